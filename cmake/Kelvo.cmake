@@ -1,0 +1,37 @@
+# Shared compile settings and the helpers every folder uses to declare its target.
+
+add_library(kelvo_options INTERFACE)
+target_compile_features(kelvo_options INTERFACE cxx_std_20)
+target_include_directories(kelvo_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(kelvo_options INTERFACE -Wall -Wextra -Wpedantic)
+if(KELVO_WERROR)
+  target_compile_options(kelvo_options INTERFACE -Werror)
+endif()
+if(KELVO_SANITIZE)
+  target_compile_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE})
+endif()
+
+# kelvo_library(<name> [DEPS ...]): one static library from every .cpp below the calling folder.
+function(kelvo_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC kelvo_options ${ARG_DEPS})
+endfunction()
+
+# kelvo_test_suite(<name> [DEPS ...]): one GoogleTest program from every .cpp below the calling folder.
+function(kelvo_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE kelvo_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
