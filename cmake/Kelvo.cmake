@@ -4,6 +4,11 @@ add_library(kelvo_options INTERFACE)
 target_compile_features(kelvo_options INTERFACE cxx_std_20)
 target_include_directories(kelvo_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_options(kelvo_options INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 reports -Wrestrict false positives inside libstdc++'s std::string at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kelvo_options INTERFACE -Wno-restrict)
+endif()
 if(KELVO_WERROR)
   target_compile_options(kelvo_options INTERFACE -Werror)
 endif()

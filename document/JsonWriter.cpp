@@ -1,0 +1,296 @@
+#include "document/JsonWriter.h"
+
+#include "document/DocumentError.h"
+#include "document/RecordFields.h"
+#include "document/Utf8.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// The writer produces the whole document into one string. It reserves an upper bound of the
+// output before writing (one pass over the array sizes), so the hot loops over vertex data write
+// through a raw pointer with no per-element size checks or allocations.
+
+namespace Kelvo3D::Document::Detail {
+
+namespace {
+
+// Longest shortest-round-trip text of a float ("-1.17549435e-38") and of an int32, plus a comma.
+constexpr std::size_t MAX_FLOAT_CHARS = 16;
+constexpr std::size_t MAX_INT_CHARS = 12;
+// A string byte takes at most six bytes once escaped (\u00XX).
+constexpr std::size_t MAX_ESCAPED_CHAR = 6;
+
+// Where the writer is, kept on the stack and walked only to build an error message.
+struct PathNode {
+    const PathNode* Parent = nullptr;
+    std::string_view Key;  // empty for an array element
+    std::size_t Index = 0;
+};
+
+std::string PathText(const PathNode* node) {
+    std::vector<const PathNode*> chain;
+    for (; node != nullptr; node = node->Parent) {
+        chain.push_back(node);
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const PathNode* n = *it;
+        if (n->Key.empty()) {
+            path += '[';
+            path += std::to_string(n->Index);
+            path += ']';
+        } else {
+            if (!path.empty()) {
+                path += '.';
+            }
+            path += n->Key;
+        }
+    }
+    return path;
+}
+
+// Upper bound of the JSON size of a record, from the sizes of its arrays and strings.
+class SizeEstimator {
+public:
+    std::size_t Total = 2;
+
+    template <typename T>
+    void operator()(std::string_view key, const T& value) {
+        Total += key.size() + 4;
+        Add(value);
+    }
+
+private:
+    void Add(std::int32_t) { Total += MAX_INT_CHARS; }
+    template <DocumentEnum E>
+    void Add(E) {
+        Total += MAX_INT_CHARS;
+    }
+    void Add(float) { Total += MAX_FLOAT_CHARS; }
+    void Add(bool) { Total += 6; }
+    void Add(const std::string& text) { Total += text.size() * MAX_ESCAPED_CHAR + 2; }
+    void Add(const Float3&) { Total += 3 * MAX_FLOAT_CHARS + 2; }
+    void Add(const std::vector<float>& values) { Total += values.size() * MAX_FLOAT_CHARS + 2; }
+    void Add(const std::vector<std::int32_t>& values) { Total += values.size() * MAX_INT_CHARS + 2; }
+    template <DocumentRecord R>
+    void Add(const R& record) {
+        Total += 2;
+        VisitFields(*this, record);
+    }
+    template <DocumentRecord R>
+    void Add(const std::vector<R>& records) {
+        Total += 2;
+        for (const R& record : records) {
+            Total += 1;
+            Add(record);
+        }
+    }
+};
+
+class Writer {
+public:
+    // Writes after the first `length` bytes of out; the bytes beyond are room to write into.
+    Writer(std::string& out, std::size_t length, std::string_view context)
+        : _out(out), _context(context), _length(length) {}
+
+    void Finish() { _out.resize(_length); }
+
+    // Makes room for n more bytes and returns where they go. With the size estimated up front
+    // this only grows for the odd caller that skipped the estimate.
+    char* Reserve(std::size_t n) {
+        if (_out.size() - _length < n) [[unlikely]] {
+            _out.resize(std::max(_out.size() + _out.size() / 2, _length + n));
+        }
+        return _out.data() + _length;
+    }
+    void Commit(const char* end) { _length = static_cast<std::size_t>(end - _out.data()); }
+
+    void Put(char c) {
+        *Reserve(1) = c;
+        ++_length;
+    }
+    void Put(std::string_view text) {
+        std::memcpy(Reserve(text.size()), text.data(), text.size());
+        _length += text.size();
+    }
+
+    template <DocumentRecord R>
+    void Record(const R& record, const PathNode* where) {
+        Put('{');
+        FieldWriter fields{*this, where};
+        VisitFields(fields, record);
+        Put('}');
+    }
+
+    void String(std::string_view text, const PathNode* where) {
+        if (!IsValidUtf8(text)) {
+            Fail(where, "is not valid UTF-8");
+        }
+        char* p = Reserve(text.size() * MAX_ESCAPED_CHAR + 2);
+        *p++ = '"';
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20) {
+                static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+                std::memcpy(p, "\\u00", 4);
+                p[4] = HEX_DIGITS[byte >> 4];
+                p[5] = HEX_DIGITS[byte & 0x0F];
+                p += 6;
+            } else if (c == '"' || c == '\\') {
+                *p++ = '\\';
+                *p++ = c;
+            } else {
+                *p++ = c;
+            }
+        }
+        *p++ = '"';
+        Commit(p);
+    }
+
+    [[noreturn]] void Fail(const PathNode* where, std::string_view what) const {
+        std::string message(_context);
+        message += ": ";
+        message += PathText(where);
+        message += ' ';
+        message += what;
+        throw DocumentError(message);
+    }
+
+private:
+    // Writes the fields of one object, in the order the field list gives them.
+    struct FieldWriter {
+        Writer& W;
+        const PathNode* Parent;
+        bool First = true;
+
+        template <typename T>
+        void operator()(std::string_view key, const T& value) {
+            char* p = W.Reserve(key.size() + 4);
+            if (!First) {
+                *p++ = ',';
+            }
+            First = false;
+            *p++ = '"';
+            std::memcpy(p, key.data(), key.size());
+            p += key.size();
+            *p++ = '"';
+            *p++ = ':';
+            W.Commit(p);
+            const PathNode node{Parent, key, 0};
+            W.Value(value, &node);
+        }
+    };
+
+    char* PutFloat(char* p, float value, const PathNode* where, std::size_t index) const {
+        if (!std::isfinite(value)) [[unlikely]] {
+            const PathNode element{where, {}, index};
+            Fail(&element, "is not a finite number");
+        }
+        return std::to_chars(p, p + MAX_FLOAT_CHARS, value).ptr;
+    }
+
+    void Value(std::int32_t value, const PathNode*) {
+        char* p = Reserve(MAX_INT_CHARS);
+        Commit(std::to_chars(p, p + MAX_INT_CHARS, value).ptr);
+    }
+    template <DocumentEnum E>
+    void Value(E value, const PathNode* where) {
+        Value(static_cast<std::int32_t>(value), where);
+    }
+    void Value(bool value, const PathNode*) { Put(value ? std::string_view("true") : std::string_view("false")); }
+    void Value(float value, const PathNode* where) {
+        if (!std::isfinite(value)) {
+            Fail(where, "is not a finite number");
+        }
+        char* p = Reserve(MAX_FLOAT_CHARS);
+        Commit(std::to_chars(p, p + MAX_FLOAT_CHARS, value).ptr);
+    }
+    void Value(const std::string& text, const PathNode* where) { String(text, where); }
+    void Value(const Float3& values, const PathNode* where) { FloatArray(values.data(), values.size(), where); }
+    void Value(const std::vector<float>& values, const PathNode* where) {
+        FloatArray(values.data(), values.size(), where);
+    }
+    void Value(const std::vector<std::int32_t>& values, const PathNode*) {
+        char* p = Reserve(values.size() * MAX_INT_CHARS + 2);
+        *p++ = '[';
+        for (const std::int32_t value : values) {
+            p = std::to_chars(p, p + MAX_INT_CHARS, value).ptr;
+            *p++ = ',';
+        }
+        if (!values.empty()) {
+            --p;
+        }
+        *p++ = ']';
+        Commit(p);
+    }
+    template <DocumentRecord R>
+    void Value(const R& record, const PathNode* where) {
+        Record(record, where);
+    }
+    template <DocumentRecord R>
+    void Value(const std::vector<R>& records, const PathNode* where) {
+        Put('[');
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i > 0) {
+                Put(',');
+            }
+            const PathNode element{where, {}, i};
+            Record(records[i], &element);
+        }
+        Put(']');
+    }
+
+    void FloatArray(const float* values, std::size_t count, const PathNode* where) {
+        char* p = Reserve(count * MAX_FLOAT_CHARS + 2);
+        *p++ = '[';
+        for (std::size_t i = 0; i < count; ++i) {
+            p = PutFloat(p, values[i], where, i);
+            *p++ = ',';
+        }
+        if (count > 0) {
+            --p;
+        }
+        *p++ = ']';
+        Commit(p);
+    }
+
+    std::string& _out;
+    std::string_view _context;
+    std::size_t _length;
+};
+
+}  // namespace
+
+template <DocumentRecord T>
+void AppendJson(std::string& out, const T& record, std::string_view context) {
+    SizeEstimator estimate;
+    VisitFields(estimate, record);
+    const std::size_t start = out.size();
+    out.resize(start + estimate.Total);
+    Writer writer(out, start, context);
+    try {
+        writer.Record(record, nullptr);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+    writer.Finish();
+}
+
+void AppendJsonString(std::string& out, std::string_view text, std::string_view context) {
+    Writer writer(out, out.size(), context);
+    const PathNode node{nullptr, "text", 0};
+    writer.String(text, &node);
+    writer.Finish();
+}
+
+#define KELVO_INSTANTIATE(T) template void AppendJson<T>(std::string&, const T&, std::string_view);
+KELVO_FOR_EACH_DOCUMENT_RECORD(KELVO_INSTANTIATE)
+#undef KELVO_INSTANTIATE
+
+}  // namespace Kelvo3D::Document::Detail

@@ -1,0 +1,28 @@
+#pragma once
+// A figure's mesh as flat arrays, the way a document stores it. Not a mesh to render: nothing here
+// checks that the arrays agree with each other; the code that turns a record into a mesh does.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kelvo3D::Document {
+
+// The vertex indices of one sub-mesh, three per triangle.
+struct KelvoTriangle {
+    std::vector<std::int32_t> Triangles;
+
+    bool operator==(const KelvoTriangle&) const = default;
+};
+
+struct KelvoMesh {
+    std::string Name;
+    std::vector<float> Vertices;             // x, y, z per vertex, in the figure's local space
+    std::vector<KelvoTriangle> Triangles;    // one entry per sub-mesh, in sub-mesh order
+    std::vector<float> Uvs;                  // u, v per vertex, or empty
+    std::vector<float> Normals;              // x, y, z per vertex
+
+    bool operator==(const KelvoMesh&) const = default;
+};
+
+}  // namespace Kelvo3D::Document

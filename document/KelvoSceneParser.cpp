@@ -1,0 +1,378 @@
+#include "document/KelvoSceneParser.h"
+
+#include "document/DocumentError.h"
+#include "document/JsonReader.h"
+#include "document/JsonWriter.h"
+#include "document/Utf8.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+// Sections: writing a container; reading a container (entry loop, bounded inflate); the public
+// operations.
+
+namespace Kelvo3D::Document {
+
+namespace {
+
+constexpr std::string_view SCENE_CONTEXT = "scene document";
+constexpr std::string_view FIGURE_CONTEXT = "figure document";
+constexpr std::string_view JSON_EXTENSION = ".json";
+constexpr std::uint32_t DEFLATE_LEVEL = 5;
+// Inflating in chunks of this size bounds how far past a limit a bomb gets before it is stopped.
+constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
+// Deflate cannot expand data by more than about 1032:1; a header claiming more is lying.
+constexpr std::uint64_t DEFLATE_MAX_RATIO = 1032;
+
+[[noreturn]] void Fail(std::string_view context, std::string_view what) {
+    std::string message(context);
+    message += ": ";
+    message += what;
+    throw DocumentError(message);
+}
+
+std::string SizeText(std::size_t bytes) {
+    constexpr std::size_t KIB = 1024;
+    if (bytes >= ReadLimits::MIB && bytes % ReadLimits::MIB == 0) {
+        return std::to_string(bytes / ReadLimits::MIB) + " MiB";
+    }
+    if (bytes >= KIB && bytes % KIB == 0) {
+        return std::to_string(bytes / KIB) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+// An entry name as it may appear in a message: it comes from the archive, so anything but
+// printable ASCII is escaped and a long name is cut.
+std::string DisplayName(std::string_view name) {
+    constexpr std::size_t MAX_SHOWN = 80;
+    std::string shown;
+    for (std::size_t i = 0; i < name.size() && i < MAX_SHOWN; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += HEX_DIGITS[c >> 4];
+            shown += HEX_DIGITS[c & 0x0F];
+        }
+    }
+    if (name.size() > MAX_SHOWN) {
+        shown += "...";
+    }
+    return shown;
+}
+
+bool HasJsonExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && name.substr(dot) == JSON_EXTENSION;
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+struct SourceDeleter {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
+
+std::vector<std::uint8_t> WriteContainer(std::string_view id, const std::string& json, std::string_view context) {
+    if (id.find('\0') != std::string_view::npos) {
+        Fail(context, "the id holds a NUL byte and cannot name an entry");
+    }
+    if (!Detail::IsValidUtf8(id)) {
+        Fail(context, "the id is not valid UTF-8");
+    }
+    const std::string entryName = std::string(id) + std::string(JSON_EXTENSION);
+
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target) {
+        Fail(context, std::string("cannot create the archive (") + zip_error_strerror(&error) + ")");
+    }
+    zip_t* archive = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        const std::string what = std::string("cannot create the archive (") + zip_error_strerror(&error) + ")";
+        zip_error_fini(&error);
+        Fail(context, what);
+    }
+    zip_source_keep(target.get());  // the archive releases its hold on close; the bytes stay here
+
+    auto abandon = [&](const char* step) {
+        const std::string what = std::string("cannot ") + step + " (" + zip_error_strerror(zip_get_error(archive)) + ")";
+        zip_discard(archive);
+        Fail(context, what);
+    };
+    zip_source_t* data = zip_source_buffer(archive, json.data(), json.size(), 0);
+    if (data == nullptr) {
+        abandon("add the entry");
+    }
+    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(data);
+        abandon("add the entry");
+    }
+    const auto entry = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, DEFLATE_LEVEL) < 0) {
+        abandon("set the compression");
+    }
+    if (zip_file_set_mtime(archive, entry, std::time(nullptr), 0) < 0) {
+        abandon("set the time stamp");
+    }
+    if (zip_close(archive) < 0) {
+        abandon("write the archive");
+    }
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(target.get(), &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        zip_source_open(target.get()) < 0) {
+        Fail(context, "cannot read back the written archive");
+    }
+    std::vector<std::uint8_t> bytes(stat.size);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const zip_int64_t got = zip_source_read(target.get(), bytes.data() + done, bytes.size() - done);
+        if (got <= 0) {
+            zip_source_close(target.get());
+            Fail(context, "cannot read back the written archive");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    zip_source_close(target.get());
+    return bytes;
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+// Room for one inflated entry. Grown with realloc, which moves large blocks by remapping pages
+// rather than copying them; one byte is always left for the NUL the in-place parser needs.
+class EntryBuffer {
+public:
+    EntryBuffer() = default;
+    EntryBuffer(const EntryBuffer&) = delete;
+    EntryBuffer& operator=(const EntryBuffer&) = delete;
+    ~EntryBuffer() { std::free(_data); }
+
+    char* Data() { return _data; }
+    std::size_t Size() const { return _size; }
+    std::size_t Room() const { return _capacity - _size - (_capacity > 0 ? 1 : 0); }
+    void Clear() { _size = 0; }
+    void Added(std::size_t n) { _size += n; }
+
+    void Reserve(std::size_t capacity) {
+        if (capacity <= _capacity) {
+            return;
+        }
+        void* grown = std::realloc(_data, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        _data = static_cast<char*>(grown);
+        _capacity = capacity;
+    }
+    std::size_t Capacity() const { return _capacity; }
+
+private:
+    char* _data = nullptr;
+    std::size_t _size = 0;
+    std::size_t _capacity = 0;
+};
+
+class ContainerReader {
+public:
+    ContainerReader(std::span<const std::uint8_t> bytes, const ReadLimits& limits, std::string_view context)
+        : _bytes(bytes), _limits(limits), _context(context) {}
+
+    // Calls parse(entryContext, text, size) for every ".json" entry, in archive order, after
+    // inflating it completely.
+    template <typename Parse>
+    void ForEachJsonEntry(Parse&& parse) {
+        if (_bytes.empty()) {
+            Fail(_context, "not a ZIP archive (no bytes)");
+        }
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(_bytes.data(), _bytes.size(), 0, &error);
+        if (source == nullptr) {
+            Fail(_context, std::string("cannot open the archive (") + zip_error_strerror(&error) + ")");
+        }
+        ArchivePtr archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        if (!archive) {
+            zip_source_free(source);
+            const bool notZip = zip_error_code_zip(&error) == ZIP_ER_NOZIP;
+            const std::string detail = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            Fail(_context, std::string(notZip ? "not a ZIP archive (" : "damaged archive (") + detail + ")");
+        }
+
+        const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+            if (rawName == nullptr) {
+                Fail(_context, "damaged archive (entry " + std::to_string(i) + " has no name)");
+            }
+            const std::string_view name(rawName);
+            const std::string entryContext = std::string(_context) + ": entry " + DisplayName(name);
+            const bool isJson = HasJsonExtension(name);
+            Inflate(archive.get(), index, entryContext, isJson);
+            if (isJson) {
+                _buffer.Data()[_buffer.Size()] = '\0';
+                parse(entryContext, _buffer.Data(), _buffer.Size());
+            }
+        }
+    }
+
+private:
+    // Inflates one entry completely, bounding its size, the archive's total and the ratio as the
+    // bytes come; keeps the bytes in _buffer when asked to.
+    void Inflate(zip_t* archive, zip_uint64_t index, const std::string& entryContext, bool keep) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, 0, &stat) < 0) {
+            Fail(entryContext, "is damaged (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
+        }
+        // The compressed size bounds what libzip reads of this entry, so it is a sound divisor for
+        // the ratio even though it comes from the archive.
+        std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : _bytes.size();
+        compressed = std::clamp<std::uint64_t>(compressed, 1, _bytes.size());
+
+        FilePtr file(zip_fopen_index(archive, index, 0));
+        if (!file) {
+            Fail(entryContext, "cannot be read (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
+        }
+
+        _buffer.Clear();
+        if (keep) {
+            // The header's size is only a hint for the first allocation, capped by what the
+            // compressed bytes could possibly hold and by the limit.
+            std::uint64_t hint = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+            hint = std::min({hint, compressed * DEFLATE_MAX_RATIO, std::uint64_t{_limits.MaxEntryBytes}});
+            _buffer.Reserve(static_cast<std::size_t>(hint) + 1);
+        }
+        std::size_t entryBytes = 0;
+        for (;;) {
+            char* into = nullptr;
+            std::size_t room = 0;
+            if (keep) {
+                if (_buffer.Room() == 0) {
+                    // Past the limit by at most one chunk, so a lie in the header cannot make
+                    // this allocate much more than the limit.
+                    const std::size_t ceiling = _limits.MaxEntryBytes + READ_CHUNK + 1;
+                    _buffer.Reserve(std::min(std::max(_buffer.Capacity() * 2, READ_CHUNK), ceiling));
+                }
+                into = _buffer.Data() + _buffer.Size();
+                room = std::min(_buffer.Room(), READ_CHUNK);
+            } else {
+                _scratch.resize(READ_CHUNK / 16);
+                into = _scratch.data();
+                room = _scratch.size();
+            }
+            const zip_int64_t got = zip_fread(file.get(), into, room);
+            if (got < 0) {
+                // A CRC mismatch is reported here, by the read that reaches the end.
+                Fail(entryContext, "is damaged (" + std::string(zip_error_strerror(zip_file_get_error(file.get()))) + ")");
+            }
+            if (got == 0) {
+                break;
+            }
+            const auto n = static_cast<std::size_t>(got);
+            entryBytes += n;
+            _totalBytes += n;
+            if (keep) {
+                _buffer.Added(n);
+            }
+            CheckBounds(entryContext, entryBytes, compressed);
+        }
+        if (zip_fclose(file.release()) != 0) {
+            Fail(entryContext, "is damaged (its data does not check out)");
+        }
+    }
+
+    void CheckBounds(const std::string& entryContext, std::size_t entryBytes, std::uint64_t compressed) const {
+        if (entryBytes > _limits.MaxEntryBytes) {
+            Fail(entryContext, "inflates past " + SizeText(_limits.MaxEntryBytes));
+        }
+        if (_totalBytes > _limits.MaxTotalBytes) {
+            Fail(_context, "the archive inflates past " + SizeText(_limits.MaxTotalBytes) + " in total");
+        }
+        if (entryBytes > _limits.RatioCheckAboveBytes &&
+            static_cast<double>(entryBytes) > static_cast<double>(_limits.MaxInflateRatio) * static_cast<double>(compressed)) {
+            Fail(entryContext,
+                 "inflates more than " + std::to_string(_limits.MaxInflateRatio) + " times its compressed size");
+        }
+    }
+
+    std::span<const std::uint8_t> _bytes;
+    const ReadLimits& _limits;
+    std::string_view _context;
+    EntryBuffer _buffer;
+    std::vector<char> _scratch;
+    std::size_t _totalBytes = 0;
+};
+
+template <DocumentRecord T>
+std::optional<T> ReadContainer(std::span<const std::uint8_t> bytes, const ReadLimits& limits, std::string_view context) {
+    std::optional<T> result;
+    ContainerReader reader(bytes, limits, context);
+    reader.ForEachJsonEntry([&](const std::string& entryContext, char* text, std::size_t size) {
+        T record;
+        Detail::ParseJsonInPlace(text, size, record, limits.MaxDepth, entryContext);
+        result = std::move(record);  // a later entry replaces an earlier one
+    });
+    return result;
+}
+
+}  // namespace
+
+// --- Public operations ---------------------------------------------------------------------------
+
+std::vector<std::uint8_t> KelvoSceneParser::Serialize(const KelvoScene& scene) {
+    std::string json;
+    Detail::AppendJson(json, scene, SCENE_CONTEXT);
+    return WriteContainer(scene.Id, json, SCENE_CONTEXT);
+}
+
+std::optional<KelvoScene> KelvoSceneParser::Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {
+    return ReadContainer<KelvoScene>(bytes, limits, SCENE_CONTEXT);
+}
+
+template <FigureRecord T>
+std::vector<std::uint8_t> KelvoSceneParser::Serialize(std::string_view id, const T& record) {
+    std::string json;
+    Detail::AppendJson(json, record, FIGURE_CONTEXT);
+    return WriteContainer(id, json, FIGURE_CONTEXT);
+}
+
+template <FigureRecord T>
+std::optional<T> KelvoSceneParser::Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {
+    return ReadContainer<T>(bytes, limits, FIGURE_CONTEXT);
+}
+
+#define KELVO_INSTANTIATE(T)                                                                           \
+    template std::vector<std::uint8_t> KelvoSceneParser::Serialize<T>(std::string_view, const T&);  \
+    template std::optional<T> KelvoSceneParser::Deserialize<T>(std::span<const std::uint8_t>, const ReadLimits&);
+KELVO_INSTANTIATE(KelvoPrimitiveObject)
+KELVO_INSTANTIATE(KelvoSketchObject)
+KELVO_INSTANTIATE(KelvoModelObject)
+#undef KELVO_INSTANTIATE
+
+}  // namespace Kelvo3D::Document

@@ -1,0 +1,26 @@
+#pragma once
+// Bounds on what reading one document may cost. Documents come from other people's devices, so
+// every size is enforced while reading, never taken from the document's own headers. Tests and
+// fuzzers lower them; the defaults are far above any scene a person builds.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kelvo3D::Document {
+
+struct ReadLimits {
+    static constexpr std::size_t MIB = std::size_t{1} << 20;
+
+    // Inflated bytes of one archive entry, and of all entries together.
+    std::size_t MaxEntryBytes = 256 * MIB;
+    std::size_t MaxTotalBytes = 256 * MIB;
+    // An entry may inflate to at most MaxInflateRatio times its compressed size once it is larger
+    // than RatioCheckAboveBytes; small entries are exempt because short, regular text legitimately
+    // compresses very well.
+    std::size_t RatioCheckAboveBytes = 4 * MIB;
+    std::uint32_t MaxInflateRatio = 1000;
+    // Objects and arrays nested inside each other; a scene needs 8.
+    std::uint32_t MaxDepth = 64;
+};
+
+}  // namespace Kelvo3D::Document

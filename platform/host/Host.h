@@ -1,0 +1,158 @@
+#pragma once
+// The engine-like host: owns the scenes, the frame loop, the coroutine scheduler, resources and
+// the clock. One host per thread is current at a time (the one constructed last); product code
+// reaches it through the static facades (SceneObject::Create, SceneManager, Resources, Time).
+//
+// One frame, `Tick(dt)`: input hooks → OnStart/OnUpdate → coroutine continuations → OnLateUpdate
+// → end-of-frame coroutines and hooks → deferred destruction. `dt` is real elapsed time; frame
+// time advances by dt × time scale. Tests pass exact steps; the desktop app passes wall time.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/Resources.h"
+#include "platform/host/Scene.h"
+#include "platform/host/Screen.h"
+#include "platform/tasks/FrameScheduler.h"
+
+namespace Kelvo3D::Platform {
+
+enum class LoadSceneMode { Single, Additive };
+
+struct HostOptions {
+    std::filesystem::path DataPath;  // empty: $KELVO_DATA_DIR or the build's data folder
+};
+
+class Host {
+public:
+    using SceneBuilder = std::function<void(Scene&)>;
+    using FrameHook = std::function<void()>;
+
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Throws std::logic_error when no host exists.
+    static Host& Current();
+    static Host* TryCurrent();
+
+    void Tick(double realDeltaSeconds);
+    void SetPaused(bool paused);
+    // Raises OnApplicationQuit everywhere, then tears every scene down. Idempotent.
+    void Quit();
+    bool IsQuitting() const { return _quitting; }
+    // Distinct for every host made in this process: per-run state keyed on it starts fresh
+    // with each host (tests make many).
+    std::uint64_t RunId() const { return _runId; }
+
+    // Clock.
+    double Time() const { return _time; }
+    double DeltaTime() const { return _deltaTime; }
+    double RealtimeSinceStartup() const { return _realTime; }
+    std::uint64_t FrameCount() const { return _frameCount; }
+    double TimeScale() const { return _timeScale; }
+    void SetTimeScale(double scale) { _timeScale = scale; }
+
+    FrameScheduler& Scheduler() { return *_scheduler; }
+    ScreenState& GetScreen() { return _screen; }
+    Resources::Registry& GetResources() { return _resources; }
+
+    void AddInputHook(FrameHook hook) { _inputHooks.push_back(std::move(hook)); }
+    void AddEndOfFrameHook(FrameHook hook) { _endOfFrameHooks.push_back(std::move(hook)); }
+
+    // Scenes.
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool IsSceneRegistered(std::string_view name) const;
+    Scene& LoadSceneNow(std::string_view name, LoadSceneMode mode);
+    void UnloadSceneNow(Scene& scene);
+    Scene* ActiveScene() const { return _activeScene; }
+    bool SetActiveScene(Scene& scene);
+    Scene* FindScene(std::string_view name) const;
+    // Loaded scenes in load order, without the scene of objects kept across scene changes.
+    std::vector<Scene*> LoadedScenes() const;
+    Scene& DontDestroyOnLoadScene() { return *_keptScene; }
+
+    // Components of type T on objects that are active in the hierarchy (or all, when asked),
+    // in every loaded scene and among the objects kept across scene changes.
+    template <typename T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> result;
+        ForEachObject([&](SceneObject& object) {
+            if (object.IsDestroying() || (!includeInactive && !object.ActiveInHierarchy())) return;
+            for (T* component : object.GetComponents<T>()) result.push_back(component);
+        });
+        return result;
+    }
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        auto all = FindObjectsOfType<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+    void ForEachObject(const std::function<void(SceneObject&)>& visit) const;
+
+    // Where SceneObject::Create puts new objects.
+    Scene& CreationScene();
+
+private:
+    friend class SceneObject;
+    friend class Lifecycle;
+    friend class ConstructionScope;
+
+    void ComponentAdded(Component& component);
+    void ScheduleDestruction(SceneObject& object);
+    void ScheduleDestruction(Component& component);
+    void DestroyPending();
+    void TearDownScene(Scene& scene);
+    void ForEachComponent(const std::function<void(Component&)>& visit);
+    static void Guarded(Component& component, const char* hook, const std::function<void()>& call);
+
+    std::unique_ptr<FrameScheduler> _scheduler;
+    Host* _previous = nullptr;
+    FrameScheduler* _previousScheduler = nullptr;
+    ScreenState _screen;
+    Resources::Registry _resources;
+
+    std::vector<std::pair<std::string, SceneBuilder>> _sceneBuilders;
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    std::unique_ptr<Scene> _keptScene;
+    Scene* _activeScene = nullptr;
+    Scene* _buildingScene = nullptr;
+
+    std::vector<Ref<Component>> _components;  // creation order: the update order
+    int _constructionDepth = 0;
+    std::vector<Ref<Component>> _pendingCreation;
+    std::vector<Ref<SceneObject>> _pendingObjectDestruction;
+    std::vector<Ref<Component>> _pendingComponentDestruction;
+
+    std::vector<FrameHook> _inputHooks;
+    std::vector<FrameHook> _endOfFrameHooks;
+
+    double _time = 0.0;
+    double _deltaTime = 0.0;
+    double _realTime = 0.0;
+    double _timeScale = 1.0;
+    std::uint64_t _frameCount = 0;
+    bool _quitting = false;
+    bool _tornDown = false;
+    std::uint64_t _runId;
+};
+
+// Defers OnCreate/OnEnable of everything added while it lives until the outermost scope ends,
+// so that builders can wire references between objects before any hook sees them.
+class ConstructionScope {
+public:
+    explicit ConstructionScope(Host& host);
+    ~ConstructionScope();
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
+
+private:
+    Host& _host;
+};
+
+}  // namespace Kelvo3D::Platform

@@ -1,0 +1,401 @@
+#include "platform/host/Preferences.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/Log.h"
+
+namespace Kelvo3D::Platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh folder per test, with the log captured and kept off the console.
+class PreferencesTest : public ::testing::Test {
+protected:
+    PreferencesTest() {
+        Log::SetConsoleEnabled(false);
+        std::random_device random;
+        _folder = fs::temp_directory_path() /
+                  ("kelvo-prefs-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(_folder);
+    }
+    ~PreferencesTest() override {
+        std::error_code ignored;
+        fs::remove_all(_folder, ignored);
+    }
+
+    const fs::path& Folder() const { return _folder; }
+    fs::path File() const { return _folder / "preferences.json"; }
+
+    CapturingLogSink _log;
+
+private:
+    fs::path _folder;
+};
+
+TEST_F(PreferencesTest, ValuesPersistAcrossInstances) {
+    const std::string awkward = std::string("quote \" backslash \\ newline \n nul ") + '\0' + " end";
+    {
+        Preferences prefs(File());
+        prefs.SetInt("kelvo_opened_tutorial_", 1);
+        prefs.SetInt("min", std::numeric_limits<int>::min());
+        prefs.SetFloat("scale", 0.1f);
+        prefs.SetString("kelvo_room_name", "Équipe 東京 🚀");
+        prefs.SetString(awkward, awkward);
+        prefs.SetString("gone", "x");
+        prefs.DeleteKey("gone");
+        EXPECT_TRUE(prefs.Save());
+    }
+    Preferences reloaded(File());
+    EXPECT_EQ(reloaded.GetInt("kelvo_opened_tutorial_"), 1);
+    EXPECT_EQ(reloaded.GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(reloaded.GetFloat("scale"), 0.1f);
+    EXPECT_EQ(reloaded.GetString("kelvo_room_name"), "Équipe 東京 🚀");
+    EXPECT_EQ(reloaded.GetString(awkward), awkward);
+    EXPECT_FALSE(reloaded.HasKey("gone"));
+    EXPECT_FALSE(reloaded.HasKey(awkward.substr(0, awkward.find('\0'))));
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, PendingChangesAreSavedWhenTheStoreGoesAway) {
+    { Preferences(File()).SetString("kelvo_player_name_in_room", "Ada"); }
+    EXPECT_EQ(Preferences(File()).GetString("kelvo_player_name_in_room"), "Ada");
+}
+
+TEST_F(PreferencesTest, ReadingWithTheWrongTypeGivesTheDefault) {
+    {
+        Preferences prefs(File());
+        prefs.SetInt("int", 7);
+        prefs.SetFloat("float", 7.0f);
+        prefs.SetString("string", "7");
+        prefs.SetInt("retyped", 1);
+        prefs.SetString("retyped", "now a string");
+    }
+    // Checked after a reload, so the file keeps each value's type too.
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetFloat("int", -1.5f), -1.5f);
+    EXPECT_EQ(prefs.GetString("int", "default"), "default");
+    EXPECT_EQ(prefs.GetInt("float", -1), -1);
+    EXPECT_EQ(prefs.GetString("float", "default"), "default");
+    EXPECT_EQ(prefs.GetInt("string", -1), -1);
+    EXPECT_EQ(prefs.GetFloat("string", -1.5f), -1.5f);
+    EXPECT_EQ(prefs.GetInt("retyped", -1), -1);
+    EXPECT_EQ(prefs.GetString("retyped"), "now a string");
+    EXPECT_EQ(prefs.GetInt("absent", 42), 42);
+    EXPECT_EQ(prefs.GetString("absent", "kelvo-default"), "kelvo-default");
+    EXPECT_EQ(prefs.GetInt("int", -1), 7);
+}
+
+TEST_F(PreferencesTest, FloatsReadBackBitForBit) {
+    const std::vector<float> values = {0.1f,
+                                       1.0f / 3.0f,
+                                       -0.0f,
+                                       16777215.0f,
+                                       3.14159274f,
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::lowest(),
+                                       std::numeric_limits<float>::min(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       std::nextafter(1.0f, 2.0f),
+                                       std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity()};
+    {
+        Preferences prefs(File());
+        // Over a zero first: -0.0 equals 0.0 as a float, and must still count as a change.
+        for (std::size_t i = 0; i < values.size(); ++i) prefs.SetFloat("f" + std::to_string(i), 0.0f);
+        EXPECT_TRUE(prefs.Save());
+        for (std::size_t i = 0; i < values.size(); ++i) prefs.SetFloat("f" + std::to_string(i), values[i]);
+        prefs.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    }
+    Preferences prefs(File());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float read = prefs.GetFloat("f" + std::to_string(i), 12345.0f);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read), std::bit_cast<std::uint32_t>(values[i]))
+            << "value " << i << ": wrote " << values[i] << ", read " << read;
+    }
+    EXPECT_TRUE(std::isnan(prefs.GetFloat("nan", 1.0f)));
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, MissingFileIsAnEmptyStoreAndNoChangeWritesNothing) {
+    {
+        Preferences prefs(File());
+        EXPECT_FALSE(prefs.HasKey("kelvo_opened_tutorial_"));
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+
+    // Once saved, a store that is clean (or set to what it already holds) leaves the file alone.
+    { Preferences(File()).SetInt("a", 1); }
+    WriteFile(File(), R"({"ints": {"a": 2}})");
+    Preferences prefs(File());
+    prefs.SetInt("a", 2);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(ReadFile(File()), R"({"ints": {"a": 2}})");
+}
+
+TEST_F(PreferencesTest, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
+    {
+        Preferences prefs(File());
+        for (int i = 0; i < 200; ++i) prefs.SetString("old" + std::to_string(i), std::string(100, 'x'));
+    }
+    {
+        Preferences prefs(File());
+        prefs.DeleteAll();
+        prefs.SetInt("new", 1);
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre("preferences.json"));
+    Preferences reloaded(File());
+    EXPECT_EQ(reloaded.GetInt("new"), 1);
+    EXPECT_FALSE(reloaded.HasKey("old0"));
+    EXPECT_THAT(ReadFile(File()), AllOf(HasSubstr("\"new\""), ::testing::Not(HasSubstr("old"))));
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, SaveCreatesMissingFolders) {
+    const fs::path nested = Folder() / "a" / "b" / "preferences.json";
+    {
+        Preferences prefs(nested);
+        prefs.SetInt("k", 3);
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(Preferences(nested).GetInt("k"), 3);
+}
+
+TEST_F(PreferencesTest, FailedSaveOverADirectoryKeepsItAndTheValues) {
+    Preferences prefs(File());
+    prefs.SetString("k", "v");
+    // A non-empty directory where the file should be: nothing may be renamed over it.
+    fs::create_directories(File());
+    WriteFile(File() / "inside", "untouched");
+
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_THAT(_log.Lines(LogLevel::Error),
+                ElementsAre(AllOf(HasSubstr("could not save"), HasSubstr(File().string()))));
+    EXPECT_EQ(ReadFile(File() / "inside"), "untouched");
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre("preferences.json"));
+    EXPECT_EQ(prefs.GetString("k"), "v");
+
+    // Still pending: once the obstacle is gone, the next save writes the values.
+    fs::remove_all(File());
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(Preferences(File()).GetString("k"), "v");
+}
+
+TEST_F(PreferencesTest, FailedSaveOfTooMuchKeepsTheOldFile) {
+    { Preferences(File()).SetInt("a", 1); }
+    const std::string before = ReadFile(File());
+
+    Preferences prefs(File());
+    // It would be refused on the next load, so it must not be written.
+    prefs.SetString("huge", std::string(Preferences::MAX_FILE_BYTES, 'x'));
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_THAT(_log.Lines(LogLevel::Error), ElementsAre(HasSubstr("more than")));
+    EXPECT_EQ(ReadFile(File()), before);
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre("preferences.json"));
+    EXPECT_TRUE(prefs.HasKey("huge"));
+
+    prefs.DeleteKey("huge");
+    prefs.SetInt("a", 2);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(Preferences(File()).GetInt("a"), 2);
+}
+
+TEST_F(PreferencesTest, InvalidUtf8IsRefusedAndTheStoreStaysLoadable) {
+    {
+        Preferences prefs(File());
+        prefs.SetString("bad value", "\xff\xfe");
+        prefs.SetInt("bad key \xc0\xaf", 1);           // overlong encoding of '/'
+        prefs.SetString("surrogate", "\xed\xa0\x80");  // U+D800
+        prefs.SetString("truncated", "\xe6\x9d");
+        prefs.SetInt("good", 1);
+    }
+    EXPECT_THAT(_log.Lines(LogLevel::Error), SizeIs(4));
+    _log.Clear();
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("good"), 1);
+    EXPECT_FALSE(prefs.HasKey("bad value"));
+    EXPECT_FALSE(prefs.HasKey("surrogate"));
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+}
+
+struct CorruptCase {
+    const char* Name;
+    std::string Contents;
+    const char* Fault;  // part of the warning
+};
+
+class PreferencesCorruptFileTest : public PreferencesTest,
+                                   public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(PreferencesCorruptFileTest, StartsEmptyWarnsOnceAndKeepsTheFileAside) {
+    WriteFile(File(), GetParam().Contents);
+    {
+        Preferences prefs(File());
+        // Every case holds this valid entry before the fault; a half-loaded store must not keep it.
+        EXPECT_FALSE(prefs.HasKey("kept"));
+        EXPECT_THAT(_log.Lines(), ElementsAre(AllOf(HasSubstr(File().string()), HasSubstr(GetParam().Fault),
+                                                    HasSubstr("preferences.json.corrupt"))));
+        EXPECT_THAT(_log.Lines(LogLevel::Warning), SizeIs(1));
+        prefs.SetInt("fresh", 1);
+        EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(ReadFile(Folder() / "preferences.json.corrupt"), GetParam().Contents);
+    EXPECT_EQ(Preferences(File()).GetInt("fresh"), 1);
+}
+
+const std::string VALID = R"({"ints": {"kept": 1})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PreferencesCorruptFileTest,
+    ::testing::Values(
+        CorruptCase{"Truncated", VALID, "not valid JSON"},
+        CorruptCase{"TrailingGarbage", VALID + "} x", "not valid JSON"},
+        CorruptCase{"RawNulByte", VALID + R"(, "strings": {"s": "a)" + std::string(1, '\0') + "\"}}",
+                    "not valid JSON"},
+        CorruptCase{"InvalidUtf8", VALID + ", \"strings\": {\"s\": \"\xff\"}}", "not valid JSON"},
+        CorruptCase{"Empty", "", "not valid JSON"},
+        CorruptCase{"TopLevelArray", "[" + VALID + "}]", "top level is an array"},
+        CorruptCase{"SectionNotObject", VALID + R"(, "strings": ["a"]})", "section 'strings' is an array"},
+        CorruptCase{"IntIsString", R"({"ints": {"kept": 1, "n": "1"}})",
+                    "value of 'n' in 'ints' is a string"},
+        CorruptCase{"IntIsFractional", R"({"ints": {"kept": 1, "n": 1.5}})", "'n' in 'ints' is a fractional"},
+        CorruptCase{"IntOutOfRange", R"({"ints": {"kept": 1, "n": 2147483648}})",
+                    "out of range for an integer"},
+        CorruptCase{"FloatOutOfRange", R"({"ints": {"kept": 1}, "floats": {"f": 1e39}})",
+                    "out of range for a float"},
+        CorruptCase{"FloatIsOtherString", R"({"ints": {"kept": 1}, "floats": {"f": "inf"}})", "is a string"},
+        CorruptCase{"StringIsNull", VALID + R"(, "strings": {"s": null}})", "'s' in 'strings' is null"},
+        CorruptCase{"NestedValue", VALID + R"(, "strings": {"s": {"deeper": 1}}})", "is an object"},
+        CorruptCase{"DeepNesting", VALID + R"(, "strings": {"s": )" + std::string(100000, '[') + "}}",
+                    "is an array"},
+        CorruptCase{"UnknownSection", VALID + R"(, "bools": {}})", "unknown section 'bools'"},
+        CorruptCase{"DuplicateSection", VALID + R"(, "ints": {}})", "section 'ints' appears twice"},
+        CorruptCase{"KeyInTwoSections", VALID + R"(, "strings": {"kept": "1"}})", "key 'kept' appears twice"},
+        CorruptCase{"HostileKeyQuoted", VALID + ", \"strings\": {\"a\\nfake line\": 1}}",
+                    "'a\\x0afake line' in 'strings' is a number"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PreferencesTest, OversizedFileIsRefusedUnread) {
+    WriteFile(File(), VALID + "}");
+    fs::resize_file(File(), Preferences::MAX_FILE_BYTES + 1);
+    Preferences prefs(File());
+    EXPECT_FALSE(prefs.HasKey("kept"));
+    EXPECT_THAT(_log.Lines(LogLevel::Warning),
+                ElementsAre(AllOf(HasSubstr("larger than"), HasSubstr(".corrupt"))));
+    EXPECT_EQ(fs::file_size(Folder() / "preferences.json.corrupt"), Preferences::MAX_FILE_BYTES + 1);
+}
+
+TEST_F(PreferencesTest, ConcurrentWritersAllLand) {
+    constexpr int THREADS = 4;
+    constexpr int KEYS = 500;
+    {
+        Preferences prefs(File());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&prefs, t] {
+                for (int i = 0; i < KEYS; ++i) {
+                    const std::string key = std::to_string(t) + "." + std::to_string(i);
+                    prefs.SetInt(key, i);
+                    prefs.SetString("shared", key);
+                    if (i % 50 == 0) prefs.Save();
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    Preferences prefs(File());
+    for (int t = 0; t < THREADS; ++t)
+        for (int i = 0; i < KEYS; ++i)
+            EXPECT_EQ(prefs.GetInt(std::to_string(t) + "." + std::to_string(i), -1), i);
+    EXPECT_THAT(_log.Lines(), IsEmpty());
+}
+
+// Restores the variables DefaultPath() reads, whatever the test sets.
+class DefaultPathTest : public ::testing::Test {
+protected:
+    static constexpr const char* NAMES[] = {"KELVO_DATA_HOME", "XDG_DATA_HOME", "HOME"};
+    DefaultPathTest() {
+        for (const char* name : NAMES) {
+            const char* value = std::getenv(name);
+            _saved.emplace_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~DefaultPathTest() override {
+        for (std::size_t i = 0; i < std::size(NAMES); ++i) Set(NAMES[i], _saved[i]);
+    }
+    static void Set(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    std::vector<std::optional<std::string>> _saved;
+};
+
+TEST_F(DefaultPathTest, FollowsTheDataHomeConventions) {
+    struct Case {
+        std::optional<std::string> Kelvo, Xdg, Home;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"/data/kelvo", "/xdg", "/home/u", "/data/kelvo/preferences.json"},
+        {std::nullopt, "/xdg", "/home/u", "/xdg/kelvo3d/preferences.json"},
+        {"", "/xdg", "/home/u", "/xdg/kelvo3d/preferences.json"},
+        {std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/kelvo3d/preferences.json"},
+        {std::nullopt, "relative/xdg", "/home/u", "/home/u/.local/share/kelvo3d/preferences.json"},
+    };
+    for (const auto& c : cases) {
+        Set("KELVO_DATA_HOME", c.Kelvo);
+        Set("XDG_DATA_HOME", c.Xdg);
+        Set("HOME", c.Home);
+        EXPECT_EQ(Preferences::DefaultPath(), fs::path(c.Expected));
+    }
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Platform
