@@ -1,0 +1,37 @@
+#include "platform/render/Texture.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+namespace Kelvo3D::Platform {
+namespace {
+
+std::uint64_t NextVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+void Check(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width < 0 || height < 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u)
+        throw std::invalid_argument("Texture: " + std::to_string(rgba.size()) + " bytes do not make a " +
+                                    std::to_string(width) + "x" + std::to_string(height) + " RGBA image");
+}
+
+}  // namespace
+
+Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name)
+    : _width(width), _height(height), _rgba(std::move(rgba)), _name(std::move(name)), _version(NextVersion()) {
+    Check(_width, _height, _rgba);
+}
+
+void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
+    Check(width, height, rgba);
+    _width = width;
+    _height = height;
+    _rgba = std::move(rgba);
+    _version = NextVersion();
+}
+
+}  // namespace Kelvo3D::Platform
