@@ -14,6 +14,12 @@ if(KELVO_WERROR)
 endif()
 if(KELVO_SANITIZE)
   target_compile_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE} -fno-omit-frame-pointer)
+  # Clang 14 cannot emit -fsanitize=function checks for template coroutines (WhenAll<T>, any
+  # templated Task-returning coroutine): "Cannot represent a difference across sections".
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15
+     AND KELVO_SANITIZE MATCHES "undefined")
+    target_compile_options(kelvo_options INTERFACE -fno-sanitize=function)
+  endif()
   target_link_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE})
 endif()
 

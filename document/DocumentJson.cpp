@@ -26,9 +26,13 @@ std::string ToJson(const T& record) {
 
 template <DocumentRecord T>
 T FromJson(std::string_view json, const ReadLimits& limits) {
-    std::string text(json);  // parsed in place, so it needs a copy it may destroy
+    // Parsed in place, so it needs a copy it may destroy, with room for the parser's padding.
+    std::string text;
+    text.reserve(json.size() + Detail::JSON_PADDING);
+    text.assign(json);
+    text.append(Detail::JSON_PADDING, '\0');
     T record;
-    Detail::ParseJsonInPlace(text.data(), text.size(), record, limits.MaxDepth, JsonContext<T>());
+    Detail::ParseJsonInPlace(text.data(), json.size(), record, limits.MaxDepth, JsonContext<T>());
     return record;
 }
 

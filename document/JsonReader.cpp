@@ -624,8 +624,9 @@ private:
 
 template <DocumentRecord T>
 void ParseJsonInPlace(char* text, std::size_t size, T& out, std::uint32_t maxDepth, std::string_view context) {
+    std::memset(text + size, 0, JSON_PADDING);
     if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-        Throw(context, 0, "starts with a byte-order mark; documents are UTF-8 without one");
+        Throw(context, 0, "starts with a byte-order mark");
     }
     out = T{};
     Handler handler(MakeTarget(out), maxDepth);

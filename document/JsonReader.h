@@ -10,8 +10,14 @@
 
 namespace Kelvo3D::Document::Detail {
 
+// NUL bytes the parser needs after the text. RapidJSON's UTF-8 check takes all the continuation
+// bytes a lead byte announces before judging them, so a lead byte at the very end reads up to
+// three bytes past the terminator; the padding keeps those reads (and the in-place writes that
+// follow them) inside the buffer.
+constexpr std::size_t JSON_PADDING = 4;
+
 // Parses text[0, size) into out. The text is parsed in place and destroyed: it must be writable
-// and followed by a NUL at text[size]. Failures throw DocumentError whose message starts with
+// and followed by JSON_PADDING NUL bytes. Failures throw DocumentError whose message starts with
 // context and gives the byte offset.
 template <DocumentRecord T>
 void ParseJsonInPlace(char* text, std::size_t size, T& out, std::uint32_t maxDepth, std::string_view context);

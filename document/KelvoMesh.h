@@ -3,6 +3,7 @@
 // checks that the arrays agree with each other; the code that turns a record into a mesh does.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,10 @@ struct KelvoMesh {
 
     bool operator==(const KelvoMesh&) const = default;
 };
+
+// Why the record cannot become a mesh, or none: an array whose length is not a whole number of
+// vertices, a sub-mesh that is not whole triangles, or an index outside the vertices. The text
+// names the array, e.g. "vertices holds 10 numbers, not a multiple of 3".
+std::optional<std::string> FindMeshProblem(const KelvoMesh& mesh);
 
 }  // namespace Kelvo3D::Document

@@ -37,6 +37,11 @@ constexpr std::uint64_t DEFLATE_MAX_RATIO = 1032;
     throw DocumentError(message);
 }
 
+// For problems of one entry: "scene document: entry x.json inflates past 256 MiB".
+[[noreturn]] void FailEntry(const std::string& entry, std::string_view what) {
+    throw DocumentError(entry + " " + std::string(what));
+}
+
 std::string SizeText(std::size_t bytes) {
     constexpr std::size_t KIB = 1024;
     if (bytes >= ReadLimits::MIB && bytes % ReadLimits::MIB == 0) {
@@ -163,7 +168,7 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
 
 // Room for one inflated entry. Grown with realloc, which moves large blocks by remapping pages
-// rather than copying them; one byte is always left for the NUL the in-place parser needs.
+// rather than copying them; the padding the in-place parser needs is always left free.
 class EntryBuffer {
 public:
     EntryBuffer() = default;
@@ -173,7 +178,9 @@ public:
 
     char* Data() { return _data; }
     std::size_t Size() const { return _size; }
-    std::size_t Room() const { return _capacity - _size - (_capacity > 0 ? 1 : 0); }
+    std::size_t Room() const {
+        return _capacity > _size + Detail::JSON_PADDING ? _capacity - _size - Detail::JSON_PADDING : 0;
+    }
     void Clear() { _size = 0; }
     void Added(std::size_t n) { _size += n; }
 
@@ -201,7 +208,7 @@ public:
     ContainerReader(std::span<const std::uint8_t> bytes, const ReadLimits& limits, std::string_view context)
         : _bytes(bytes), _limits(limits), _context(context) {}
 
-    // Calls parse(entryContext, text, size) for every ".json" entry, in archive order, after
+    // Calls parse(entry, text, size) for every ".json" entry, in archive order, after
     // inflating it completely.
     template <typename Parse>
     void ForEachJsonEntry(Parse&& parse) {
@@ -231,12 +238,11 @@ public:
                 Fail(_context, "damaged archive (entry " + std::to_string(i) + " has no name)");
             }
             const std::string_view name(rawName);
-            const std::string entryContext = std::string(_context) + ": entry " + DisplayName(name);
+            const std::string entry = std::string(_context) + ": entry " + DisplayName(name);
             const bool isJson = HasJsonExtension(name);
-            Inflate(archive.get(), index, entryContext, isJson);
+            Inflate(archive.get(), index, entry, isJson);
             if (isJson) {
-                _buffer.Data()[_buffer.Size()] = '\0';
-                parse(entryContext, _buffer.Data(), _buffer.Size());
+                parse(entry, _buffer.Data(), _buffer.Size());
             }
         }
     }
@@ -244,11 +250,11 @@ public:
 private:
     // Inflates one entry completely, bounding its size, the archive's total and the ratio as the
     // bytes come; keeps the bytes in _buffer when asked to.
-    void Inflate(zip_t* archive, zip_uint64_t index, const std::string& entryContext, bool keep) {
+    void Inflate(zip_t* archive, zip_uint64_t index, const std::string& entry, bool keep) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, index, 0, &stat) < 0) {
-            Fail(entryContext, "is damaged (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
+            FailEntry(entry, "is damaged (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
         }
         // The compressed size bounds what libzip reads of this entry, so it is a sound divisor for
         // the ratio even though it comes from the archive.
@@ -257,7 +263,7 @@ private:
 
         FilePtr file(zip_fopen_index(archive, index, 0));
         if (!file) {
-            Fail(entryContext, "cannot be read (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
+            FailEntry(entry, "cannot be read (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
         }
 
         _buffer.Clear();
@@ -266,7 +272,9 @@ private:
             // compressed bytes could possibly hold and by the limit.
             std::uint64_t hint = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
             hint = std::min({hint, compressed * DEFLATE_MAX_RATIO, std::uint64_t{_limits.MaxEntryBytes}});
-            _buffer.Reserve(static_cast<std::size_t>(hint) + 1);
+            // One byte more than the hint, so that an honest header's entry ends with room left for
+            // the read that finds the end.
+            _buffer.Reserve(static_cast<std::size_t>(hint) + 1 + Detail::JSON_PADDING);
         }
         std::size_t entryBytes = 0;
         for (;;) {
@@ -276,7 +284,7 @@ private:
                 if (_buffer.Room() == 0) {
                     // Past the limit by at most one chunk, so a lie in the header cannot make
                     // this allocate much more than the limit.
-                    const std::size_t ceiling = _limits.MaxEntryBytes + READ_CHUNK + 1;
+                    const std::size_t ceiling = _limits.MaxEntryBytes + READ_CHUNK + Detail::JSON_PADDING;
                     _buffer.Reserve(std::min(std::max(_buffer.Capacity() * 2, READ_CHUNK), ceiling));
                 }
                 into = _buffer.Data() + _buffer.Size();
@@ -289,7 +297,7 @@ private:
             const zip_int64_t got = zip_fread(file.get(), into, room);
             if (got < 0) {
                 // A CRC mismatch is reported here, by the read that reaches the end.
-                Fail(entryContext, "is damaged (" + std::string(zip_error_strerror(zip_file_get_error(file.get()))) + ")");
+                FailEntry(entry, "is damaged (" + std::string(zip_error_strerror(zip_file_get_error(file.get()))) + ")");
             }
             if (got == 0) {
                 break;
@@ -300,23 +308,23 @@ private:
             if (keep) {
                 _buffer.Added(n);
             }
-            CheckBounds(entryContext, entryBytes, compressed);
+            CheckBounds(entry, entryBytes, compressed);
         }
         if (zip_fclose(file.release()) != 0) {
-            Fail(entryContext, "is damaged (its data does not check out)");
+            FailEntry(entry, "is damaged (its data does not check out)");
         }
     }
 
-    void CheckBounds(const std::string& entryContext, std::size_t entryBytes, std::uint64_t compressed) const {
+    void CheckBounds(const std::string& entry, std::size_t entryBytes, std::uint64_t compressed) const {
         if (entryBytes > _limits.MaxEntryBytes) {
-            Fail(entryContext, "inflates past " + SizeText(_limits.MaxEntryBytes));
+            FailEntry(entry, "inflates past " + SizeText(_limits.MaxEntryBytes));
         }
         if (_totalBytes > _limits.MaxTotalBytes) {
             Fail(_context, "the archive inflates past " + SizeText(_limits.MaxTotalBytes) + " in total");
         }
         if (entryBytes > _limits.RatioCheckAboveBytes &&
             static_cast<double>(entryBytes) > static_cast<double>(_limits.MaxInflateRatio) * static_cast<double>(compressed)) {
-            Fail(entryContext,
+            FailEntry(entry,
                  "inflates more than " + std::to_string(_limits.MaxInflateRatio) + " times its compressed size");
         }
     }
@@ -333,9 +341,9 @@ template <DocumentRecord T>
 std::optional<T> ReadContainer(std::span<const std::uint8_t> bytes, const ReadLimits& limits, std::string_view context) {
     std::optional<T> result;
     ContainerReader reader(bytes, limits, context);
-    reader.ForEachJsonEntry([&](const std::string& entryContext, char* text, std::size_t size) {
+    reader.ForEachJsonEntry([&](const std::string& entry, char* text, std::size_t size) {
         T record;
-        Detail::ParseJsonInPlace(text, size, record, limits.MaxDepth, entryContext);
+        Detail::ParseJsonInPlace(text, size, record, limits.MaxDepth, entry);
         result = std::move(record);  // a later entry replaces an earlier one
     });
     return result;

@@ -36,6 +36,7 @@ Host::Host(HostOptions options)
     _previousScheduler = FrameScheduler::Current();
     FrameScheduler::SetCurrent(_scheduler.get());
     _resources.DataPath = !options.DataPath.empty() ? options.DataPath : std::filesystem::path(KELVO_DEFAULT_DATA_DIR);
+    _preferencesPath = options.PreferencesPath;
     _keptScene->_loaded = true;
     // Like an engine opened on nothing: one empty scene, so objects always have a home.
     _scenes.push_back(std::make_unique<Scene>("Untitled"));
@@ -88,9 +89,18 @@ void Host::Tick(double realDeltaSeconds) {
     DestroyPending();
 }
 
+Preferences& Host::GetPreferences() {
+    if (!_preferences)
+        _preferences = std::make_unique<Preferences>(_preferencesPath.empty() ? Preferences::DefaultPath()
+                                                                              : _preferencesPath);
+    return *_preferences;
+}
+
 void Host::SetPaused(bool paused) {
     ScopedCurrentScheduler current(*_scheduler);
     ForEachComponent([paused](Component& c) { Guarded(c, "OnApplicationPause", [&] { Lifecycle::Pause(c, paused); }); });
+    // After the handlers, which may still write preferences.
+    if (paused && _preferences) _preferences->Save();
 }
 
 void Host::Quit() {
@@ -101,15 +111,16 @@ void Host::Quit() {
         ForEachComponent([](Component& c) { Guarded(c, "OnApplicationQuit", [&] { Lifecycle::Quit(c); }); });
     }
     _tornDown = true;
+    // Suspended coroutines unwind first, while every object they may still hold a pointer to lives.
+    _scheduler->Shutdown();
     while (!_scenes.empty()) {
         TearDownScene(*_scenes.back());
         _scenes.pop_back();
     }
     TearDownScene(*_keptScene);
     _activeScene = nullptr;
-    // Suspended coroutines unwind now, while the objects they may touch are gone but the host is not.
-    _scheduler->Shutdown();
     _components.clear();
+    if (_preferences) _preferences->Save();
 }
 
 void Host::RegisterScene(std::string name, SceneBuilder builder) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/Preferences.h"
 #include "platform/host/Resources.h"
 #include "platform/host/Scene.h"
 #include "platform/host/Screen.h"
@@ -24,7 +25,8 @@ namespace Kelvo3D::Platform {
 enum class LoadSceneMode { Single, Additive };
 
 struct HostOptions {
-    std::filesystem::path DataPath;  // empty: $KELVO_DATA_DIR or the build's data folder
+    std::filesystem::path DataPath;         // empty: $KELVO_DATA_DIR or the build's data folder
+    std::filesystem::path PreferencesPath;  // empty: Preferences::DefaultPath()
 };
 
 class Host {
@@ -61,6 +63,9 @@ public:
     FrameScheduler& Scheduler() { return *_scheduler; }
     ScreenState& GetScreen() { return _screen; }
     Resources::Registry& GetResources() { return _resources; }
+    // The user's preference store, opened on first use; saved when the application pauses
+    // and when it quits.
+    Preferences& GetPreferences();
 
     void AddInputHook(FrameHook hook) { _inputHooks.push_back(std::move(hook)); }
     void AddEndOfFrameHook(FrameHook hook) { _endOfFrameHooks.push_back(std::move(hook)); }
@@ -116,6 +121,8 @@ private:
     FrameScheduler* _previousScheduler = nullptr;
     ScreenState _screen;
     Resources::Registry _resources;
+    std::filesystem::path _preferencesPath;
+    std::unique_ptr<Preferences> _preferences;
 
     std::vector<std::pair<std::string, SceneBuilder>> _sceneBuilders;
     std::vector<std::unique_ptr<Scene>> _scenes;

@@ -1,6 +1,7 @@
 #include "platform/host/Preferences.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +19,21 @@
 #include <system_error>
 #include <utility>
 
+// RapidJSON 1.1's internal stack computes null + size on its first push, before it allocates;
+// harmless, but undefined behaviour to the sanitizers the fuzz build runs with. Exempt only that
+// check and only in the library's own functions.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include "platform/host/Log.h"
 
@@ -376,6 +386,18 @@ std::filesystem::path EnvironmentPath(const char* name) {
     return value != nullptr ? std::filesystem::path(value) : std::filesystem::path();
 }
 
+// Services started without a login environment have no HOME; the account database still knows.
+std::filesystem::path HomeFolder() {
+    if (auto home = EnvironmentPath("HOME"); !home.empty()) return home;
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
+
 }  // namespace
 
 std::filesystem::path Preferences::DefaultPath() {
@@ -383,7 +405,7 @@ std::filesystem::path Preferences::DefaultPath() {
     if (auto own = EnvironmentPath("KELVO_DATA_HOME"); !own.empty()) return own / FILE_NAME;
     // The base directory convention says a relative value is invalid and to be ignored.
     if (auto xdg = EnvironmentPath("XDG_DATA_HOME"); xdg.is_absolute()) return xdg / "kelvo3d" / FILE_NAME;
-    return EnvironmentPath("HOME") / ".local" / "share" / "kelvo3d" / FILE_NAME;
+    return HomeFolder() / ".local" / "share" / "kelvo3d" / FILE_NAME;
 }
 
 Preferences::Preferences(std::filesystem::path path) : _path(std::move(path)) {

@@ -7,9 +7,13 @@
 
 namespace Kelvo3D::Platform {
 
-FrameWait NextFrame(CancellationToken token) { return FrameWait(FrameWait::Kind::NextFrame, std::move(token)); }
+FrameWait NextFrame(CancellationToken token) {
+    return FrameWait(FrameWait::Kind::NextFrame, std::move(token));
+}
 
-FrameWait EndOfFrame(CancellationToken token) { return FrameWait(FrameWait::Kind::EndOfFrame, std::move(token)); }
+FrameWait EndOfFrame(CancellationToken token) {
+    return FrameWait(FrameWait::Kind::EndOfFrame, std::move(token));
+}
 
 FrameWait Delay(double seconds, CancellationToken token) {
     if (std::isnan(seconds)) throw std::invalid_argument("Delay(): seconds is NaN");
@@ -28,11 +32,16 @@ FrameWait WaitUntil(std::function<bool()> predicate, CancellationToken token) {
 
 const char* FrameWait::Operation() const {
     switch (_kind) {
-        case Kind::NextFrame: return "NextFrame()";
-        case Kind::EndOfFrame: return "EndOfFrame()";
-        case Kind::Delay: return "Delay()";
-        case Kind::DelayRealtime: return "DelayRealtime()";
-        case Kind::Until: return "WaitUntil()";
+        case Kind::NextFrame:
+            return "NextFrame()";
+        case Kind::EndOfFrame:
+            return "EndOfFrame()";
+        case Kind::Delay:
+            return "Delay()";
+        case Kind::DelayRealtime:
+            return "DelayRealtime()";
+        case Kind::Until:
+            return "WaitUntil()";
     }
     return "frame wait";
 }
@@ -61,10 +70,17 @@ bool FrameWait::await_ready() {
     }
     _scheduler = scheduler;
     switch (_kind) {
-        case Kind::NextFrame: _frame = scheduler->FrameIndex(); break;
-        case Kind::EndOfFrame: break;
-        case Kind::Delay: _deadline = scheduler->Time().Time + std::max(_seconds, 0.0); break;
-        case Kind::DelayRealtime: _deadline = scheduler->Time().RealTime + std::max(_seconds, 0.0); break;
+        case Kind::NextFrame:
+            _frame = scheduler->FrameIndex();
+            break;
+        case Kind::EndOfFrame:
+            break;
+        case Kind::Delay:
+            _deadline = scheduler->Time().Time + std::max(_seconds, 0.0);
+            break;
+        case Kind::DelayRealtime:
+            _deadline = scheduler->Time().RealTime + std::max(_seconds, 0.0);
+            break;
         case Kind::Until:
             if (_predicate()) {
                 _outcome = Outcome::Ready;
@@ -82,12 +98,17 @@ void FrameWait::await_suspend(std::coroutine_handle<> handle) {
 
 void FrameWait::await_resume() {
     switch (_outcome) {
-        case Outcome::Ready: return;
-        case Outcome::Canceled: throw OperationCanceledError(std::string(Operation()) + ": canceled");
+        case Outcome::Ready:
+            return;
+        case Outcome::Canceled:
+            throw OperationCanceledError(std::string(Operation()) + ": canceled");
         case Outcome::ShutDown:
-            throw OperationCanceledError(std::string(Operation()) + ": canceled because the frame scheduler shut down");
-        case Outcome::Failed: std::rethrow_exception(_error);
-        case Outcome::Pending: break;
+            throw OperationCanceledError(std::string(Operation()) +
+                                         ": canceled because the frame scheduler shut down");
+        case Outcome::Failed:
+            std::rethrow_exception(_error);
+        case Outcome::Pending:
+            break;
     }
     throw std::logic_error(std::string(Operation()) + ": resumed before its wait ended");
 }

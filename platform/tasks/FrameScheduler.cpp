@@ -56,9 +56,13 @@ FrameScheduler::~FrameScheduler() {
     g_current.compare_exchange_strong(self, nullptr);
 }
 
-FrameScheduler* FrameScheduler::Current() { return g_current.load(std::memory_order_acquire); }
+FrameScheduler* FrameScheduler::Current() {
+    return g_current.load(std::memory_order_acquire);
+}
 
-void FrameScheduler::SetCurrent(FrameScheduler* scheduler) { g_current.store(scheduler, std::memory_order_release); }
+void FrameScheduler::SetCurrent(FrameScheduler* scheduler) {
+    g_current.store(scheduler, std::memory_order_release);
+}
 
 bool FrameScheduler::IsFrameThread() const {
     return _frameThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
@@ -75,7 +79,8 @@ void FrameScheduler::RequireFrameThread(const char* operation) const {
 void FrameScheduler::BeginFrame(const FrameTime& time) {
     if (_running) {
         throw std::logic_error(
-            "FrameScheduler::BeginFrame(): called from inside a continuation; the host begins each frame once, "
+            "FrameScheduler::BeginFrame(): called from inside a continuation; the host begins each frame "
+            "once, "
             "before its updates");
     }
     _frameThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
@@ -87,7 +92,8 @@ void FrameScheduler::RunContinuations() {
     RequireFrameThread("RunContinuations()");
     if (_running) {
         throw std::logic_error(
-            "FrameScheduler::RunContinuations(): called from inside a continuation; the host runs it once per "
+            "FrameScheduler::RunContinuations(): called from inside a continuation; the host runs it once "
+            "per "
             "frame");
     }
     RunningGuard running(_running);
@@ -207,10 +213,18 @@ bool FrameScheduler::Settle(FrameWait& wait, bool endOfFramePhase) {
     }
     bool ready = false;
     switch (wait._kind) {
-        case FrameWait::Kind::NextFrame: ready = _frameIndex > wait._frame; break;
-        case FrameWait::Kind::EndOfFrame: ready = endOfFramePhase; break;
-        case FrameWait::Kind::Delay: ready = _time.Time + DELAY_EPSILON >= wait._deadline; break;
-        case FrameWait::Kind::DelayRealtime: ready = _time.RealTime + DELAY_EPSILON >= wait._deadline; break;
+        case FrameWait::Kind::NextFrame:
+            ready = _frameIndex > wait._frame;
+            break;
+        case FrameWait::Kind::EndOfFrame:
+            ready = endOfFramePhase;
+            break;
+        case FrameWait::Kind::Delay:
+            ready = _time.Time + DELAY_EPSILON >= wait._deadline;
+            break;
+        case FrameWait::Kind::DelayRealtime:
+            ready = _time.RealTime + DELAY_EPSILON >= wait._deadline;
+            break;
         case FrameWait::Kind::Until:
             try {
                 ready = wait._predicate();

@@ -32,6 +32,8 @@ uint64_t NextCompletionOrder() noexcept {
     return ++next;
 }
 
-void ThrowTaskMisuse(const char* message) { throw std::logic_error(message); }
+void ThrowTaskMisuse(const char* message) {
+    throw std::logic_error(message);
+}
 
 }  // namespace Kelvo3D::Platform::Detail

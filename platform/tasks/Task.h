@@ -102,10 +102,8 @@ public:
     Task<T> get_return_object() noexcept;
 
     template <typename U = T>
-        requires std::is_convertible_v<U&&, T>
-    void return_value(U&& value) {
-        _value.emplace(std::forward<U>(value));
-    }
+    requires std::is_convertible_v<U&&, T>
+    void return_value(U&& value) { _value.emplace(std::forward<U>(value)); }
 
     const T& Value() & {
         RethrowIfFailed();
@@ -156,7 +154,9 @@ public:
     bool IsValid() const noexcept { return static_cast<bool>(_handle); }
     // False for an empty task.
     bool IsDone() const noexcept { return _handle && _handle.done(); }
-    bool IsFaulted() const noexcept { return IsDone() && _handle.promise()._error && !_handle.promise()._canceled; }
+    bool IsFaulted() const noexcept {
+        return IsDone() && _handle.promise()._error && !_handle.promise()._canceled;
+    }
     bool IsCanceled() const noexcept { return IsDone() && _handle.promise()._canceled; }
     bool IsCompletedSuccessfully() const noexcept { return IsDone() && !_handle.promise()._error; }
 
@@ -209,7 +209,8 @@ private:
 
         bool await_ready() const {
             if (!HandleOfTask) {
-                Detail::ThrowTaskMisuse("co_await Task: the task is empty (default-constructed or moved from)");
+                Detail::ThrowTaskMisuse(
+                    "co_await Task: the task is empty (default-constructed or moved from)");
             }
             return HandleOfTask.done();
         }
@@ -284,7 +285,9 @@ struct TaskAccess {
         std::coroutine_handle<> TaskHandle;
         TaskPromiseBase* TaskPromise;
         bool await_ready() const noexcept { return TaskHandle.done(); }
-        void await_suspend(std::coroutine_handle<> awaiting) const noexcept { TaskPromise->_continuation = awaiting; }
+        void await_suspend(std::coroutine_handle<> awaiting) const noexcept {
+            TaskPromise->_continuation = awaiting;
+        }
         void await_resume() const noexcept {}
     };
     template <typename T>

@@ -13,7 +13,8 @@ void RethrowFirstFailure(const std::vector<TaskPromiseBase*>& promises) {
     for (TaskPromiseBase* promise : promises) {
         if (!TaskAccess::Error(*promise)) continue;
         TaskAccess::MarkObserved(*promise);
-        if (!first || TaskAccess::CompletionOrder(*promise) < TaskAccess::CompletionOrder(*first)) first = promise;
+        if (!first || TaskAccess::CompletionOrder(*promise) < TaskAccess::CompletionOrder(*first))
+            first = promise;
     }
     if (!first) return;
     for (TaskPromiseBase* promise : promises) {

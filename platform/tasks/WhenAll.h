@@ -40,15 +40,15 @@ void RethrowFirstFailure(const std::vector<TaskPromiseBase*>& promises);
 
 template <typename... Ts>
 Task<std::tuple<Detail::WhenAllValue<Ts>...>> WhenAll(Task<Ts>... tasks) {
-    std::array<Detail::TaskAccess::Completion, sizeof...(Ts)> completions{Detail::TaskAccess::WhenDone(tasks)...};
+    std::array<Detail::TaskAccess::Completion, sizeof...(Ts)> completions{
+        Detail::TaskAccess::WhenDone(tasks)...};
     for (auto& completion : completions) co_await completion;
     Detail::RethrowFirstFailure({&Detail::TaskAccess::Promise(tasks)...});
     co_return std::tuple<Detail::WhenAllValue<Ts>...>(Detail::TakeWhenAllResult(tasks)...);
 }
 
 template <typename T>
-    requires(!std::is_void_v<T>)
-Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
+requires(!std::is_void_v<T>) Task<std::vector<T>> WhenAll(std::vector<Task<T>> tasks) {
     std::vector<Detail::TaskPromiseBase*> promises;
     promises.reserve(tasks.size());
     for (auto& task : tasks) {

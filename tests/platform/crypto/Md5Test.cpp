@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ostream>
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -12,6 +13,9 @@ struct Md5Case {
     std::string Input;
     const char* Digest;
 };
+void PrintTo(const Md5Case& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class Md5Test : public ::testing::TestWithParam<Md5Case> {};
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct MacCase {
     std::vector<Interface> Interfaces;  // created in this order, to show the result does not follow it
     const char* Expected;
 };
+void PrintTo(const MacCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class FirstNetworkMacAddressTest : public ::testing::TestWithParam<MacCase> {};
 
@@ -113,6 +117,9 @@ struct MachineIdCase {
     const char* Dbus;  // nullptr: file absent
     const char* Expected;
 };
+void PrintTo(const MachineIdCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class MachineIdTest : public ::testing::TestWithParam<MachineIdCase> {};
 

@@ -12,7 +12,6 @@ namespace Kelvo3D::Platform {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 TEST(EventTest, RaiseCallsHandlersInSubscriptionOrderAndNothingWithoutListeners) {
     Event<int, const std::string&> onAction;
@@ -21,7 +20,8 @@ TEST(EventTest, RaiseCallsHandlersInSubscriptionOrderAndNothingWithoutListeners)
 
     std::vector<std::string> calls;
     onAction.Subscribe([&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
-    Subscription b = onAction.Subscribe([&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
+    Subscription b = onAction.Subscribe(
+        [&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
     EXPECT_EQ(onAction.ListenerCount(), 2u);
     onAction.Raise(2, "x");
     EXPECT_TRUE(onAction.Unsubscribe(b));
@@ -170,7 +170,6 @@ TEST(EventTest, ScopedSubscriptionDestroyedDuringTheRaiseStopsItsHandler) {
     *scoped = onTick.SubscribeScoped([&] { calls.push_back("scoped"); });
     onTick.Raise();
     EXPECT_THAT(calls, ElementsAre("owner"));
-    EXPECT_THAT(std::vector<int>{}, IsEmpty());
 }
 
 }  // namespace

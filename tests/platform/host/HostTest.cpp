@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,28 @@ TEST(HostTest, ReparentingKeepsTheWorldPose) {
     EXPECT_TRUE(VectorsEqual(child.GetTransform().Position(), {1, 2, 5}));
     EXPECT_EQ(parent.Find("child"), &child);
     EXPECT_THROW(parent.SetParent(&child), std::logic_error);
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Platform
+
+namespace Kelvo3D::Platform {
+namespace {
+
+TEST(HostPreferencesTest, PreferencesAreSavedWhenTheApplicationPausesAndQuits) {
+    const auto folder = std::filesystem::temp_directory_path() / ("kelvo-host-prefs-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto path = folder / "preferences.json";
+    {
+        Host host(HostOptions{{}, path});
+        host.GetPreferences().SetInt("kelvo_paused", 1);
+        host.SetPaused(true);
+        EXPECT_EQ(Preferences(path).GetInt("kelvo_paused"), 1);
+        host.GetPreferences().SetString("kelvo_quit", "yes");
+        host.Quit();
+        EXPECT_EQ(Preferences(path).GetString("kelvo_quit"), "yes");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

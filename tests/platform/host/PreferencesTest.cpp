@@ -266,6 +266,9 @@ struct CorruptCase {
     std::string Contents;
     const char* Fault;  // part of the warning
 };
+void PrintTo(const CorruptCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class PreferencesCorruptFileTest : public PreferencesTest,
                                    public ::testing::WithParamInterface<CorruptCase> {};
@@ -330,26 +333,32 @@ TEST_F(PreferencesTest, OversizedFileIsRefusedUnread) {
 
 TEST_F(PreferencesTest, ConcurrentWritersAllLand) {
     constexpr int THREADS = 4;
-    constexpr int KEYS = 500;
+    constexpr int KEYS = 100;
+    constexpr int ROUNDS = 100;
     {
         Preferences prefs(File());
         std::vector<std::thread> threads;
         for (int t = 0; t < THREADS; ++t) {
+            // Inserting and erasing keeps the shared tree rebalancing under every thread.
             threads.emplace_back([&prefs, t] {
-                for (int i = 0; i < KEYS; ++i) {
-                    const std::string key = std::to_string(t) + "." + std::to_string(i);
-                    prefs.SetInt(key, i);
-                    prefs.SetString("shared", key);
-                    if (i % 50 == 0) prefs.Save();
+                for (int round = 0; round < ROUNDS; ++round) {
+                    for (int i = 0; i < KEYS; ++i)
+                        prefs.SetInt(std::to_string(i) + "." + std::to_string(t), round);
+                    for (int i = 0; i < KEYS; i += 2)
+                        prefs.DeleteKey(std::to_string(i) + "." + std::to_string(t));
+                    if (round % 25 == 0) prefs.Save();
                 }
             });
         }
         for (auto& thread : threads) thread.join();
     }
     Preferences prefs(File());
-    for (int t = 0; t < THREADS; ++t)
-        for (int i = 0; i < KEYS; ++i)
-            EXPECT_EQ(prefs.GetInt(std::to_string(t) + "." + std::to_string(i), -1), i);
+    for (int t = 0; t < THREADS; ++t) {
+        for (int i = 0; i < KEYS; ++i) {
+            const std::string key = std::to_string(i) + "." + std::to_string(t);
+            EXPECT_EQ(prefs.GetInt(key, -1), i % 2 == 0 ? -1 : ROUNDS - 1) << key;
+        }
+    }
     EXPECT_THAT(_log.Lines(), IsEmpty());
 }
 
@@ -395,6 +404,10 @@ TEST_F(DefaultPathTest, FollowsTheDataHomeConventions) {
         Set("HOME", c.Home);
         EXPECT_EQ(Preferences::DefaultPath(), fs::path(c.Expected));
     }
+    Set("KELVO_DATA_HOME", std::nullopt);
+    Set("XDG_DATA_HOME", std::nullopt);
+    Set("HOME", std::nullopt);
+    EXPECT_TRUE(Preferences::DefaultPath().is_absolute()) << Preferences::DefaultPath();
 }
 
 }  // namespace

@@ -26,15 +26,21 @@ struct Caught {
 
 FrameWait WaitOfKind(int kind, CancellationToken token) {
     switch (kind) {
-        case 0: return NextFrame(token);
-        case 1: return EndOfFrame(token);
-        case 2: return Delay(10, token);
-        case 3: return DelayRealtime(10, token);
-        default: return WaitUntil([] { return false; }, token);
+        case 0:
+            return NextFrame(token);
+        case 1:
+            return EndOfFrame(token);
+        case 2:
+            return Delay(10, token);
+        case 3:
+            return DelayRealtime(10, token);
+        default:
+            return WaitUntil([] { return false; }, token);
     }
 }
 
-constexpr const char* KIND_NAMES[] = {"NextFrame()", "EndOfFrame()", "Delay()", "DelayRealtime()", "WaitUntil()"};
+constexpr const char* KIND_NAMES[] = {"NextFrame()", "EndOfFrame()", "Delay()", "DelayRealtime()",
+                                      "WaitUntil()"};
 
 Task<> AwaitCatching(int kind, CancellationToken token, SteppedFrames& frames, Caught& caught) {
     try {

@@ -12,15 +12,17 @@
 #include "platform/host/Log.h"
 #include "platform/tasks/Awaitables.h"
 #include "platform/tasks/Task.h"
+#include "tests/platform/tasks/FrameProbe.h"
 #include "tests/platform/tasks/SteppedFrames.h"
 
 namespace Kelvo3D::Platform {
 namespace {
 
-using Testing::FramePhase;
-using Testing::SteppedFrames;
 using ::testing::ElementsAre;
+using Testing::FramePhase;
+using Testing::FrameProbe;
 using ::testing::HasSubstr;
+using Testing::SteppedFrames;
 
 constexpr double DT = 0.1;
 
@@ -49,7 +51,8 @@ Task<> AwaitNextFrameFrom(FramePhase phase, SteppedFrames& frames, Resumed& awai
 }
 
 TEST(FrameSchedulerTest, NextFrameResumesInTheFollowingFramesContinuationsWhereverAwaited) {
-    for (FramePhase phase : {FramePhase::Outside, FramePhase::Update, FramePhase::Continuations, FramePhase::EndOfFrame}) {
+    for (FramePhase phase :
+         {FramePhase::Outside, FramePhase::Update, FramePhase::Continuations, FramePhase::EndOfFrame}) {
         SCOPED_TRACE(static_cast<int>(phase));
         SteppedFrames frames;
         Resumed awaited, resumed;
@@ -131,7 +134,7 @@ TEST(FrameSchedulerTest, DelayFollowsScaledTimeAndDelayRealtimeRealTime) {
     struct Case {
         const char* Name;
         double TimeScale;
-        uint64_t DelayFrame;     // 0: not within 20 frames
+        uint64_t DelayFrame;  // 0: not within 20 frames
         uint64_t RealtimeFrame;
     } cases[] = {
         {"paused", 0.0, 0, 4},
@@ -248,15 +251,26 @@ TEST(FrameSchedulerTest, PostedWorkRunsOnTheFrameThreadInTheNextContinuations) {
 
 Task<> AwaitKind(int kind) {
     switch (kind) {
-        case 0: co_await NextFrame(); break;
-        case 1: co_await EndOfFrame(); break;
-        case 2: co_await Delay(1); break;
-        case 3: co_await DelayRealtime(1); break;
-        default: co_await WaitUntil([] { return true; }); break;
+        case 0:
+            co_await NextFrame();
+            break;
+        case 1:
+            co_await EndOfFrame();
+            break;
+        case 2:
+            co_await Delay(1);
+            break;
+        case 3:
+            co_await DelayRealtime(1);
+            break;
+        default:
+            co_await WaitUntil([] { return true; });
+            break;
     }
 }
 
-constexpr const char* KIND_NAMES[] = {"NextFrame()", "EndOfFrame()", "Delay()", "DelayRealtime()", "WaitUntil()"};
+constexpr const char* KIND_NAMES[] = {"NextFrame()", "EndOfFrame()", "Delay()", "DelayRealtime()",
+                                      "WaitUntil()"};
 
 TEST(FrameSchedulerTest, AwaitingWithNoCurrentSchedulerSaysWhereAwaitablesRun) {
     ASSERT_EQ(FrameScheduler::Current(), nullptr);
@@ -264,9 +278,10 @@ TEST(FrameSchedulerTest, AwaitingWithNoCurrentSchedulerSaysWhereAwaitablesRun) {
         Task<> task = AwaitKind(kind);
         ASSERT_TRUE(task.IsFaulted());
         EXPECT_THROW(task.Result(), std::logic_error);
-        EXPECT_EQ(ErrorOf(task), std::string(KIND_NAMES[kind]) +
-                                     ": no frame scheduler is current; awaitables run on the frame thread inside "
-                                     "Host::Tick() (or under a ScopedCurrentScheduler)");
+        EXPECT_EQ(ErrorOf(task),
+                  std::string(KIND_NAMES[kind]) +
+                      ": no frame scheduler is current; awaitables run on the frame thread inside "
+                      "Host::Tick() (or under a ScopedCurrentScheduler)");
     }
 }
 
@@ -284,36 +299,37 @@ TEST(FrameSchedulerTest, AwaitingOffTheFrameThreadSaysHowToHandResultsOver) {
     }
 }
 
-struct Probe {
-    int* Destroyed;
-    ~Probe() { ++*Destroyed; }
-};
-
-Task<> PendingForever(int kind, int& destroyed) {
-    Probe probe{&destroyed};
+Task<> PendingForever(int kind, FrameProbe) {
     switch (kind) {
-        case 0: co_await NextFrame(); break;
-        case 1: co_await EndOfFrame(); break;
-        case 2: co_await Delay(100); break;
-        case 3: co_await DelayRealtime(100); break;
-        default: co_await WaitUntil([] { return false; }); break;
+        case 0:
+            co_await NextFrame();
+            break;
+        case 1:
+            co_await EndOfFrame();
+            break;
+        case 2:
+            co_await Delay(100);
+            break;
+        case 3:
+            co_await DelayRealtime(100);
+            break;
+        default:
+            co_await WaitUntil([] { return false; });
+            break;
     }
 }
 
-Task<int> Inner(int& destroyed) {
-    Probe probe{&destroyed};
+Task<int> Inner(FrameProbe) {
     co_await Delay(100);
     co_return 1;
 }
 
-Task<int> Outer(int& destroyed) {
-    Probe probe{&destroyed};
-    co_return co_await Inner(destroyed) + 1;
+Task<int> Outer(FrameProbe, int& freed) {
+    co_return co_await Inner(FrameProbe(freed)) + 1;
 }
 
 // Catches the shutdown and tries to go on waiting, as cleanup code might.
-Task<> Stubborn(int& destroyed, bool& sawImmediateCancel) {
-    Probe probe{&destroyed};
+Task<> Stubborn(FrameProbe, bool& sawImmediateCancel) {
     try {
         co_await Delay(100);
     } catch (const OperationCanceledError&) {
@@ -328,7 +344,7 @@ Task<> Stubborn(int& destroyed, bool& sawImmediateCancel) {
 TEST(FrameSchedulerTest, ShutdownUnwindsEveryPendingCoroutine) {
     Log::SetConsoleEnabled(false);
     CapturingLogSink log;
-    int destroyed = 0;
+    int freed = 0;
     bool sawImmediateCancel = false;
     std::vector<Task<>> held;
     Task<int> chain;
@@ -336,20 +352,25 @@ TEST(FrameSchedulerTest, ShutdownUnwindsEveryPendingCoroutine) {
         FrameScheduler scheduler;
         ScopedCurrentScheduler current(scheduler);
         for (int kind = 0; kind < 5; ++kind) {
-            held.push_back(PendingForever(kind, destroyed));
-            Forget(PendingForever(kind, destroyed), "pending");
+            held.push_back(PendingForever(kind, FrameProbe(freed)));
+            Forget(PendingForever(kind, FrameProbe(freed)), "pending");
         }
-        chain = Outer(destroyed);
-        Forget(Outer(destroyed));
-        Forget(Stubborn(destroyed, sawImmediateCancel));
+        chain = Outer(FrameProbe(freed), freed);
+        Forget(Outer(FrameProbe(freed), freed));
+        Forget(Stubborn(FrameProbe(freed), sawImmediateCancel));
         EXPECT_EQ(scheduler.PendingWaitCount(), 13u);
     }
-    EXPECT_EQ(destroyed, 10 + 4 + 1);  // every frame's locals, forgotten or held
+    // Forgotten frames are freed by the shutdown, held ones (and the inner tasks) once their
+    // results are no longer needed.
+    EXPECT_EQ(freed, 5 + 2 + 1 + 1);
     for (const auto& task : held) EXPECT_TRUE(task.IsCanceled());
     EXPECT_TRUE(chain.IsCanceled());
     EXPECT_THAT(ErrorOf(held[2]), HasSubstr("Delay(): canceled because the frame scheduler shut down"));
     EXPECT_TRUE(sawImmediateCancel);
     EXPECT_THAT(log.Lines(LogLevel::Error), ElementsAre());
+    held.clear();
+    chain = {};
+    EXPECT_EQ(freed, 15);
 }
 
 TEST(FrameSchedulerTest, WorkPostedAfterShutdownIsDropped) {

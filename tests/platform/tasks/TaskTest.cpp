@@ -9,21 +9,18 @@
 
 #include "platform/host/Log.h"
 #include "platform/tasks/Awaitables.h"
+#include "tests/platform/tasks/FrameProbe.h"
 #include "tests/platform/tasks/SteppedFrames.h"
 
 namespace Kelvo3D::Platform {
 namespace {
 
-using Testing::SteppedFrames;
 using ::testing::ElementsAre;
+using Testing::FrameProbe;
 using ::testing::IsEmpty;
+using Testing::SteppedFrames;
 
 constexpr double DT = 0.1;
-
-struct Probe {
-    int* Destroyed;
-    ~Probe() { ++*Destroyed; }
-};
 
 template <typename T>
 std::string ErrorOf(const Task<T>& task) {
@@ -35,7 +32,9 @@ std::string ErrorOf(const Task<T>& task) {
     return "";
 }
 
-Task<int> Immediate(int value) { co_return value; }
+Task<int> Immediate(int value) {
+    co_return value;
+}
 
 Task<int> AfterFrames(int frames, int value) {
     for (int i = 0; i < frames; ++i) co_await NextFrame();
@@ -62,7 +61,9 @@ TEST(TaskTest, RunsSynchronouslyUntilItsFirstSuspension) {
     EXPECT_TRUE(task.IsCompletedSuccessfully());
 }
 
-Task<int> Middle() { co_return co_await FailAfterFrames(1, "disk full") + 1; }
+Task<int> Middle() {
+    co_return co_await FailAfterFrames(1, "disk full") + 1;
+}
 
 Task<std::string> Top() {
     try {
@@ -85,7 +86,9 @@ TEST(TaskTest, FailureTravelsThroughTwoLevelsOfAwaiting) {
     EXPECT_THROW(middle.Result(), std::runtime_error);
 }
 
-Task<int> AddOne(Task<int>& task) { co_return co_await task + 1; }
+Task<int> AddOne(Task<int>& task) {
+    co_return co_await task + 1;
+}
 
 TEST(TaskTest, AwaitingAFinishedTaskContinuesWithoutSuspending) {
     SteppedFrames frames;
@@ -123,8 +126,7 @@ TEST(TaskTest, ResultOfAnUnfinishedOrEmptyTaskIsAMisuse) {
     EXPECT_THROW(empty.Result(), std::logic_error);
 }
 
-Task<int> Counted(int& destroyed, int& finished) {
-    Probe probe{&destroyed};
+Task<int> Counted(FrameProbe, int& finished) {
     co_await NextFrame();
     ++finished;
     co_return 1;
@@ -132,43 +134,45 @@ Task<int> Counted(int& destroyed, int& finished) {
 
 TEST(TaskTest, DestroyingTheTaskBeforeItFinishesLetsItRunOnAndFreeItself) {
     SteppedFrames frames;
-    int destroyed = 0, finished = 0;
-    {
-        Task<int> task = Counted(destroyed, finished);
-    }
-    EXPECT_EQ(destroyed, 0);
+    int freed = 0, finished = 0;
+    { Task<int> task = Counted(FrameProbe(freed), finished); }
+    EXPECT_EQ(freed, 0);
     frames.Step(DT);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(freed, 1);
 }
 
 TEST(TaskTest, DestroyingAFinishedTaskFreesItsState) {
     SteppedFrames frames;
-    int destroyed = 0, finished = 0;
+    int freed = 0, finished = 0;
     {
-        Task<int> task = Counted(destroyed, finished);
+        Task<int> task = Counted(FrameProbe(freed), finished);
         frames.Step(DT);
-        EXPECT_EQ(destroyed, 0);  // kept for Result()
+        EXPECT_EQ(freed, 0);  // kept for Result()
         EXPECT_EQ(task.Result(), 1);
     }
-    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(freed, 1);
 }
 
-Task<int> AwaitOwned(Task<int>& task) { co_return co_await task * 10; }
+Task<int> AwaitOwned(Task<int>& task) {
+    co_return co_await task * 10;
+}
 
 TEST(TaskTest, TaskDestroyedWhileAnotherCoroutineAwaitsItStillDeliversItsResult) {
     SteppedFrames frames;
-    int destroyed = 0, finished = 0;
-    auto owner = std::make_unique<Task<int>>(Counted(destroyed, finished));
+    int freed = 0, finished = 0;
+    auto owner = std::make_unique<Task<int>>(Counted(FrameProbe(freed), finished));
     Task<int> waiter = AwaitOwned(*owner);
     owner.reset();
     frames.Step(DT);
     ASSERT_TRUE(waiter.IsDone());
     EXPECT_EQ(waiter.Result(), 10);
-    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(freed, 1);
 }
 
-Task<int> Second(Task<int>& task) { co_return co_await task; }
+Task<int> Second(Task<int>& task) {
+    co_return co_await task;
+}
 
 TEST(TaskTest, ASecondAwaiterOfTheSameTaskIsAMisuse) {
     SteppedFrames frames;
@@ -181,7 +185,9 @@ TEST(TaskTest, ASecondAwaiterOfTheSameTaskIsAMisuse) {
     EXPECT_EQ(first.Result(), 4);
 }
 
-Task<> Canceled(CancellationToken token) { co_await Delay(10, token); }
+Task<> Canceled(CancellationToken token) {
+    co_await Delay(10, token);
+}
 
 Task<> Observed() {
     try {
@@ -197,7 +203,8 @@ TEST(TaskTest, ForgottenOrDroppedTasksLogTheirUnobservedFaults) {
     Forget(FailAfterFrames(1, "upload refused"), "save scene");
     Forget(FailAfterFrames(2, "no route"));
     Forget(FailAfterFrames(0, "bad header"), "open scene");  // already failed: reported at once
-    EXPECT_THAT(log.Lines(LogLevel::Error), ElementsAre("Unobserved failure of task 'open scene': bad header"));
+    EXPECT_THAT(log.Lines(LogLevel::Error),
+                ElementsAre("Unobserved failure of task 'open scene': bad header"));
     { Task<int> dropped = FailAfterFrames(1, "dropped"); }
     frames.Steps(2, DT);
     EXPECT_THAT(log.Lines(LogLevel::Error),

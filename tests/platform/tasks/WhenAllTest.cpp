@@ -16,8 +16,8 @@
 namespace Kelvo3D::Platform {
 namespace {
 
-using Testing::SteppedFrames;
 using ::testing::ElementsAre;
+using Testing::SteppedFrames;
 
 constexpr double DT = 0.1;
 
@@ -31,14 +31,18 @@ Task<> NothingAfter(int frames, int& finished) {
     ++finished;
 }
 
-Task<std::string> TextNow(std::string text) { co_return text; }
+Task<std::string> TextNow(std::string text) {
+    co_return text;
+}
 
 Task<int> FailAfter(int frames, std::string message) {
     for (int i = 0; i < frames; ++i) co_await NextFrame();
     throw std::runtime_error(message);
 }
 
-Task<> CancelableDelay(CancellationToken token) { co_await Delay(5, token); }
+Task<> CancelableDelay(CancellationToken token) {
+    co_await Delay(5, token);
+}
 
 TEST(WhenAllTest, VariadicYieldsEveryResultInArgumentOrderOnceAllFinished) {
     SteppedFrames frames;
@@ -92,7 +96,8 @@ TEST(WhenAllTest, WaitsForAllThenRethrowsTheFirstFailureInTimeAndLogsTheOthers) 
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "first to fail");
     }
-    EXPECT_THAT(log.Lines(LogLevel::Error), ElementsAre("WhenAll(): a further task failed as well: second to fail"));
+    EXPECT_THAT(log.Lines(LogLevel::Error),
+                ElementsAre("WhenAll(): a further task failed as well: second to fail"));
 }
 
 TEST(WhenAllTest, VoidVectorWaitsForAllAndCarriesAFailure) {

@@ -1,0 +1,303 @@
+// kelvo-doc: checks, prints and writes scene documents and figure containers from the command line.
+// Reads and writes through the same document library as the Designer, so what it accepts is what
+// the application accepts.
+
+#include "document/DocumentError.h"
+#include "document/DocumentJson.h"
+#include "document/KelvoMesh.h"
+#include "document/KelvoSceneParser.h"
+#include "platform/host/Log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace Kelvo3D::Document;
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_BAD_DOCUMENT = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Containers are read whole; anything this large is not a scene a person made.
+constexpr std::uintmax_t MAX_INPUT_BYTES = std::uintmax_t{1} << 30;
+
+constexpr const char* USAGE =
+    "usage: kelvo-doc [--figure primitive|sketch|model] COMMAND ARGS\n"
+    "\n"
+    "commands:\n"
+    "  validate FILE   check a container; one line about it on stdout\n"
+    "  dump FILE       its JSON in canonical compact form on stdout (no trailing newline)\n"
+    "  pack JSON OUT   write the container of a JSON text in any layout\n"
+    "  repack IN OUT   read a container and write it again\n"
+    "\n"
+    "Files are scene documents; with --figure they are single-figure containers of that kind.\n"
+    "Exit status: 0 done, 1 a bad document or file (one line on stderr), 2 a usage error.\n";
+
+// A failure of the command's files, reported as one line with exit status 1.
+class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ErrnoText(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        throw ToolError("cannot read " + path + ": " + error.message());
+    }
+    if (size > MAX_INPUT_BYTES) {
+        throw ToolError(path + " is larger than 1 GiB");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw ToolError(ErrnoText("cannot open", path));
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+        throw ToolError("cannot read " + path + ": it changed while being read");
+    }
+    return bytes;
+}
+
+// A crash or a full disk leaves either the old file or the new one, never a torn one: the bytes go
+// to a temporary file beside the target, reach the disk, and only then take its name.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        throw ToolError(ErrnoText("cannot create a temporary file for", path));
+    }
+    auto fail = [&](const std::string& what) {
+        const std::string message = ErrnoText(what, path);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw ToolError(message);
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) {
+        fail("cannot set the permissions of");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::fsync(fd) != 0) {
+        fail("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        const std::string message = ErrnoText("cannot write", path);
+        ::unlink(temporary.c_str());
+        throw ToolError(message);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string message = ErrnoText("cannot replace", path);
+        ::unlink(temporary.c_str());
+        throw ToolError(message);
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+std::string ReadText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteStdout(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        throw ToolError(std::string("cannot write to stdout: ") + std::strerror(errno));
+    }
+}
+
+// An id as shown in a validate line: bare when it is a plain token, quoted JSON otherwise, so
+// the line stays one line whatever the document holds.
+std::string ShownId(const std::string& id) {
+    const bool plain = !id.empty() && id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"
+                                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ._-") == std::string::npos;
+    return plain ? id : JsonQuote(id);
+}
+
+template <typename Figure>
+void CheckMesh(const Figure& figure, const std::string& where) {
+    if (auto problem = FindMeshProblem(figure.Renderer.Mesh)) {
+        throw ToolError(where + "renderer.mesh." + *problem);
+    }
+}
+
+template <typename Figure>
+void CheckMeshes(const std::vector<Figure>& figures, const char* arrayName) {
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        CheckMesh(figures[i], std::string(arrayName) + "[" + std::to_string(i) + "].");
+    }
+}
+
+// The operations that differ between a scene and a figure record.
+struct SceneKind {
+    using Record = KelvoScene;
+    static std::optional<Record> Read(std::span<const std::uint8_t> bytes) { return KelvoSceneParser::Deserialize(bytes); }
+    static std::vector<std::uint8_t> Write(const Record& scene) { return KelvoSceneParser::Serialize(scene); }
+    static std::string Describe(const Record& scene) {
+        CheckMeshes(scene.KelvoPrimitives, "kelvoPrimitives");
+        CheckMeshes(scene.KelvoSketches, "kelvoSketches");
+        CheckMeshes(scene.KelvoModels, "kelvoModels");
+        return "ok id=" + ShownId(scene.Id) + " title=" + JsonQuote(scene.Title) +
+               " primitives=" + std::to_string(scene.KelvoPrimitives.size()) +
+               " sketches=" + std::to_string(scene.KelvoSketches.size()) +
+               " models=" + std::to_string(scene.KelvoModels.size());
+    }
+};
+
+template <typename Figure>
+struct FigureKind {
+    using Record = Figure;
+    const char* Name;
+    static std::optional<Record> Read(std::span<const std::uint8_t> bytes) {
+        return KelvoSceneParser::Deserialize<Record>(bytes);
+    }
+    static std::vector<std::uint8_t> Write(const Record& figure) { return KelvoSceneParser::Serialize(figure.Id, figure); }
+    std::string Describe(const Record& figure) const {
+        CheckMesh(figure, "");
+        const KelvoMesh& mesh = figure.Renderer.Mesh;
+        std::size_t indices = 0;
+        for (const KelvoTriangle& subMesh : mesh.Triangles) {
+            indices += subMesh.Triangles.size();
+        }
+        return std::string("ok figure=") + Name + " id=" + ShownId(figure.Id) +
+               " vertices=" + std::to_string(mesh.Vertices.size() / 3) +
+               " triangles=" + std::to_string(indices / 3);
+    }
+};
+
+template <typename Kind>
+typename Kind::Record ReadContainer(const std::string& path) {
+    std::optional<typename Kind::Record> record = Kind::Read(ReadFile(path));
+    if (!record) {
+        throw ToolError(path + " holds no entry whose name ends in .json");
+    }
+    return std::move(*record);
+}
+
+template <typename Kind>
+int Run(const Kind& kind, const std::string& command, const std::vector<std::string>& args) {
+    using Record = typename Kind::Record;
+    if (command == "validate") {
+        const Record record = ReadContainer<Kind>(args[0]);
+        WriteStdout(kind.Describe(record) + "\n");
+    } else if (command == "dump") {
+        WriteStdout(ToJson(ReadContainer<Kind>(args[0])));
+    } else if (command == "pack") {
+        const Record record = FromJson<Record>(ReadText(args[0]));
+        WriteFileAtomically(args[1], Kind::Write(record));
+    } else if (command == "repack") {
+        WriteFileAtomically(args[1], Kind::Write(ReadContainer<Kind>(args[0])));
+    }
+    return EXIT_OK;
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "kelvo-doc: " << problem << "\n" << USAGE;
+    return EXIT_USAGE;
+}
+
+std::size_t Arity(const std::string& command) {
+    if (command == "validate" || command == "dump") {
+        return 1;
+    }
+    if (command == "pack" || command == "repack") {
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Kelvo3D::Platform::Log::SetConsoleEnabled(false);
+
+    std::optional<std::string> figure;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::cout << USAGE;
+            return EXIT_OK;
+        }
+        if (arg == "--figure") {
+            if (i + 1 >= argc) {
+                return Usage("--figure needs a kind");
+            }
+            figure = argv[++i];
+        } else if (arg.rfind("--figure=", 0) == 0) {
+            figure = arg.substr(9);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.empty()) {
+        return Usage("no command");
+    }
+    const std::string command = words[0];
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    const std::size_t arity = Arity(command);
+    if (arity == 0) {
+        return Usage("unknown command " + command);
+    }
+    if (args.size() != arity) {
+        return Usage(command + " takes " + std::to_string(arity) + (arity == 1 ? " file" : " files"));
+    }
+    if (figure && *figure != "primitive" && *figure != "sketch" && *figure != "model") {
+        return Usage("unknown figure kind " + *figure);
+    }
+
+    try {
+        if (!figure) {
+            return Run(SceneKind{}, command, args);
+        }
+        if (*figure == "primitive") {
+            return Run(FigureKind<KelvoPrimitiveObject>{"primitive"}, command, args);
+        }
+        if (*figure == "sketch") {
+            return Run(FigureKind<KelvoSketchObject>{"sketch"}, command, args);
+        }
+        return Run(FigureKind<KelvoModelObject>{"model"}, command, args);
+    } catch (const std::exception& error) {
+        std::cerr << "kelvo-doc: " << error.what() << "\n";
+        return EXIT_BAD_DOCUMENT;
+    }
+}
