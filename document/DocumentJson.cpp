@@ -32,7 +32,7 @@ T FromJson(std::string_view json, const ReadLimits& limits) {
     text.assign(json);
     text.append(Detail::JSON_PADDING, '\0');
     T record;
-    Detail::ParseJsonInPlace(text.data(), json.size(), record, limits.MaxDepth, JsonContext<T>());
+    Detail::ParseJsonInPlace(text.data(), json.size(), record, limits, JsonContext<T>());
     return record;
 }
 

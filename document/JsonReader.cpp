@@ -257,7 +257,11 @@ NumberResult ParseFloat(const char* text, std::size_t length, float& value) {
 
 class Handler {
 public:
-    Handler(Target root, std::uint32_t maxDepth) : _root(root), _maxDepth(std::min(maxDepth, DEPTH_CAP)) {
+    Handler(Target root, const ReadLimits& limits)
+        : _root(root),
+          _maxDepth(std::min(limits.MaxDepth, DEPTH_CAP)),
+          _maxRecords(limits.MaxRecords),
+          _recordsLeft(limits.MaxRecords) {
         _frames.reserve(std::min<std::uint32_t>(_maxDepth, 64) + 1);
     }
 
@@ -411,6 +415,11 @@ public:
         if (slot.Kind == ValueKind::Record) {
             if (slot.Field == nullptr) {
                 // An element of an array of records: it exists once its object starts.
+                if (_recordsLeft == 0) {
+                    return Fail(slot, "is one record too many; a document holds at most " +
+                                          std::to_string(_maxRecords) + " records");
+                }
+                --_recordsLeft;
                 Frame& array = _frames.back();
                 slot.Field = static_cast<const ArrayOps*>(array.Ops)->Append(array.Field);
             } else {
@@ -606,6 +615,8 @@ private:
     Target _root;
     bool _rootTaken = false;
     std::uint32_t _maxDepth;
+    std::uint32_t _maxRecords;
+    std::uint32_t _recordsLeft;
     std::vector<Frame> _frames;
     Target _pending;
     std::string _error;
@@ -623,13 +634,13 @@ private:
 }  // namespace
 
 template <DocumentRecord T>
-void ParseJsonInPlace(char* text, std::size_t size, T& out, std::uint32_t maxDepth, std::string_view context) {
+void ParseJsonInPlace(char* text, std::size_t size, T& out, const ReadLimits& limits, std::string_view context) {
     std::memset(text + size, 0, JSON_PADDING);
     if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
         Throw(context, 0, "starts with a byte-order mark");
     }
     out = T{};
-    Handler handler(MakeTarget(out), maxDepth);
+    Handler handler(MakeTarget(out), limits);
     rapidjson::InsituStringStream stream(text);
     rapidjson::Reader reader;
     constexpr unsigned FLAGS =
@@ -656,7 +667,7 @@ void ParseJsonInPlace(char* text, std::size_t size, T& out, std::uint32_t maxDep
 }
 
 #define KELVO_INSTANTIATE(T) \
-    template void ParseJsonInPlace<T>(char*, std::size_t, T&, std::uint32_t, std::string_view);
+    template void ParseJsonInPlace<T>(char*, std::size_t, T&, const ReadLimits&, std::string_view);
 KELVO_FOR_EACH_DOCUMENT_RECORD(KELVO_INSTANTIATE)
 #undef KELVO_INSTANTIATE
 

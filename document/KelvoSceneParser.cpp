@@ -343,7 +343,7 @@ std::optional<T> ReadContainer(std::span<const std::uint8_t> bytes, const ReadLi
     ContainerReader reader(bytes, limits, context);
     reader.ForEachJsonEntry([&](const std::string& entry, char* text, std::size_t size) {
         T record;
-        Detail::ParseJsonInPlace(text, size, record, limits.MaxDepth, entry);
+        Detail::ParseJsonInPlace(text, size, record, limits, entry);
         result = std::move(record);  // a later entry replaces an earlier one
     });
     return result;

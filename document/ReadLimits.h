@@ -21,6 +21,10 @@ struct ReadLimits {
     std::uint32_t MaxInflateRatio = 1000;
     // Objects and arrays nested inside each other; a scene needs 8.
     std::uint32_t MaxDepth = 64;
+    // Elements of record arrays (figures, sub-meshes, materials, catalogue entries) in one
+    // document. Three bytes of text ("{},") make a record of a few hundred bytes, so the size
+    // bounds alone would let a small document claim gigabytes; a person's scene holds thousands.
+    std::uint32_t MaxRecords = 100000;
 };
 
 }  // namespace Kelvo3D::Document

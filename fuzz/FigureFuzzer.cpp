@@ -3,7 +3,7 @@
 
 #include "document/DocumentError.h"
 #include "document/KelvoSceneParser.h"
-#include "fuzz/FuzzLimits.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>

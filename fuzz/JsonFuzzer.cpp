@@ -3,7 +3,7 @@
 
 #include "document/DocumentError.h"
 #include "document/DocumentJson.h"
-#include "fuzz/FuzzLimits.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>

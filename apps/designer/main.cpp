@@ -8,7 +8,6 @@
 #include <string_view>
 #include <thread>
 
-#include "app/AppScenes.h"
 #include "app/AppWindows.h"
 #include "app/RichDevice.h"
 #include "app/SceneInitializers.h"
@@ -17,6 +16,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
+#include "shell/KelvoStartupServices.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         Platform::Host host;
-        App::RegisterAppScenes(host);
+        Shell::InstallApplication(host);
         // The host opens on the first scene of the build.
         host.LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
         std::printf("kelvo3d: main scene '%s' loaded, loading window %s, orientation %s\n",

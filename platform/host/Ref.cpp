@@ -60,6 +60,4 @@ HostObject::~HostObject() { Release(_handle); }
 
 bool HostObject::IsAlive() const { return HandleTable::IsLive(_handle); }
 
-void HostObject::ReleaseHandle() { Release(_handle); }
-
 }  // namespace Kelvo3D::Platform

@@ -24,13 +24,13 @@ public:
     HostObject& operator=(const HostObject&) = delete;
 
     Handle GetHandle() const { return _handle; }
-    // False once the object was destroyed (or marked for destruction at the end of this frame).
+    // A number naming this object among all live and past objects of the run.
+    std::uint64_t InstanceId() const { return (std::uint64_t{_handle.Generation} << 32) | _handle.Index; }
+    // False once the object is gone: destruction is deferred to the end of the frame, so an
+    // object marked for destruction (SceneObject::IsDestroying) is still alive until then.
     bool IsAlive() const;
 
-protected:
-    // Called by the host when destruction is decided, before the memory goes away, so that
-    // handles already test false while OnDestroy hooks run.
-    void ReleaseHandle();
+private:
     friend class HandleTable;
 
 private:

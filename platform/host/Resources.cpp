@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
 
 namespace Kelvo3D::Platform {
 
@@ -41,5 +42,11 @@ std::filesystem::path Resources::DataPath() {
     if (const char* overridden = std::getenv("KELVO_DATA_DIR"); overridden && *overridden) return overridden;
     return Host::Current().GetResources().DataPath;
 }
+
+}  // namespace Kelvo3D::Platform
+
+namespace Kelvo3D::Platform {
+
+std::filesystem::path Resources::PersistentDataPath() { return Preferences::DefaultPath().parent_path(); }
 
 }  // namespace Kelvo3D::Platform

@@ -2,7 +2,15 @@
 // A collider over a mesh, for raycasts. The collider bakes the triangles (and its BVH) when it
 // is given a mesh; later edits of that mesh are not seen until the mesh is given again, exactly
 // as with a physics engine's baked collision mesh.
+//
+// Rays hit front faces only: the side a triangle's face normal normalize(cross(b - a, c - a))
+// points to (clockwise-front winding). A ray from inside a closed mesh passes out without a
+// hit; a ray from above hits an up-facing quad, one from below does not. The hit normal is that
+// face normal in world space (not an interpolated vertex normal), so callers can tell which
+// face was picked. Scaled, rotated and mirrored objects and parents are handled; hit distances
+// are world distances.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,8 +41,17 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class Physics;
+
+    // The query behind Raycast, with the object's matrix already at hand.
+    std::optional<RaycastHit> RaycastWithMatrix(const Ray& worldRay, float maxDistance,
+                                                const Matrix4& localToWorld) const;
+    // The local bounds of the baked triangles, or null when nothing can be hit.
+    const Bounds* BakedBounds() const;
+
     std::shared_ptr<Mesh> _mesh;
     std::unique_ptr<Bvh> _bvh;
+    std::uint64_t _registeredRun = 0;  // the host whose raycasts see this collider; 0 while disabled
 };
 
 }  // namespace Kelvo3D::Platform

@@ -337,7 +337,7 @@ TEST(DocumentJsonTest, RejectsBrokenTextWithTheOffsetAndWhatWasWrong) {
     }
 }
 
-TEST(DocumentJsonTest, DepthLimitComesFromTheReadLimits) {
+TEST(DocumentJsonTest, DepthAndRecordCountAreBoundedByTheReadLimits) {
     const std::string fourDeep = R"({"x":[[[]]]})";
     ReadLimits limits;
     limits.MaxDepth = 4;
@@ -345,6 +345,15 @@ TEST(DocumentJsonTest, DepthLimitComesFromTheReadLimits) {
     limits.MaxDepth = 3;
     EXPECT_THAT(ErrorOf([&] { (void)FromJson<KelvoTriangle>(fourDeep, limits); }),
                 HasSubstr("at byte 8: nesting deeper than 3 levels"));
+
+    // Records count across every array of the document, nested ones included.
+    const std::string threeRecords = R"({"mesh":{"triangles":[{},{}]},"materials":[{}]})";
+    limits = ReadLimits{};
+    limits.MaxRecords = 3;
+    EXPECT_NO_THROW((void)FromJson<KelvoRenderer>(threeRecords, limits));
+    limits.MaxRecords = 2;
+    EXPECT_THAT(ErrorOf([&] { (void)FromJson<KelvoRenderer>(threeRecords, limits); }),
+                HasSubstr("materials[0] is one record too many; a document holds at most 2 records"));
 }
 
 TEST(DocumentJsonTest, JsonQuoteMakesOneLineAndRefusesBrokenUtf8) {

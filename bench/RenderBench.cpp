@@ -1,0 +1,126 @@
+// One headless frame (host update + render at 1280×720, waited for) of a room with 200 figures,
+// against the same frame with the figures hidden as the baseline.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/SceneObject.h"
+#include "platform/mesh/MeshFilter.h"
+#include "platform/mesh/PrimitiveMeshes.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
+
+namespace {
+
+using namespace Kelvo3D::Platform;
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
+constexpr int FIGURES = 200;
+
+struct Scene {
+    Host host;
+    std::unique_ptr<Renderer> renderer;
+    Camera* camera = nullptr;
+    SceneObject* figures = nullptr;
+
+    Scene() {
+        Log::SetConsoleEnabled(false);
+        renderer = Renderer::CreateOffscreen(WIDTH, HEIGHT);
+        if (!renderer) {
+            std::fprintf(stderr, "RenderBench: no off-screen OpenGL 3.3 context\n");
+            std::exit(1);
+        }
+        auto& cameraObject = SceneObject::Create("camera");
+        cameraObject.GetTransform().SetLocalPosition({0, 1.6f, -1});
+        cameraObject.GetTransform().SetLocalEulerAngles({12, 0, 0});
+        camera = &cameraObject.AddComponent<Camera>();
+        camera->SetTargetSize(std::pair{WIDTH, HEIGHT});
+
+        // The room: floor and three walls, textured, on the environment layer.
+        std::vector<std::uint8_t> checker;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::uint8_t v = ((x / 8 + y / 8) % 2) ? 200 : 150;
+                checker.insert(checker.end(), {v, static_cast<std::uint8_t>(v - 20), static_cast<std::uint8_t>(v - 40), 255});
+            }
+        auto wallMaterial = std::make_shared<Material>();
+        wallMaterial->MainTexture = std::make_shared<Texture>(64, 64, checker, "room");
+        wallMaterial->Tiling = {6, 6};
+        auto slab = PrimitiveMeshes::Cube(1.0f);
+        const Vector3 slabs[4][2] = {{{0, -0.05f, 8}, {16, 0.1f, 20}},
+                                     {{0, 4, 18}, {16, 8, 0.1f}},
+                                     {{-8, 4, 8}, {0.1f, 8, 20}},
+                                     {{8, 4, 8}, {0.1f, 8, 20}}};
+        for (const auto& [position, size] : slabs) {
+            auto& wall = SceneObject::Create("wall");
+            wall.SetLayer(9);
+            wall.GetTransform().SetLocalPosition(position);
+            wall.GetTransform().SetLocalScale(size);
+            wall.AddComponent<MeshFilter>().SetSharedMesh(slab);
+            wall.AddComponent<MeshRenderer>().SetMaterial(wallMaterial);
+        }
+
+        // Figures: cubes and spheres, each with its own copy of one of four materials, as
+        // figures keep them.
+        std::vector<std::shared_ptr<Material>> palette;
+        for (const Vector4& colour : {Vector4(0.9f, 0.2f, 0.2f, 1), Vector4(0.2f, 0.7f, 0.3f, 1),
+                                      Vector4(0.2f, 0.4f, 0.9f, 1), Vector4(0.9f, 0.8f, 0.2f, 0.6f)}) {
+            auto material = std::make_shared<Material>();
+            material->Color = colour;
+            material->Mode = colour.w < 1.0f ? RenderingMode::Fade : RenderingMode::Opaque;
+            material->Smoothness = 0.7f;
+            palette.push_back(material);
+        }
+        auto cube = PrimitiveMeshes::Cube(0.4f);
+        auto sphere = PrimitiveMeshes::Sphere(0.22f, 24, 16);
+        figures = &SceneObject::Create("figures");
+        for (int i = 0; i < FIGURES; ++i) {
+            auto& figure = SceneObject::Create("figure" + std::to_string(i), figures);
+            figure.SetLayer(11);
+            figure.GetTransform().SetLocalPosition({-4.75f + 0.5f * static_cast<float>(i % 20), 0.3f + 0.45f * static_cast<float>((i / 20) % 2),
+                                                    3.0f + 0.6f * static_cast<float>(i / 40 * 2 + (i / 20) % 2)});
+            figure.GetTransform().SetLocalEulerAngles({0, 17.0f * static_cast<float>(i), 0});
+            figure.AddComponent<MeshFilter>().SetSharedMesh(i % 2 == 0 ? cube : sphere);
+            figure.AddComponent<MeshRenderer>().SetMaterial(palette[static_cast<std::size_t>(i) % palette.size()]->Clone());
+        }
+    }
+
+    void Frame() {
+        host.Tick(1.0 / 60.0);
+        renderer->Render(*camera);
+        renderer->Finish();
+    }
+};
+
+Scene& Shared() {
+    static Scene scene;
+    return scene;
+}
+
+void Run(benchmark::State& state, bool figuresShown) {
+    Scene& scene = Shared();
+    scene.figures->SetActive(figuresShown);
+    scene.Frame();  // uploads happen outside the timing
+    for (auto _ : state) scene.Frame();
+    state.counters["draw_calls"] = scene.renderer->LastFrameStats().DrawCalls;
+}
+
+void BM_FrameFiguresHidden(benchmark::State& state) { Run(state, false); }
+void BM_Frame200Figures(benchmark::State& state) { Run(state, true); }
+
+BENCHMARK(BM_FrameFiguresHidden)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Frame200Figures)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

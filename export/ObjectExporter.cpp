@@ -1,0 +1,174 @@
+#include "export/ObjectExporter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/host/Log.h"
+#include "platform/host/Resources.h"
+#include "platform/host/SceneObject.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace Kelvo3D::Export {
+
+int ObjectExporter::_vertexOffset = 0;
+int ObjectExporter::_normalOffset = 0;
+int ObjectExporter::_uvOffset = 0;
+
+namespace {
+
+void AppendNumber(std::string& out, float value) { out += ObjectExporter::FormatNumber(value); }
+
+void AppendIndex(std::string& out, int value) {
+    char buffer[16];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+}  // namespace
+
+std::string ObjectExporter::FormatNumber(float value) {
+    if (value == 0.0f) return "0";  // also -0: a mirrored zero is still zero
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    std::string text(buffer, end);
+    // to_chars writes "1e-05"; the file's convention is "1E-05".
+    if (auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
+    return text;
+}
+
+void ObjectExporter::ResetOffsets() {
+    _vertexOffset = 0;
+    _normalOffset = 0;
+    _uvOffset = 0;
+}
+
+std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter) {
+    if (!meshFilter || !meshFilter->SharedMesh()) {
+        Platform::Log::Error("No MeshFilter!");
+        return {};
+    }
+    const Platform::Mesh& mesh = *meshFilter->SharedMesh();
+    const auto* renderer = meshFilter->Object().GetComponent<Platform::MeshRenderer>();
+    const Platform::Matrix4 world = meshFilter->GetTransform().LocalToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
+
+    std::string out;
+    out.reserve(mesh.Vertices().size() * 64 + mesh.IndexCount() * 16);
+    out += "o ";
+    out += meshFilter->Object().Name();
+    out += '\n';
+    for (const auto& p : mesh.Vertices()) {
+        const Platform::Vector3 w = Platform::Vector3(world * Platform::Vector4(p, 1.0f)) * 1000.0f;
+        out += "v ";
+        AppendNumber(out, w.x);
+        out += ' ';
+        AppendNumber(out, w.y);
+        out += ' ';
+        AppendNumber(out, -w.z);
+        out += '\n';
+    }
+    out += '\n';
+    for (const auto& uv : mesh.Uv0()) {
+        out += "vt ";
+        AppendNumber(out, uv.x);
+        out += ' ';
+        AppendNumber(out, uv.y);
+        out += '\n';
+    }
+    out += '\n';
+    // Unit directions in the file's frame: world (inverse-transpose for scaled figures), z mirrored
+    // like the positions.
+    for (const auto& n : mesh.Normals()) {
+        Platform::Vector3 w = normalMatrix * n;
+        const float length = glm::length(w);
+        if (length > 0.0f) w /= length;
+        out += "vn ";
+        AppendNumber(out, w.x);
+        out += ' ';
+        AppendNumber(out, w.y);
+        out += ' ';
+        AppendNumber(out, -w.z);
+        out += '\n';
+    }
+    out += '\n';
+
+    const bool hasUvs = !mesh.Uv0().empty();
+    const bool hasNormals = !mesh.Normals().empty();
+    auto corner = [&](int index) {
+        AppendIndex(out, index + _vertexOffset + 1);
+        // Without texture coordinates or normals a corner must not point at another figure's lines.
+        if (hasUvs || hasNormals) {
+            out += '/';
+            if (hasUvs) AppendIndex(out, index + _uvOffset + 1);
+            if (hasNormals) {
+                out += '/';
+                AppendIndex(out, index + _normalOffset + 1);
+            }
+        }
+    };
+    const auto* materials = renderer ? &renderer->Materials() : nullptr;
+    for (int s = 0; s < mesh.SubMeshCount(); ++s) {
+        // Fewer materials than sub-meshes: the last one carries on, as renderers draw it.
+        std::string name = "default";
+        if (materials && !materials->empty()) {
+            const auto& material = (*materials)[std::min<std::size_t>(static_cast<std::size_t>(s), materials->size() - 1)];
+            if (material && !material->Name.empty()) name = material->Name;
+        }
+        out += "usemtl " + name + "\n";
+        out += "usemap " + name + "\n";
+        out += "s off\n";
+        const auto& triangles = mesh.Triangles(s);
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            out += "f ";
+            corner(triangles[t]);
+            out += ' ';
+            corner(triangles[t + 1]);
+            out += ' ';
+            corner(triangles[t + 2]);
+            out += '\n';
+        }
+        out += '\n';
+    }
+    _vertexOffset += static_cast<int>(mesh.Vertices().size());
+    _normalOffset += static_cast<int>(mesh.Normals().size());
+    _uvOffset += static_cast<int>(mesh.Uv0().size());
+    return out;
+}
+
+std::filesystem::path ObjectExporter::MeshesToFile(const std::vector<Platform::MeshFilter*>& meshFilters,
+                                                   const std::string& fileName) {
+    ResetOffsets();
+    const std::filesystem::path folder = Platform::Resources::PersistentDataPath();
+    const std::filesystem::path path = folder / (fileName + ".obj");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path temporary = folder / ("." + fileName + ".obj.tmp");
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) throw std::runtime_error("OBJ export: cannot create " + temporary.string());
+        for (const auto* filter : meshFilters) {
+            const std::string text = MeshToString(filter);
+            file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        file.flush();
+        if (!file) throw std::runtime_error("OBJ export: cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary);
+        throw std::runtime_error("OBJ export: cannot write " + path.string() + ": " + error.message());
+    }
+    return path;
+}
+
+void ObjectExporter::DeleteLocal(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+}  // namespace Kelvo3D::Export

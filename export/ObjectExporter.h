@@ -1,0 +1,40 @@
+#pragma once
+// Writes the meshes of figures as one Wavefront OBJ text file (no material library): world
+// coordinates × 1000 with z mirrored, one object per figure, indices counted across the file.
+// Numbers never depend on the locale.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Singleton.h"
+#include "platform/mesh/MeshFilter.h"
+
+namespace Kelvo3D::Export {
+
+class ObjectExporter : public App::Singleton<ObjectExporter> {
+public:
+    static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Utility.ObjectExporter";
+
+    // Writes <persistent data folder>/<fileName>.obj (replacing it atomically) and returns its
+    // path. Throws std::runtime_error naming the path when the file cannot be written.
+    static std::filesystem::path MeshesToFile(const std::vector<Platform::MeshFilter*>& meshFilters,
+                                              const std::string& fileName);
+    // The text of one figure; advances the file's running offsets. A null filter logs
+    // "No MeshFilter!" and gives "".
+    static std::string MeshToString(const Platform::MeshFilter* meshFilter);
+    static void DeleteLocal(const std::filesystem::path& path);
+
+    // A float the way the file writes it: up to 7 significant digits, no trailing zeros, "E±dd"
+    // below 1e-4 and from 1e7 on.
+    static std::string FormatNumber(float value);
+    static void ResetOffsets();
+
+private:
+    static int _vertexOffset;
+    static int _normalOffset;
+    static int _uvOffset;
+};
+
+}  // namespace Kelvo3D::Export

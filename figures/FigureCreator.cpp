@@ -1,0 +1,120 @@
+#include "figures/FigureCreator.h"
+
+#include <stdexcept>
+
+#include "document/Guid.h"
+#include "figures/FigureHistory.h"
+#include "figures/PrimitiveShapes.h"
+#include "platform/host/Log.h"
+#include "platform/host/SceneObject.h"
+
+namespace Kelvo3D::Figures {
+
+FigureCreator::FigureCreator(FiguresStorage& storage, FigureContext context)
+    : _storage(storage), _context(context) {}
+
+PrimitiveActor& FigureCreator::CreateDefaultPrimitive(int playerId, Document::KelvoPrimitiveType type,
+                                                      const Platform::Vector3& point) {
+    auto creator = GetPrimitiveCreator(type);
+    const std::string id = Document::NewGuid();
+    PrimitiveActor& actor = creator->CreateDefault(id, _context);
+    actor.PrimitiveType = type;
+    actor.SetSelection(true, playerId);
+    actor.SetBasisPosition(point);
+    _storage.Add(actor);
+    _storage.SetRootForSelected(playerId, false);
+    if (_context.History) _context.History->RecordCreation({&actor});
+    return actor;
+}
+
+template <typename Build>
+auto FigureCreator::Guarded(const std::string& kind, const std::string& id, Build build) -> decltype(build()) {
+    if (_storage.GetFigure(id)) {
+        Platform::Log::Warning(kind + " " + id + " was skipped: a figure with that id is already in the scene");
+        return nullptr;
+    }
+    try {
+        return build();
+    } catch (const std::exception& e) {
+        Platform::Log::Warning(kind + " " + id + " was skipped: " + e.what());
+        return nullptr;
+    }
+}
+
+void FigureCreator::RecordCreation(FigureActor& figure, bool useUndoRedo) {
+    if (useUndoRedo && _context.History) _context.History->RecordCreation({&figure});
+}
+
+PrimitiveActor* FigureCreator::CreatePrimitive(const Document::KelvoPrimitiveObject& record, bool useUndoRedo) {
+    PrimitiveActor* actor = Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+        PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
+        _storage.Add(made);
+        return &made;
+    });
+    if (actor) RecordCreation(*actor, useUndoRedo);
+    return actor;
+}
+
+SketchActor* FigureCreator::CreateSketch(const Document::KelvoSketchObject& record, bool useUndoRedo) {
+    SketchActor* actor = Guarded("sketch", record.Id, [&]() -> SketchActor* {
+        SketchActor& made = SketchActorCreator::Create(record, _context);
+        _storage.Add(made);
+        return &made;
+    });
+    if (actor) RecordCreation(*actor, useUndoRedo);
+    return actor;
+}
+
+ModelActor* FigureCreator::CreateModel(const Document::KelvoModelObject& record, bool useUndoRedo) {
+    ModelActor* actor = Guarded("model", record.Id, [&]() -> ModelActor* {
+        ModelActor& made = ModelActorCreator::Create(record, _context);
+        _storage.Add(made);
+        return &made;
+    });
+    if (actor) RecordCreation(*actor, useUndoRedo);
+    return actor;
+}
+
+PrimitiveActor* FigureCreator::CreatePrimitiveRemotely(int playerId, const Document::KelvoPrimitiveObject& record) {
+    PrimitiveActor* actor = Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+        PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
+        made.SetSelection(true, playerId);
+        _storage.Add(made);
+        return &made;
+    });
+    if (actor) _storage.SetRootForSelected(playerId, false);
+    return actor;
+}
+
+SketchActor* FigureCreator::CreateSketchRemotely(int playerId, const Document::KelvoSketchObject& record) {
+    return Guarded("sketch", record.Id, [&]() -> SketchActor* {
+        SketchActor& made = SketchActorCreator::Create(record, _context);
+        made.SetSelection(true, playerId);
+        _storage.Add(made);
+        return &made;
+    });
+}
+
+void FigureCreator::DuplicateFiguresRemotely(int playerId, const std::vector<Document::KelvoPrimitiveObject>* primitives,
+                                             const std::vector<Document::KelvoSketchObject>* sketches) {
+    if (primitives)
+        for (const auto& record : *primitives)
+            Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+                PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
+                made.SetSelection(true, playerId);
+                _storage.Add(made);
+                return &made;
+            });
+    if (sketches)
+        for (const auto& record : *sketches) CreateSketchRemotely(playerId, record);
+    _storage.SetRootForSelected(playerId, false);
+}
+
+void FigureCreator::SyncScene(const std::optional<Document::KelvoScene>& scene) {
+    if (!scene) return;
+    for (const auto& record : scene->KelvoPrimitives) CreatePrimitive(record, true);
+    for (const auto& record : scene->KelvoSketches) CreateSketch(record, true);
+    for (const auto& record : scene->KelvoModels) CreateModel(record, true);
+}
+
+}  // namespace Kelvo3D::Figures

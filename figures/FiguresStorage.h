@@ -1,0 +1,94 @@
+#pragma once
+// The figures of the open scene by id, in the order they were added, with their groups and the
+// per-player grouping roots. Player-scoped operations act on figures that are selected and held
+// by that player.
+
+#include <map>
+#include <set>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/KelvoScene.h"
+#include "figures/FigureActor.h"
+#include "figures/FiguresContainer.h"
+#include "platform/host/Ref.h"
+
+namespace Kelvo3D::Figures {
+
+class FiguresStorage {
+public:
+    FiguresStorage() = default;
+    FiguresStorage(const FiguresStorage&) = delete;
+    FiguresStorage& operator=(const FiguresStorage&) = delete;
+
+    // Throws std::invalid_argument when a figure with that id is already stored.
+    void Add(FigureActor& figure);
+    bool TryGetFigureById(const std::string& id, FigureActor*& figure) const;
+    FigureActor* GetFigure(const std::string& id) const;
+    std::vector<FigureActor*> GetFigures() const;
+    std::size_t Count() const;
+    bool HasAnyFigure() const { return Count() > 0; }
+
+    std::vector<FigureActor*> GetSelected(int playerId) const;
+    std::vector<std::string> GetSelectedIds(int playerId) const;
+    bool HasSelected(int playerId) const;
+    bool HasAnyUngroupedInSelected(int playerId) const;
+    void SetSelectedHard(int playerId, const std::vector<std::string>& figuresIds);
+    void DeselectAll(int playerId);
+    void DeselectGroup(const std::string& groupId);
+
+    bool CanDelete(const FigureActor& figure) const;
+    void Delete(const std::string& id);
+    void DeleteByIds(int playerId, const std::vector<std::string>& ids);
+    void DeleteSelected(int playerId);
+    void DeleteAll();
+    std::vector<FigureActor*> GetDeleteSelected(int playerId) const;
+
+    void GroupAllSelected(int playerId, const std::string& groupId);
+    std::string GroupAllSelected(int playerId);
+    static std::vector<std::string> GetGroupsIds(const std::vector<FigureActor*>& figures);
+    void UngroupSelectedGroups(int playerId);
+
+    void SetRoot(int playerId);
+    void SetRootForSelected(int playerId, bool moveRootToDown);
+    void ClearRoot();
+
+    void SetActive(bool active);
+    void SetVisible(bool visible);
+    void SetTransparentSelected(int playerId);
+    void SetOpaqueAndOutlineSelected(int playerId);
+    void RecalculateMesh();
+    bool TryGetEntireBounds(Platform::Bounds& bounds) const;
+    static bool IsEditable(const FigureActor& figure);
+    void SetMaterial(const std::string& figureId, Document::KelvoMaterialType materialId);
+
+    FiguresContainer& GetContainer(int playerId);
+    std::vector<FiguresContainer*> GetContainersExcept(int playerId);
+    const std::map<int, std::unique_ptr<FiguresContainer>>& Containers() const { return _containers; }
+
+    Document::KelvoScene GetKelvoScene(const std::string& sceneId, const std::string& sceneName) const;
+    std::vector<std::uint8_t> GetKelvoSceneAsBytes() const;
+
+    // The world bounds of a figure's mesh as its renderer shows it.
+    static Platform::Bounds WorldBounds(const FigureActor& figure);
+
+private:
+    struct Entry {
+        std::string Id;
+        Platform::Ref<FigureActor> Figure;
+    };
+    // Figures whose object went away with their scene are dropped from the map on the next look.
+    void Prune() const;
+    std::multiset<int> DeletableModelTypes() const;
+    void Remove(const std::string& id);
+    void Take(FigureActor& figure, int playerId);
+
+    mutable std::vector<Entry> _figures;
+    mutable std::unordered_map<std::string, std::size_t> _index;
+    std::map<int, std::unique_ptr<FiguresContainer>> _containers;
+};
+
+}  // namespace Kelvo3D::Figures

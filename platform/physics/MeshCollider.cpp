@@ -1,0 +1,84 @@
+#include "platform/physics/MeshCollider.h"
+
+#include <cmath>
+
+#include "platform/host/Host.h"
+#include "platform/host/SceneObject.h"
+#include "platform/host/Transform.h"
+#include "platform/physics/Bvh.h"
+#include "platform/physics/ColliderRegistry.h"
+
+namespace Kelvo3D::Platform {
+
+MeshCollider::MeshCollider() : _bvh(std::make_unique<Bvh>()) {}
+
+MeshCollider::~MeshCollider() {
+    // Destruction normally runs OnDisable first; this covers a collider torn down without it.
+    if (_registeredRun != 0) ColliderRegistry::Remove(_registeredRun, *this);
+}
+
+void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
+    _mesh = std::move(mesh);
+    _bvh = _mesh ? std::make_unique<Bvh>(_mesh->Vertices(), _mesh->AllTriangles()) : std::make_unique<Bvh>();
+}
+
+void MeshCollider::OnEnable() {
+    if (_registeredRun != 0) return;
+    if (Host* host = Host::TryCurrent()) {
+        _registeredRun = host->RunId();
+        ColliderRegistry::Add(_registeredRun, *this);
+    }
+}
+
+void MeshCollider::OnDisable() {
+    if (_registeredRun == 0) return;
+    ColliderRegistry::Remove(_registeredRun, *this);
+    _registeredRun = 0;
+}
+
+const Bounds* MeshCollider::BakedBounds() const { return _bvh->Empty() ? nullptr : &_bvh->GetBounds(); }
+
+Bounds MeshCollider::WorldBounds() const {
+    const Transform& transform = GetTransform();
+    if (_bvh->Empty()) return Bounds(transform.Position(), Vector3(0.0f));
+    return _bvh->GetBounds().Transformed(transform.LocalToWorldMatrix());
+}
+
+std::optional<RaycastHit> MeshCollider::Raycast(const Ray& worldRay, float maxDistance) const {
+    if (_bvh->Empty()) return std::nullopt;
+    return RaycastWithMatrix(worldRay, maxDistance, GetTransform().LocalToWorldMatrix());
+}
+
+std::optional<RaycastHit> MeshCollider::RaycastWithMatrix(const Ray& worldRay, float maxDistance,
+                                                          const Matrix4& localToWorld) const {
+    if (_bvh->Empty() || !(maxDistance >= 0.0f)) return std::nullopt;
+    const float length = glm::length(worldRay.Direction);
+    if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
+    const Vector3 direction = worldRay.Direction / length;
+
+    // An object scaled to nothing along an axis has no surface to hit.
+    const glm::mat3 linear(localToWorld);
+    const float determinant = glm::determinant(linear);
+    if (!(std::abs(determinant) > 1e-30f) || !std::isfinite(determinant)) return std::nullopt;
+    const Matrix4 worldToLocal = glm::inverse(localToWorld);
+    const glm::mat3 inverseLinear(worldToLocal);
+
+    // The local direction keeps the length the map gives it, so the hit parameter is the world
+    // distance; the front-face test reads the same in both spaces because
+    // dot(M^-T n, M d) = dot(n, d).
+    const Vector3 localOrigin(worldToLocal * Vector4(worldRay.Origin, 1.0f));
+    const Vector3 localDirection = inverseLinear * direction;
+    const auto hit = _bvh->Raycast(localOrigin, localDirection, maxDistance);
+    if (!hit) return std::nullopt;
+
+    RaycastHit result;
+    result.Distance = hit->Distance;
+    result.Point = worldRay.Origin + direction * hit->Distance;
+    result.Normal = glm::normalize(glm::transpose(inverseLinear) * hit->Normal);
+    result.TriangleIndex = hit->Triangle;
+    result.Barycentric = hit->Barycentric;
+    result.Collider = const_cast<MeshCollider*>(this);
+    return result;
+}
+
+}  // namespace Kelvo3D::Platform

@@ -1,0 +1,846 @@
+#include "platform/render/Renderer.h"
+
+// Sections: GL helpers · GPU caches (meshes, textures) · targets · frame (collect, scene passes,
+// outlines, overlays, UI) · public interface.
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/SceneObject.h"
+#include "platform/mesh/MeshFilter.h"
+#include "platform/render/Camera.h"
+#include "platform/render/EglContext.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Outline.h"
+#include "platform/render/RenderShaders.h"
+#include "platform/render/UiDrawList.h"
+
+namespace Kelvo3D::Platform {
+namespace {
+
+constexpr int MAX_TARGET_SIDE = 16384;
+constexpr float MAX_OUTLINE_WIDTH = 32.0f;
+
+// ---- GL helpers -------------------------------------------------------------------------------
+
+GLuint CompileShader(GLenum kind, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource, error);
+    if (vertex == 0) return 0;
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (fragment == 0) {
+        glDeleteShader(vertex);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("link: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool InLayerMask(int mask, int layer) {
+    return layer >= 0 && layer < SceneObject::LAYER_COUNT && ((static_cast<unsigned>(mask) >> layer) & 1u) != 0;
+}
+
+// ---- GPU caches -------------------------------------------------------------------------------
+
+struct SubMeshRange {
+    GLsizei Offset = 0;  // in indices
+    GLsizei Count = 0;
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> Source;
+    std::uint64_t Version = 0;
+    GLuint Vao = 0;
+    GLuint Vertices = 0;
+    GLuint Indices = 0;
+    std::vector<SubMeshRange> SubMeshes;
+    Bounds LocalBounds;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> Source;
+    std::uint64_t Version = 0;
+    GLuint Name = 0;
+};
+
+void Release(GpuMesh& mesh) {
+    glDeleteVertexArrays(1, &mesh.Vao);
+    glDeleteBuffers(1, &mesh.Vertices);
+    glDeleteBuffers(1, &mesh.Indices);
+    mesh.Vao = mesh.Vertices = mesh.Indices = 0;
+}
+
+void Upload(GpuMesh& gpu, const Mesh& mesh, RenderStats& stats) {
+    if (gpu.Vao == 0) {
+        glGenVertexArrays(1, &gpu.Vao);
+        glGenBuffers(1, &gpu.Vertices);
+        glGenBuffers(1, &gpu.Indices);
+        glBindVertexArray(gpu.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices);
+        constexpr GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    } else {
+        glBindVertexArray(gpu.Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.Vertices);
+    }
+    const auto& positions = mesh.Vertices();
+    const auto& normals = mesh.Normals();
+    const auto& uvs = mesh.Uv0();
+    const bool hasNormals = normals.size() == positions.size();
+    const bool hasUvs = uvs.size() == positions.size();
+    std::vector<float> interleaved(positions.size() * 8, 0.0f);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        float* v = interleaved.data() + i * 8;
+        v[0] = positions[i].x, v[1] = positions[i].y, v[2] = positions[i].z;
+        if (hasNormals) v[3] = normals[i].x, v[4] = normals[i].y, v[5] = normals[i].z;
+        if (hasUvs) v[6] = uvs[i].x, v[7] = uvs[i].y;
+    }
+    std::vector<std::uint32_t> indices;
+    indices.reserve(mesh.IndexCount());
+    gpu.SubMeshes.clear();
+    for (int s = 0; s < mesh.SubMeshCount(); ++s) {
+        const auto& triangles = mesh.Triangles(s);
+        gpu.SubMeshes.push_back({static_cast<GLsizei>(indices.size()), static_cast<GLsizei>(triangles.size())});
+        for (int index : triangles) indices.push_back(static_cast<std::uint32_t>(index));
+    }
+    // Streamed meshes are re-specified rather than updated in place, so the driver can hand out
+    // fresh storage instead of waiting for frames still reading the old one.
+    const GLenum usage = mesh.IsDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), usage);
+    glBindVertexArray(0);
+    gpu.Version = mesh.Version();
+    // From the uploaded vertices themselves: whatever the mesh's bounds say, these are what is drawn.
+    Vector3 low = positions.front(), high = positions.front();
+    for (const Vector3& p : positions) low = glm::min(low, p), high = glm::max(high, p);
+    gpu.LocalBounds = Bounds((low + high) * 0.5f, high - low);
+    ++stats.MeshUploads;
+}
+
+void Upload(GpuTexture& gpu, const Texture& texture, RenderStats& stats) {
+    if (gpu.Name == 0) glGenTextures(1, &gpu.Name);
+    glBindTexture(GL_TEXTURE_2D, gpu.Name);
+    const int width = texture.Width(), height = texture.Height();
+    // Texture rows run top to bottom, GL rows bottom to top: flipped here so that uv (0, 0) is
+    // the picture's bottom-left corner everywhere.
+    std::vector<std::uint8_t> flipped(texture.Pixels().size());
+    const std::size_t row = static_cast<std::size_t>(width) * 4u;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(flipped.data() + static_cast<std::size_t>(height - 1 - y) * row,
+                    texture.Pixels().data() + static_cast<std::size_t>(y) * row, row);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    gpu.Version = texture.Version();
+    ++stats.TextureUploads;
+}
+
+// ---- targets ----------------------------------------------------------------------------------
+
+// A framebuffer with colour and depth-stencil storage; framebuffer 0 when it belongs to a window.
+struct Target {
+    GLuint Framebuffer = 0;
+    GLuint Color = 0;
+    GLuint Depth = 0;
+    int Width = 0;
+    int Height = 0;
+    bool Owned = false;
+};
+
+void Allocate(Target& target, int width, int height) {
+    target.Width = width;
+    target.Height = height;
+    if (!target.Owned) return;
+    if (target.Framebuffer == 0) {
+        glGenFramebuffers(1, &target.Framebuffer);
+        glGenRenderbuffers(1, &target.Color);
+        glGenRenderbuffers(1, &target.Depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, target.Color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.Color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("Renderer: framebuffer " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " incomplete (status " + std::to_string(status) + ")");
+}
+
+void Release(Target& target) {
+    if (!target.Owned) return;
+    glDeleteFramebuffers(1, &target.Framebuffer);
+    glDeleteRenderbuffers(1, &target.Color);
+    glDeleteRenderbuffers(1, &target.Depth);
+    target.Framebuffer = target.Color = target.Depth = 0;
+}
+
+void CheckSize(int width, int height, const char* operation) {
+    if (width <= 0 || height <= 0 || width > MAX_TARGET_SIDE || height > MAX_TARGET_SIDE)
+        throw std::invalid_argument(std::string(operation) + ": size " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " is outside 1.." + std::to_string(MAX_TARGET_SIDE));
+}
+
+// ---- frame ------------------------------------------------------------------------------------
+
+struct DrawItem {
+    GpuMesh* Mesh = nullptr;
+    int SubMesh = 0;
+    const Material* Surface = nullptr;
+    Matrix4 Model{1.0f};
+    float Distance = 0.0f;  // camera to the world bounds centre
+    bool Mirrored = false;  // negative scale flips the winding
+};
+
+struct MeshUniforms {
+    GLint Model, NormalMatrix, ViewProjection, Tiling, Texture, Color, Lighting, AlphaCutoff, Premultiply, Metallic,
+        Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition;
+};
+
+struct UiVertex {
+    float X, Y, U, V;
+    float R, G, B, A;
+    float ClipLeft, ClipBottom, ClipRight, ClipTop;
+};
+
+}  // namespace
+
+struct Renderer::State {
+    std::unique_ptr<EglContext> Context;  // null: someone else's context
+    Target Main;
+    Target Preview;
+    SceneLighting Lighting;
+    RenderStats Stats;
+
+    GLuint MeshProgram = 0, MaskProgram = 0, OutlineProgram = 0, UiProgram = 0;
+    MeshUniforms Mesh{};
+    GLint MaskModel = -1, MaskViewProjection = -1;
+    GLint OutlineMask = -1, OutlineColor = -1, OutlineWidth = -1;
+    GLint UiViewport = -1, UiTexture = -1;
+    GLuint MaterialSampler = 0, UiSampler = 0;
+    GLuint WhiteTexture = 0;
+    GLuint EmptyVao = 0;
+    GLuint UiVao = 0, UiBuffer = 0;
+    GLuint MaskFramebuffer = 0, MaskTexture = 0;
+    int MaskWidth = 0, MaskHeight = 0;
+
+    std::unordered_map<const Platform::Mesh*, GpuMesh> Meshes;
+    std::unordered_map<const Texture*, GpuTexture> Textures;
+
+    bool MakeCurrent() { return Context == nullptr || Context->MakeCurrent(); }
+    bool Initialise(std::string& error);
+    void ReleaseAll();
+
+    GpuMesh* Resolve(const std::shared_ptr<Platform::Mesh>& mesh);
+    GLuint Resolve(const std::shared_ptr<Texture>& texture);
+    void Sweep();
+
+    void RenderInto(Target& target, const Camera& camera, const UiDrawList* ui);
+    void DrawItems(const std::vector<DrawItem>& items, bool blended);
+    void BindMaterial(const Material& material);
+    void DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection);
+    void DrawUi(const Target& target, const UiDrawList& ui);
+    void EnsureMask(int width, int height);
+    RgbaImage Read(const Target& target);
+};
+
+bool Renderer::State::Initialise(std::string& error) {
+    if (epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) {
+        error = "OpenGL 3.3 core is not available (context reports " + std::to_string(epoxy_gl_version()) + ")";
+        return false;
+    }
+    MeshProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MESH_FRAGMENT, error);
+    if (MeshProgram == 0) return false;
+    MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
+    if (MaskProgram == 0) return false;
+    OutlineProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::OUTLINE_FRAGMENT, error);
+    if (OutlineProgram == 0) return false;
+    UiProgram = LinkProgram(RenderShaders::UI_VERTEX, RenderShaders::UI_FRAGMENT, error);
+    if (UiProgram == 0) return false;
+
+    auto at = [&](const char* name) { return glGetUniformLocation(MeshProgram, name); };
+    Mesh = {at("uModel"),         at("uNormalMatrix"),  at("uViewProjection"), at("uTiling"),
+            at("uTexture"),       at("uColor"),         at("uLighting"),       at("uAlphaCutoff"),
+            at("uPremultiply"),   at("uMetallic"),      at("uSmoothness"),     at("uSpecularColor"),
+            at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition")};
+    MaskModel = glGetUniformLocation(MaskProgram, "uModel");
+    MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
+    OutlineMask = glGetUniformLocation(OutlineProgram, "uMask");
+    OutlineColor = glGetUniformLocation(OutlineProgram, "uColor");
+    OutlineWidth = glGetUniformLocation(OutlineProgram, "uWidth");
+    UiViewport = glGetUniformLocation(UiProgram, "uViewport");
+    UiTexture = glGetUniformLocation(UiProgram, "uTexture");
+
+    glGenSamplers(1, &MaterialSampler);
+    glSamplerParameteri(MaterialSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(MaterialSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(MaterialSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(MaterialSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // UI images are atlases and glyph sheets: no wrapping into the neighbour, no mip blur.
+    glGenSamplers(1, &UiSampler);
+    glSamplerParameteri(UiSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(UiSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(UiSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(UiSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &WhiteTexture);
+    glBindTexture(GL_TEXTURE_2D, WhiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenerateMipmap(GL_TEXTURE_2D);
+
+    glGenVertexArrays(1, &EmptyVao);
+    glGenVertexArrays(1, &UiVao);
+    glGenBuffers(1, &UiBuffer);
+    glBindVertexArray(UiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, UiBuffer);
+    constexpr GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, X)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, U)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, R)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, ClipLeft)));
+    glBindVertexArray(0);
+    const GLenum fault = glGetError();
+    if (fault != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(fault) + " while creating renderer resources";
+        return false;
+    }
+    return true;
+}
+
+void Renderer::State::ReleaseAll() {
+    for (auto& [key, mesh] : Meshes) Release(mesh);
+    Meshes.clear();
+    for (auto& [key, texture] : Textures) glDeleteTextures(1, &texture.Name);
+    Textures.clear();
+    Release(Main);
+    Release(Preview);
+    glDeleteFramebuffers(1, &MaskFramebuffer);
+    glDeleteTextures(1, &MaskTexture);
+    glDeleteTextures(1, &WhiteTexture);
+    glDeleteSamplers(1, &MaterialSampler);
+    glDeleteSamplers(1, &UiSampler);
+    glDeleteVertexArrays(1, &EmptyVao);
+    glDeleteVertexArrays(1, &UiVao);
+    glDeleteBuffers(1, &UiBuffer);
+    for (GLuint program : {MeshProgram, MaskProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
+}
+
+GpuMesh* Renderer::State::Resolve(const std::shared_ptr<Platform::Mesh>& mesh) {
+    if (!mesh || mesh->Vertices().empty() || mesh->IndexCount() == 0) return nullptr;
+    GpuMesh& gpu = Meshes[mesh.get()];
+    // A different mesh at the address of a dead one: its entry is stale whatever the version says.
+    const bool same = !gpu.Source.expired() && gpu.Source.lock() == mesh;
+    if (!same || gpu.Version != mesh->Version()) {
+        gpu.Source = mesh;
+        Upload(gpu, *mesh, Stats);
+    }
+    return &gpu;
+}
+
+GLuint Renderer::State::Resolve(const std::shared_ptr<Texture>& texture) {
+    if (!texture || texture->Width() == 0 || texture->Height() == 0) return WhiteTexture;
+    GpuTexture& gpu = Textures[texture.get()];
+    const bool same = !gpu.Source.expired() && gpu.Source.lock() == texture;
+    if (!same || gpu.Version != texture->Version()) {
+        gpu.Source = texture;
+        Upload(gpu, *texture, Stats);
+    }
+    return gpu.Name;
+}
+
+void Renderer::State::Sweep() {
+    for (auto it = Meshes.begin(); it != Meshes.end();)
+        if (it->second.Source.expired()) {
+            Release(it->second);
+            it = Meshes.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = Textures.begin(); it != Textures.end();)
+        if (it->second.Source.expired()) {
+            glDeleteTextures(1, &it->second.Name);
+            it = Textures.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+void Renderer::State::BindMaterial(const Material& material) {
+    ++Stats.MaterialBinds;
+    glUniform4fv(Mesh.Color, 1, glm::value_ptr(material.Color));
+    glUniform2fv(Mesh.Tiling, 1, glm::value_ptr(material.Tiling));
+    glUniform1i(Mesh.Lighting,
+                material.Shader == ShaderKind::Unlit ? 0 : material.Shader == ShaderKind::Specular ? 2 : 1);
+    glUniform1f(Mesh.AlphaCutoff, material.Mode == RenderingMode::Cutout ? material.AlphaCutoff : -1.0f);
+    glUniform1i(Mesh.Premultiply, material.Mode == RenderingMode::Transparent ? 1 : 0);
+    glUniform1f(Mesh.Metallic, std::clamp(material.Metallic, 0.0f, 1.0f));
+    glUniform1f(Mesh.Smoothness, std::clamp(material.Smoothness, 0.0f, 1.0f));
+    glUniform3fv(Mesh.SpecularColor, 1, glm::value_ptr(Vector3(material.SpecularColor)));
+    glBindTexture(GL_TEXTURE_2D, Resolve(material.MainTexture));
+    switch (material.Mode) {
+        case RenderingMode::Opaque:
+        case RenderingMode::Cutout:
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            break;
+        case RenderingMode::Fade:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            break;
+        case RenderingMode::Transparent:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            break;
+    }
+}
+
+void Renderer::State::DrawItems(const std::vector<DrawItem>& items, bool /*blended*/) {
+    const Material* bound = nullptr;
+    bool mirrored = false;
+    glFrontFace(GL_CW);
+    for (const DrawItem& item : items) {
+        if (item.Surface != bound) {
+            BindMaterial(*item.Surface);
+            bound = item.Surface;
+        }
+        if (item.Mirrored != mirrored) {
+            mirrored = item.Mirrored;
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+        }
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.Model)));
+        glUniformMatrix4fv(Mesh.Model, 1, GL_FALSE, glm::value_ptr(item.Model));
+        glUniformMatrix3fv(Mesh.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glBindVertexArray(item.Mesh->Vao);
+        const SubMeshRange& range = item.Mesh->SubMeshes[static_cast<std::size_t>(item.SubMesh)];
+        glDrawElements(GL_TRIANGLES, range.Count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::size_t>(range.Offset) * sizeof(std::uint32_t)));
+        ++Stats.DrawCalls;
+    }
+    glFrontFace(GL_CW);
+}
+
+void Renderer::State::EnsureMask(int width, int height) {
+    if (MaskFramebuffer != 0 && MaskWidth == width && MaskHeight == height) return;
+    if (MaskFramebuffer == 0) {
+        glGenFramebuffers(1, &MaskFramebuffer);
+        glGenTextures(1, &MaskTexture);
+    }
+    glBindTexture(GL_TEXTURE_2D, MaskTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MaskTexture, 0);
+    MaskWidth = width;
+    MaskHeight = height;
+}
+
+// Pixel rectangle (x0, y0, x1, y1) around the projected bounds of the parts; the whole target
+// when any part reaches behind the eye, where projecting corners says nothing.
+static std::array<int, 4> ScreenBounds(const std::vector<std::pair<GpuMesh*, Matrix4>>& parts, const Matrix4& viewProjection,
+                                int width, int height) {
+    float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
+    for (const auto& [mesh, model] : parts) {
+        const Vector3 low = mesh->LocalBounds.Min(), high = mesh->LocalBounds.Max();
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector4 local((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                                (corner & 4) ? high.z : low.z, 1.0f);
+            const Vector4 clip = viewProjection * model * local;
+            if (clip.w <= 1e-4f) return {0, 0, width, height};
+            minX = std::min(minX, clip.x / clip.w), maxX = std::max(maxX, clip.x / clip.w);
+            minY = std::min(minY, clip.y / clip.w), maxY = std::max(maxY, clip.y / clip.w);
+        }
+    }
+    auto pixel = [](float ndc, int size) {
+        return static_cast<int>(std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(size)));
+    };
+    return {pixel(minX, width), pixel(minY, height), pixel(maxX, width) + 1, pixel(maxY, height) + 1};
+}
+
+// Per outlined object: its meshes (and its children's) are drawn into a coverage mask, then a
+// full-screen pass paints every uncovered pixel within Width pixels of coverage. Exact in pixels
+// whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow along).
+void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection) {
+    const Host* host = Host::TryCurrent();
+    if (host == nullptr) return;
+    std::vector<Outline*> outlines = host->FindObjectsOfType<Outline>();
+    bool prepared = false;
+    for (const Outline* outline : outlines) {
+        if (!outline->Enabled() || outline->Width <= 0.0f || outline->Color.w <= 0.0f) continue;
+        std::vector<std::pair<GpuMesh*, Matrix4>> parts;
+        std::vector<const SceneObject*> pending{&outline->Object()};
+        while (!pending.empty()) {
+            const SceneObject* object = pending.back();
+            pending.pop_back();
+            if (!object->ActiveInHierarchy() || object->IsDestroying()) continue;
+            for (std::size_t i = 0; i < object->ChildCount(); ++i) pending.push_back(&object->Child(i));
+            if (!InLayerMask(camera.CullingMask, object->Layer())) continue;
+            const auto* renderer = object->GetComponent<MeshRenderer>();
+            const auto* filter = object->GetComponent<MeshFilter>();
+            if (renderer == nullptr || !renderer->Enabled() || filter == nullptr) continue;
+            if (GpuMesh* mesh = Resolve(filter->SharedMesh()))
+                parts.emplace_back(mesh, object->GetTransform().LocalToWorldMatrix());
+        }
+        if (parts.empty()) continue;
+        if (!prepared) {
+            EnsureMask(target.Width, target.Height);
+            prepared = true;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(MaskProgram);
+        glUniformMatrix4fv(MaskViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        for (const auto& [mesh, model] : parts) {
+            glUniformMatrix4fv(MaskModel, 1, GL_FALSE, glm::value_ptr(model));
+            glBindVertexArray(mesh->Vao);
+            const SubMeshRange& last = mesh->SubMeshes.back();
+            glDrawElements(GL_TRIANGLES, last.Offset + last.Count, GL_UNSIGNED_INT, nullptr);
+            ++Stats.DrawCalls;
+        }
+        // The dilation reads up to (2 Width + 1)² mask texels per pixel: only near the object.
+        const float width = std::min(outline->Width, MAX_OUTLINE_WIDTH);
+        const auto [x0, y0, x1, y1] = ScreenBounds(parts, viewProjection, target.Width, target.Height);
+        const int margin = static_cast<int>(std::ceil(width)) + 1;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glUseProgram(OutlineProgram);
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, 0);
+        glBindTexture(GL_TEXTURE_2D, MaskTexture);
+        glUniform1i(OutlineMask, 0);
+        glUniform4fv(OutlineColor, 1, glm::value_ptr(outline->Color));
+        glUniform1f(OutlineWidth, width);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindVertexArray(EmptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_SCISSOR_TEST);
+        ++Stats.DrawCalls;
+    }
+    glBindSampler(0, MaterialSampler);
+}
+
+void Renderer::State::DrawUi(const Target& target, const UiDrawList& ui) {
+    if (ui.Quads.empty()) return;
+    std::vector<UiVertex> vertices;
+    vertices.reserve(ui.Quads.size() * 6);
+    std::vector<std::pair<GLuint, GLsizei>> batches;  // texture, vertex count
+    for (const UiQuad& quad : ui.Quads) {
+        const UiRect& r = quad.Rect;
+        if (r.Width <= 0.0f || r.Height <= 0.0f || quad.Color.w <= 0.0f) continue;
+        const bool clipped = quad.Clip.Width > 0.0f && quad.Clip.Height > 0.0f;
+        if (!clipped && (quad.Clip.Width < 0.0f || quad.Clip.Height < 0.0f)) continue;
+        const float clip[4] = {quad.Clip.X, quad.Clip.Y, clipped ? quad.Clip.X + quad.Clip.Width : -1.0f,
+                               clipped ? quad.Clip.Y + quad.Clip.Height : -1.0f};
+        const Vector2 centre(r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f);
+        const float angle = glm::radians(quad.Rotation);
+        const float c = std::cos(angle), s = std::sin(angle);
+        auto corner = [&](float dx, float dy, float u, float v) {
+            const float x = dx * r.Width * 0.5f, y = dy * r.Height * 0.5f;
+            UiVertex vertex{centre.x + c * x - s * y, centre.y + s * x + c * y, u, v,
+                            quad.Color.x, quad.Color.y, quad.Color.z, quad.Color.w,
+                            clip[0], clip[1], clip[2], clip[3]};
+            vertices.push_back(vertex);
+        };
+        const Vector4& uv = quad.Uv;
+        corner(-1, -1, uv.x, uv.y);
+        corner(1, -1, uv.z, uv.y);
+        corner(1, 1, uv.z, uv.w);
+        corner(-1, -1, uv.x, uv.y);
+        corner(1, 1, uv.z, uv.w);
+        corner(-1, 1, uv.x, uv.w);
+        const GLuint texture = Resolve(quad.Image);
+        if (batches.empty() || batches.back().first != texture)
+            batches.emplace_back(texture, 6);
+        else
+            batches.back().second += 6;
+    }
+    if (vertices.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(UiProgram);
+    glUniform2f(UiViewport, static_cast<float>(target.Width), static_cast<float>(target.Height));
+    glUniform1i(UiTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, UiSampler);
+    glBindVertexArray(UiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, UiBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    GLint first = 0;
+    for (const auto& [texture, count] : batches) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawArrays(GL_TRIANGLES, first, count);
+        first += count;
+        ++Stats.DrawCalls;
+    }
+    glBindSampler(0, MaterialSampler);
+}
+
+void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiDrawList* ui) {
+    Stats = {};
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    glViewport(0, 0, target.Width, target.Height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    const Vector4& background = camera.BackgroundColor;
+    glClearColor(background.x, background.y, background.z, background.w);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    // The target's own aspect, not the screen's: previews render at sizes of their own.
+    const float aspect = static_cast<float>(target.Width) / static_cast<float>(target.Height);
+    const Matrix4 projection = glm::perspective(glm::radians(camera.FieldOfView), aspect, camera.NearClip,
+                                                camera.FarClip);
+    const Matrix4 viewProjection = projection * camera.WorldToCameraMatrix();
+    const Vector3 eye = camera.GetTransform().Position();
+
+    std::vector<DrawItem> opaque, blended, overlayOpaque, overlayBlended;
+    if (const Host* host = Host::TryCurrent()) {
+        for (const MeshRenderer* renderer : host->FindObjectsOfType<MeshRenderer>()) {
+            if (!renderer->Enabled()) continue;
+            const SceneObject& object = renderer->Object();
+            if (!InLayerMask(camera.CullingMask, object.Layer())) continue;
+            const auto* filter = object.GetComponent<MeshFilter>();
+            const auto& materials = renderer->Materials();
+            if (filter == nullptr || materials.empty()) continue;
+            GpuMesh* mesh = Resolve(filter->SharedMesh());
+            if (mesh == nullptr) continue;
+            const Matrix4 model = object.GetTransform().LocalToWorldMatrix();
+            const float determinant = glm::determinant(glm::mat3(model));
+            if (std::abs(determinant) < 1e-12f) continue;  // flattened to nothing
+            const Vector3 centre = Vector3(model * Vector4(mesh->LocalBounds.Center, 1.0f));
+            ++Stats.ObjectsDrawn;
+            for (std::size_t s = 0; s < mesh->SubMeshes.size(); ++s) {
+                if (mesh->SubMeshes[s].Count == 0) continue;
+                const Material* material = materials[std::min(s, materials.size() - 1)].get();
+                if (material == nullptr) continue;
+                DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f};
+                const bool isBlended = material->Mode == RenderingMode::Fade || material->Mode == RenderingMode::Transparent;
+                auto& queue = material->Overlay ? (isBlended ? overlayBlended : overlayOpaque) : (isBlended ? blended : opaque);
+                queue.push_back(item);
+            }
+        }
+    }
+    // Opaque: grouped by material so that each material's state is set once; then by mesh.
+    auto byMaterial = [](const DrawItem& a, const DrawItem& b) {
+        if (a.Surface != b.Surface) return std::less<const Material*>()(a.Surface, b.Surface);
+        return std::less<const GpuMesh*>()(a.Mesh, b.Mesh);
+    };
+    auto backToFront = [](const DrawItem& a, const DrawItem& b) { return a.Distance > b.Distance; };
+    std::sort(opaque.begin(), opaque.end(), byMaterial);
+    std::stable_sort(blended.begin(), blended.end(), backToFront);
+    std::sort(overlayOpaque.begin(), overlayOpaque.end(), byMaterial);
+    std::stable_sort(overlayBlended.begin(), overlayBlended.end(), backToFront);
+
+    glUseProgram(MeshProgram);
+    glUniformMatrix4fv(Mesh.ViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    const Vector3 lightDirection =
+        glm::length(Lighting.Direction) > 1e-6f ? glm::normalize(Lighting.Direction) : Vector3(0.0f, -1.0f, 0.0f);
+    glUniform3fv(Mesh.LightDirection, 1, glm::value_ptr(lightDirection));
+    glUniform3fv(Mesh.LightColor, 1, glm::value_ptr(Lighting.Color));
+    glUniform3fv(Mesh.Ambient, 1, glm::value_ptr(Lighting.Ambient));
+    glUniform3fv(Mesh.CameraPosition, 1, glm::value_ptr(eye));
+    glUniform1i(Mesh.Texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, MaterialSampler);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    DrawItems(opaque, false);
+    DrawItems(blended, true);
+
+    DrawOutlines(target, camera, viewProjection);
+
+    if (!overlayOpaque.empty() || !overlayBlended.empty()) {
+        // The gizmo sorts against itself only: nearer scene geometry must not hide it.
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(MeshProgram);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        DrawItems(overlayOpaque, false);
+        DrawItems(overlayBlended, true);
+    }
+    if (ui != nullptr) DrawUi(target, *ui);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    Sweep();
+}
+
+RgbaImage Renderer::State::Read(const Target& target) {
+    RgbaImage image(target.Width, target.Height);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    if (!target.Owned) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> bottomUp(image.Rgba.size());
+    glReadPixels(0, 0, target.Width, target.Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const std::size_t row = static_cast<std::size_t>(target.Width) * 4u;
+    for (int y = 0; y < target.Height; ++y)
+        std::memcpy(image.Rgba.data() + static_cast<std::size_t>(y) * row,
+                    bottomUp.data() + static_cast<std::size_t>(target.Height - 1 - y) * row, row);
+    return image;
+}
+
+// ---- public interface -------------------------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<State> state) : _state(std::move(state)) {}
+
+Renderer::~Renderer() {
+    if (_state && _state->MakeCurrent()) _state->ReleaseAll();
+}
+
+std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
+    CheckSize(width, height, "Renderer::CreateOffscreen");
+    auto state = std::make_unique<State>();
+    std::string error;
+    state->Context = EglContext::Create(error);
+    if (state->Context == nullptr) {
+        Log::Error("Renderer: no off-screen OpenGL context: " + error +
+                   " (install Mesa's EGL and DRI drivers; LIBGL_ALWAYS_SOFTWARE=1 forces llvmpipe)");
+        return nullptr;
+    }
+    if (!state->Initialise(error)) {
+        Log::Error("Renderer: " + error);
+        state->ReleaseAll();
+        return nullptr;
+    }
+    state->Main.Owned = true;
+    state->Preview.Owned = true;
+    Allocate(state->Main, width, height);
+    return std::unique_ptr<Renderer>(new Renderer(std::move(state)));
+}
+
+std::unique_ptr<Renderer> Renderer::CreateForCurrentContext(int width, int height) {
+    CheckSize(width, height, "Renderer::CreateForCurrentContext");
+    // With no context current epoxy reports version 0 rather than failing.
+    if (epoxy_gl_version() == 0) {
+        Log::Error("Renderer: no OpenGL context is current on this thread; make the window's context current first");
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    std::string error;
+    if (!state->Initialise(error)) {
+        Log::Error("Renderer: " + error);
+        state->ReleaseAll();
+        return nullptr;
+    }
+    state->Main.Owned = false;
+    state->Preview.Owned = true;
+    Allocate(state->Main, width, height);
+    return std::unique_ptr<Renderer>(new Renderer(std::move(state)));
+}
+
+void Renderer::Render(const Camera& camera, const UiDrawList* ui) {
+    if (!_state->MakeCurrent()) {
+        Log::Error("Renderer::Render: could not make the renderer's context current");
+        return;
+    }
+    _state->RenderInto(_state->Main, camera, ui);
+}
+
+RgbaImage Renderer::ReadPixels() {
+    if (!_state->MakeCurrent()) return {};
+    return _state->Read(_state->Main);
+}
+
+RgbaImage Renderer::RenderToImage(const Camera& camera, int width, int height, const UiDrawList* ui) {
+    CheckSize(width, height, "Renderer::RenderToImage");
+    if (!_state->MakeCurrent()) return {};
+    if (_state->Preview.Width != width || _state->Preview.Height != height) Allocate(_state->Preview, width, height);
+    _state->RenderInto(_state->Preview, camera, ui);
+    return _state->Read(_state->Preview);
+}
+
+void Renderer::Finish() {
+    if (_state->MakeCurrent()) glFinish();
+}
+
+void Renderer::Resize(int width, int height) {
+    CheckSize(width, height, "Renderer::Resize");
+    if (width == _state->Main.Width && height == _state->Main.Height) return;
+    if (!_state->MakeCurrent()) return;
+    Allocate(_state->Main, width, height);
+}
+
+int Renderer::Width() const { return _state->Main.Width; }
+int Renderer::Height() const { return _state->Main.Height; }
+SceneLighting& Renderer::Lighting() { return _state->Lighting; }
+const RenderStats& Renderer::LastFrameStats() const { return _state->Stats; }
+std::size_t Renderer::CachedMeshCount() const { return _state->Meshes.size(); }
+std::size_t Renderer::CachedTextureCount() const { return _state->Textures.size(); }
+
+}  // namespace Kelvo3D::Platform

@@ -1,0 +1,93 @@
+#include "shell/DesignerScene.h"
+
+#include "app/AppScenes.h"
+#include "app/SceneInitializers.h"
+#include "designer/ARPlaneManagerWrapper.h"
+#include "designer/ARRaycastManagerWrapper.h"
+#include "history/UndoRedoStack.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/ar/ARRaycastManager.h"
+#include "platform/ar/ARSession.h"
+#include "platform/ar/Environment.h"
+#include "platform/ar/SimulatedDevice.h"
+#include "platform/host/Log.h"
+#include "platform/host/SceneObject.h"
+#include "platform/render/Camera.h"
+
+namespace Kelvo3D::Shell {
+
+namespace {
+
+std::string& EnvironmentName() {
+    static std::string name = "room";
+    return name;
+}
+
+std::shared_ptr<Platform::Material> PlaneTemplate() {
+    auto material = std::make_shared<Platform::Material>();
+    material->Name = "ar plane";
+    material->Shader = Platform::ShaderKind::Unlit;
+    material->Mode = Platform::RenderingMode::Fade;
+    material->Color = {1.0f, 1.0f, 1.0f, 0.35f};
+    return material;
+}
+
+}  // namespace
+
+DesignerSceneState::DesignerSceneState() = default;
+DesignerSceneState::~DesignerSceneState() = default;
+
+void DesignerSceneState::Construct(Designer::FiguresManager& manager, bool useUndo) {
+    // The order of the initialiser: history, storage, creator, then the manager gets all three.
+    _undo = std::make_unique<History::UndoRedoStack>(&manager, &manager.Sync(), useUndo);
+    _storage = std::make_unique<Figures::FiguresStorage>();
+    _creator = std::make_unique<Figures::FigureCreator>(
+        *_storage, Figures::FigureContext{&_raycaster, &manager.Sync(), _undo.get()});
+    manager.Construct(_storage.get(), _creator.get(), _undo.get());
+}
+
+void SetDesignerEnvironment(std::string name) { EnvironmentName() = std::move(name); }
+const std::string& DesignerEnvironment() { return EnvironmentName(); }
+
+void RegisterDesignerSceneContent() {
+    App::AddSceneContent(App::SceneType::Designer, [](Platform::Scene&, Platform::Component& initialiser) {
+        using namespace Platform;
+        std::shared_ptr<const Environment> environment;
+        try {
+            environment = std::make_shared<Environment>(LoadEnvironment(EnvironmentPath(EnvironmentName())));
+        } catch (const std::exception& e) {
+            Log::Error(std::string("designer: ") + e.what());
+        }
+
+        auto& sessionObject = SceneObject::Create("AR Session");
+        auto& session = sessionObject.AddComponent<ARSession>();
+        if (environment) session.SetEnvironment(environment);
+
+        auto& cameraObject = SceneObject::Create("AR Camera");
+        auto& camera = cameraObject.AddComponent<Camera>();
+        camera.IsMain = true;
+        auto& device = cameraObject.AddComponent<SimulatedDevice>();
+        if (environment) device.MoveToStart(*environment);
+
+        auto& origin = SceneObject::Create("AR Session Origin");
+        auto& planes = origin.AddComponent<ARPlaneManager>();
+        planes.SetSession(&session);
+        planes.SetPlaneTemplateMaterial(PlaneTemplate());
+        auto& raycasts = origin.AddComponent<ARRaycastManager>();
+        raycasts.SetSession(&session);
+        raycasts.SetPlaneManager(&planes);
+        origin.AddComponent<Designer::ARRaycastManagerWrapper>();
+        auto& wrapper = origin.AddComponent<Designer::ARPlaneManagerWrapper>();
+        wrapper.SetPlaneManager(&planes);
+        wrapper.SetSession(&session);
+
+        if (environment) BuildEnvironmentScene(*environment);
+
+        auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
+        auto& designerInit = static_cast<App::DesignerInit&>(initialiser);
+        designerInit.SetFiguresManager(&manager);
+        designerInit.Object().AddComponent<DesignerSceneState>();
+    });
+}
+
+}  // namespace Kelvo3D::Shell

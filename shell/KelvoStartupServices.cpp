@@ -1,0 +1,56 @@
+#include "shell/KelvoStartupServices.h"
+
+#include "app/AppScenes.h"
+#include "designer/FiguresManager.h"
+#include "designer/Raycaster.h"
+#include "figures/FigureMaterials.h"
+#include "platform/host/Log.h"
+#include "shell/DesignerScene.h"
+
+namespace Kelvo3D::Shell {
+
+namespace {
+
+DesignerSceneState* CurrentDesignerState() {
+    auto* host = Platform::Host::TryCurrent();
+    return host ? host->FindObjectOfType<DesignerSceneState>(true) : nullptr;
+}
+
+}  // namespace
+
+Platform::Task<void> KelvoStartupServices::InitializeMaterials() {
+    co_await Figures::FigureMaterials::Initialize();
+    Platform::Log::Info("start-up: material catalogue ready");
+}
+
+void KelvoStartupServices::ConstructFigures(Platform::Component* figuresManager, bool useUndo) {
+    auto* manager = dynamic_cast<Designer::FiguresManager*>(figuresManager);
+    DesignerSceneState* state = CurrentDesignerState();
+    if (!manager || !state) {
+        Platform::Log::Error("designer: the scene has no figures manager to construct");
+        return;
+    }
+    Designer::Raycaster::Initialize();
+    state->Construct(*manager, useUndo);
+}
+
+void KelvoStartupServices::CreateDesignerControllers(const std::optional<Document::KelvoScene>& scene) {
+    // Until the figures controller exists, the document's figures are rebuilt here directly.
+    DesignerSceneState* state = CurrentDesignerState();
+    if (!state || !scene) return;
+    state->Creator().SyncScene(scene);
+    Platform::Log::Info("designer: opened '" + scene->Id + "' with " + std::to_string(state->Storage().Count()) +
+                        " figures");
+}
+
+void KelvoStartupServices::StartViewerDesigner() {
+    Platform::Log::Info("viewer designer: waiting for the room's scene (rooms not built yet)");
+}
+
+void InstallApplication(Platform::Host& host) {
+    App::StartupServices::Install(std::make_shared<KelvoStartupServices>());
+    RegisterDesignerSceneContent();
+    App::RegisterAppScenes(host);
+}
+
+}  // namespace Kelvo3D::Shell

@@ -1,0 +1,272 @@
+#include "figures/PrimitiveShapes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "figures/Primitives.h"
+#include "tests/figures/FigureTestSupport.h"
+
+namespace Kelvo3D::Figures {
+namespace {
+
+using Document::KelvoPrimitiveType;
+using Platform::Vector3;
+
+struct ShapeCase {
+    const char* Name;
+    KelvoPrimitiveType Type;
+    Vector3 Min;
+    Vector3 Max;
+};
+
+class DefaultShapeTest : public ::testing::TestWithParam<ShapeCase>, protected Testing::FigureFixture {};
+
+TEST_P(DefaultShapeTest, NewShapeHasItsSizeAndStandsOnThePivot) {
+    const ShapeCase& c = GetParam();
+    PrimitiveActor& actor = Creator.CreateDefaultPrimitive(0, c.Type, {1.0f, 2.0f, 3.0f});
+    const auto& bounds = actor.GetMesh()->GetBounds();
+    EXPECT_NEAR(bounds.Min().x, c.Min.x, 1e-4f);
+    EXPECT_NEAR(bounds.Min().y, c.Min.y, 1e-4f);
+    EXPECT_NEAR(bounds.Min().z, c.Min.z, 1e-4f);
+    EXPECT_NEAR(bounds.Max().x, c.Max.x, 1e-4f);
+    EXPECT_NEAR(bounds.Max().y, c.Max.y, 1e-4f);
+    EXPECT_NEAR(bounds.Max().z, c.Max.z, 1e-4f);
+    EXPECT_EQ(actor.PrimitiveType, c.Type);
+    EXPECT_EQ(actor.Object().Layer(), FIGURES_LAYER);
+    EXPECT_EQ(actor.MaterialType, Document::KelvoMaterialType::Color8);
+    EXPECT_TRUE(actor.GetMesh()->IsDynamic());
+    EXPECT_TRUE(actor.Selected());
+    EXPECT_EQ(actor.SelectedByPlayerId, 0);
+    EXPECT_TRUE(Platform::VectorsEqual(actor.GetTransform().Position(), {1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(actor.Collider()->SharedMesh(), actor.GetMesh());
+    EXPECT_THAT(History.Creations, ::testing::ElementsAre(actor.Id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DefaultShapeTest,
+    ::testing::Values(ShapeCase{"Cube", KelvoPrimitiveType::Cube, {-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f}},
+                      ShapeCase{"Sphere", KelvoPrimitiveType::Sphere, {-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f}},
+                      ShapeCase{"Cylinder", KelvoPrimitiveType::Cylinder, {-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f}},
+                      ShapeCase{"Cone", KelvoPrimitiveType::Cone, {-0.05f, 0.0f, -0.05f}, {0.05f, 0.1f, 0.05f}},
+                      // 18 sides never reach sin φ = 1: the widest ring is 0.05 + 0.01 sin 80°.
+                      ShapeCase{"Torus", KelvoPrimitiveType::Torus, {-0.0598481f, 0.0f, -0.0598481f},
+                                {0.0598481f, 0.02f, 0.0598481f}}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(TorusGeneratorTest, LayoutIsExactDownToTheUnwrittenTail) {
+    Platform::Mesh mesh;
+    Primitives::Torus(mesh, 0.05f, 0.01f, 24, 18);
+    ASSERT_EQ(mesh.Vertices().size(), 475u);
+    const auto& triangles = mesh.Triangles(0);
+    ASSERT_EQ(triangles.size(), 2850u);
+    // Ring 0, side 0: b = 0, c = 19; the first quad is (0, 19, 20) and (0, 20, 1).
+    EXPECT_THAT(std::vector<int>(triangles.begin(), triangles.begin() + 6), ::testing::ElementsAre(0, 19, 20, 0, 20, 1));
+    // The last ring joins back to ring 0 (c = k): its first quad starts at b = 19 × 24 = 456.
+    const std::size_t lastRing = 6u * 18u * 24u;
+    EXPECT_THAT(std::vector<int>(triangles.begin() + lastRing, triangles.begin() + lastRing + 6),
+                ::testing::ElementsAre(456, 0, 1, 456, 1, 457));
+    for (std::size_t i = 2700; i < triangles.size(); ++i) EXPECT_EQ(triangles[i], 0) << "index " << i;
+
+    // Vertex (i, j) = ((R1 + R2 sin φ) cos θ, R2 cos φ, (R1 + R2 sin φ) sin θ), minus the centre
+    // of the bounds, which is the origin by symmetry for y and z but not exactly for x: use the
+    // relative layout. Vertex (6, 0): θ = π/2, φ = 0 → (≈0, 0.01, 0.05).
+    const Vector3 v60 = mesh.Vertices()[6 * 19 + 0] - mesh.Vertices()[0 * 19 + 0];
+    EXPECT_NEAR(v60.x, 0.0f - 0.05f, 1e-5f);
+    EXPECT_NEAR(v60.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(v60.z, 0.05f, 1e-5f);
+    // Normals point from the ring centre to the vertex; uvs are (i / S, j / N).
+    EXPECT_TRUE(Platform::VectorsEqual(mesh.Normals()[0], {0.0f, 1.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(mesh.Uv0()[6 * 19 + 9].x, 6.0f / 24.0f);
+    EXPECT_FLOAT_EQ(mesh.Uv0()[6 * 19 + 9].y, 9.0f / 18.0f);
+    EXPECT_NEAR(mesh.GetBounds().Center.y, 0.0f, 1e-6f);
+}
+
+class FaceEditTest : public ::testing::Test, protected Testing::FigureFixture {
+protected:
+    PrimitiveActor& Place(KelvoPrimitiveType type) {
+        PrimitiveActor& actor = Creator.CreateDefaultPrimitive(0, type, {0.0f, 0.0f, 0.0f});
+        // Released and unparented, as figures are between edits.
+        Storage.DeselectAll(0);
+        History.Creations.clear();
+        return actor;
+    }
+
+    static int CountAtHeight(const Platform::Mesh& mesh, float y) {
+        int count = 0;
+        for (const auto& v : mesh.Vertices())
+            if (std::abs(v.y - y) < 1e-5f) ++count;
+        return count;
+    }
+};
+
+TEST_F(FaceEditTest, PullingTheCubeTopMovesItAndTheSideRims) {
+    PrimitiveActor& cube = Place(KelvoPrimitiveType::Cube);
+    const int top = FindTriangle(cube, [](const Vector3& v) { return std::abs(v.y - 0.1f) < 1e-5f; });
+    ASSERT_GE(top, 0);
+    AimAt(cube, top, {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    cube.BeginDrag({0, 0});
+    ASSERT_TRUE(cube.IsDragging());
+    EXPECT_EQ(cube.GetMesh()->SubMeshCount(), 2) << "the picked face is highlighted as its own sub-mesh";
+
+    Raycaster.NextPlanePoint = Vector3(0.0f, 0.12f, 0.0f);
+    cube.UpdateDrag({0, 0});
+    // Top face (4) plus the upper ends of the four sides (2 each) now sit at 0.12.
+    EXPECT_EQ(CountAtHeight(*cube.GetMesh(), 0.12f), 12);
+    EXPECT_EQ(CountAtHeight(*cube.GetMesh(), 0.1f), 0);
+    EXPECT_EQ(CountAtHeight(*cube.GetMesh(), 0.0f), 12);
+
+    cube.EndDrag({0, 0});
+    EXPECT_EQ(cube.GetMesh()->SubMeshCount(), 1);
+    EXPECT_THAT(History.MeshEdits, ::testing::ElementsAre(cube.Id));
+    ASSERT_FALSE(Sync.MeshUpdates.empty());
+    EXPECT_TRUE(Sync.MeshUpdates.back().IsLast);
+    EXPECT_EQ(Sync.MeshUpdates.back().VertexCount, cube.GetMesh()->Vertices().size());
+    ASSERT_TRUE(cube.PreviousMesh);
+    EXPECT_EQ(CountAtHeight(*cube.PreviousMesh, 0.1f), 12) << "the mesh before the edit is kept for undo";
+    EXPECT_EQ(cube.Collider()->SharedMesh(), cube.GetMesh());
+}
+
+TEST_F(FaceEditTest, DragBelowTheRestrictionPlaneLeavesTheLastAllowedMove) {
+    PrimitiveActor& cube = Place(KelvoPrimitiveType::Cube);
+    const int top = FindTriangle(cube, [](const Vector3& v) { return std::abs(v.y - 0.1f) < 1e-5f; });
+    AimAt(cube, top, {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    cube.BeginDrag({0, 0});
+    Raycaster.NextPlanePoint = Vector3(0.0f, 0.06f, 0.0f);
+    cube.UpdateDrag({0, 0});
+    EXPECT_EQ(CountAtHeight(*cube.GetMesh(), 0.06f), 12);
+    // The restriction plane lies 0.005 above the pivot: a point below it is refused.
+    Raycaster.NextPlanePoint = Vector3(0.0f, 0.004f, 0.0f);
+    cube.UpdateDrag({0, 0});
+    EXPECT_EQ(CountAtHeight(*cube.GetMesh(), 0.06f), 12);
+}
+
+TEST_F(FaceEditTest, EndWithoutABeginRecordsAndSendsNothing) {
+    PrimitiveActor& cube = Place(KelvoPrimitiveType::Cube);
+    cube.EndDrag({0, 0});
+    EXPECT_TRUE(History.MeshEdits.empty());
+    EXPECT_TRUE(Sync.MeshUpdates.empty());
+}
+
+TEST_F(FaceEditTest, MissingTheFigureStartsNoEdit) {
+    PrimitiveActor& cube = Place(KelvoPrimitiveType::Cube);
+    Raycaster.NextHit.reset();
+    cube.BeginDrag({0, 0});
+    EXPECT_FALSE(cube.IsDragging());
+}
+
+TEST_F(FaceEditTest, CylinderTopMovesAlongTheAxisAndItsSideRadiallyWithTheCapRims) {
+    PrimitiveActor& cylinder = Place(KelvoPrimitiveType::Cylinder);
+    const int top = FindTriangle(cylinder, [](const Vector3& v) { return std::abs(v.y - 0.1f) < 1e-5f; });
+    AimAt(cylinder, top, {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    cylinder.BeginDrag({0, 0});
+    Raycaster.NextPlanePoint = Vector3(0.0f, 0.15f, 0.0f);
+    cylinder.UpdateDrag({0, 0});
+    cylinder.EndDrag({0, 0});
+    EXPECT_NEAR(cylinder.GetMesh()->GetBounds().Max().y, 0.15f, 1e-5f);
+
+    // A side triangle: its vertices span both heights. Pull it outward by 0.02 along +x.
+    PrimitiveActor& other = Place(KelvoPrimitiveType::Cylinder);
+    const auto& mesh = *other.GetMesh();
+    int side = -1;
+    const auto triangles = mesh.AllTriangles();
+    for (std::size_t t = 0; t + 2 < triangles.size() && side < 0; t += 3) {
+        const auto& a = mesh.Normals()[triangles[t]];
+        if (std::abs(a.y) < 0.1f) side = static_cast<int>(t / 3);
+    }
+    ASSERT_GE(side, 0);
+    AimAt(other, side, {0.05f, 0.05f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    other.BeginDrag({0, 0});
+    Raycaster.NextPlanePoint = Vector3(0.07f, 0.05f, 0.0f);
+    other.UpdateDrag({0, 0});
+    const auto& moved = *other.GetMesh();
+    EXPECT_NEAR(moved.GetBounds().Max().x, 0.07f, 1e-4f);
+    for (const auto& v : moved.Vertices()) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        const float r = std::hypot(v.x, v.z);
+        // Every vertex is either a cap centre (on the axis, unmoved) or on the widened rim.
+        EXPECT_TRUE(r < 1e-5f || std::abs(r - 0.07f) < 1e-4f) << "radius " << r;
+    }
+}
+
+TEST_F(FaceEditTest, ConeSideEditKeepsTheApexInPlaceInsteadOfNaN) {
+    PrimitiveActor& cone = Place(KelvoPrimitiveType::Cone);
+    const auto& mesh = *cone.GetMesh();
+    const auto triangles = mesh.AllTriangles();
+    int side = -1;
+    for (std::size_t t = 0; t + 2 < triangles.size() && side < 0; t += 3)
+        if (mesh.Normals()[triangles[t]].y > 0.1f && mesh.Normals()[triangles[t]].y < 0.99f) side = static_cast<int>(t / 3);
+    ASSERT_GE(side, 0);
+    const Vector3 normal = mesh.Normals()[triangles[3 * side]];
+    AimAt(cone, side, {0.03f, 0.04f, 0.0f}, normal);
+    cone.BeginDrag({0, 0});
+    Raycaster.NextPlanePoint = Vector3(0.03f, 0.04f, 0.0f) + normal * 0.01f;
+    cone.UpdateDrag({0, 0});
+    bool apexFound = false;
+    for (const auto& v : cone.GetMesh()->Vertices()) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        if (std::abs(v.y - 0.1f) < 1e-5f) {
+            apexFound = true;
+            EXPECT_NEAR(std::hypot(v.x, v.z), 0.0f, 1e-6f);
+        }
+    }
+    EXPECT_TRUE(apexFound);
+}
+
+TEST_F(FaceEditTest, SphereDragChangesNothingButStillRecords) {
+    PrimitiveActor& sphere = Place(KelvoPrimitiveType::Sphere);
+    const std::vector<Vector3> before = sphere.GetMesh()->Vertices();
+    AimAt(sphere, 0, {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    sphere.BeginDrag({0, 0});
+    Raycaster.NextPlanePoint = Vector3(0.0f, 0.2f, 0.0f);
+    sphere.UpdateDrag({0, 0});
+    sphere.EndDrag({0, 0});
+    EXPECT_EQ(sphere.GetMesh()->Vertices(), before);
+    EXPECT_THAT(History.MeshEdits, ::testing::ElementsAre(sphere.Id));
+}
+
+struct TubeCase {
+    const char* Name;
+    float Radius;
+    bool Accepted;
+};
+
+class TorusTubeTest : public ::testing::TestWithParam<TubeCase>, protected Testing::FigureFixture {};
+
+TEST_P(TorusTubeTest, TubeRadiusOutsideItsBoundsChangesNothing) {
+    const TubeCase& c = GetParam();
+    auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
+    Storage.DeselectAll(0);
+    // Hit the outer equator of the tube at x = 0.06 (ring 0.05 + tube 0.01), pivot height 0.01.
+    AimAt(torus, 0, {0.06f, 0.01f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    torus.BeginDrag({0, 0});
+    ASSERT_TRUE(torus.IsDragging());
+    // _delta = 0.06 / 0.01 = 6: a point at distance 6 × r from the axis asks for radius r.
+    Raycaster.NextPlanePoint = Vector3(6.0f * c.Radius, 0.01f, 0.0f);
+    torus.UpdateDrag({0, 0});
+    if (c.Accepted)
+        EXPECT_NEAR(torus.Radius(), c.Radius, 1e-6f);
+    else
+        EXPECT_FLOAT_EQ(torus.Radius(), TorusActor::DEFAULT_RADIUS_2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, TorusTubeTest,
+                         ::testing::Values(TubeCase{"TooThin", 0.0029f, false}, TubeCase{"Thinnest", 0.0031f, true},
+                                           TubeCase{"Thickest", 0.0299f, true}, TubeCase{"TooThick", 0.031f, false}),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST_F(FaceEditTest, TorusRestoredFromARecordKeepsAnEditableTube) {
+    auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
+    const auto record = torus.GetData({}, {}, false);
+    Storage.Delete(torus.Id);
+    HostInstance.Tick(0.016);
+    PrimitiveActor* restored = Creator.CreatePrimitive(record, false);
+    ASSERT_NE(restored, nullptr);
+    auto* restoredTorus = dynamic_cast<TorusActor*>(restored);
+    ASSERT_NE(restoredTorus, nullptr);
+    EXPECT_NEAR(restoredTorus->Radius(), 0.01f, 1e-5f) << "derived from the saved tube's height";
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Figures

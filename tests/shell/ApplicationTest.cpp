@@ -1,0 +1,84 @@
+#include "shell/KelvoStartupServices.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/SceneInitializers.h"
+#include "app/ScenesManager.h"
+#include "designer/FiguresManager.h"
+#include "figures/FigureMaterials.h"
+#include "figures/PrimitiveShapes.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/host/Log.h"
+#include "shell/DesignerScene.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    ApplicationTest() : _host(Platform::HostOptions{KELVO_SOURCE_DIR "/data", {}}) {
+        Platform::Log::SetConsoleEnabled(false);
+        InstallApplication(_host);
+    }
+    ~ApplicationTest() override {
+        _host.Quit();
+        App::StartupServices::Install(nullptr);
+    }
+
+    template <typename Predicate>
+    bool RunUntil(Predicate done, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames && !done(); ++i) _host.Tick(1.0 / 60.0);
+        return done();
+    }
+
+    Platform::CapturingLogSink _log;
+    Platform::Host _host;
+};
+
+TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
+    _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+    auto* init = _host.FindObjectOfType<App::MainInit>();
+    ASSERT_NE(init, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return init->State() == App::MainInit::StartupState::Completed; }));
+    EXPECT_TRUE(Figures::FigureMaterials::IsInitialized());
+
+    // A document with two primitives, made the way the Designer makes them.
+    Document::KelvoScene document;
+    {
+        Figures::FiguresStorage storage;
+        Figures::FigureCreator creator(storage, {});
+        creator.CreateDefaultPrimitive(0, Document::KelvoPrimitiveType::Cube, {0.0f, -0.45f, 1.0f});
+        creator.CreateDefaultPrimitive(0, Document::KelvoPrimitiveType::Torus, {0.2f, -0.45f, 1.0f});
+        storage.DeselectAll(0);
+        document = storage.GetKelvoScene("doc-1", "Two");
+        storage.DeleteAll();
+    }
+    _host.Tick(1.0 / 60.0);
+
+    auto load = App::ScenesManager::LoadDesignerScene(document);
+    ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }));
+    load.Result();
+
+    auto* manager = Designer::FiguresManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->FiguresStorage(), nullptr);
+    EXPECT_EQ(manager->FiguresStorage()->Count(), 2u);
+    EXPECT_EQ(manager->History()->UndoCount(), 2) << "a loaded scene records its creations";
+    EXPECT_EQ(manager->FiguresStorage()->GetKelvoScene("doc-1", "Two").KelvoPrimitives, document.KelvoPrimitives);
+
+    // The device starts looking at the table: the tracker finds a surface within a few seconds.
+    auto* planes = _host.FindObjectOfType<Platform::ARPlaneManager>();
+    ASSERT_NE(planes, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return !planes->Planes().empty(); }, 300));
+
+    Platform::Ref<Figures::FigureActor> figure = manager->FiguresStorage()->GetFigures().front();
+    auto unload = App::ScenesManager::UnloadDesignerScene();
+    ASSERT_TRUE(RunUntil([&] { return unload.IsDone(); }));
+    EXPECT_FALSE(figure);
+    EXPECT_FALSE(App::ScenesManager::IsLoaded(App::SceneType::Designer));
+    EXPECT_TRUE(App::ScenesManager::IsLoaded(App::SceneType::Main));
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Shell
