@@ -11,6 +11,7 @@
 #include <rapidjson/document.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -18,6 +19,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -194,20 +196,22 @@ void LoadBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * jsonSize));
 }
 
-// Keeps the median time of each benchmark so the ratios can be printed after the table.
+// Keeps the median CPU time of each benchmark so the ratios can be printed after the table. CPU
+// time, because the work is single-threaded and other processes on a shared machine then disturb
+// it less than the wall clock.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                _times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                _times[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }
 
     void PrintRatios() const {
-        std::printf("\nratio (ours / baseline, median real time)\n");
+        std::printf("\nratio (ours / baseline, median CPU time)\n");
         for (const char* name : {"Save", "Load"}) {
             const auto ours = _times.find(name);
             const auto baseline = _times.find(std::string(name) + "Baseline");
@@ -224,17 +228,27 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the four benchmarks are interleaved so that a change in machine load while
+    // the run goes on falls on ours and the baselines alike; a flag given on the command line wins.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+            return std::string_view(arg).starts_with("--benchmark_enable_random_interleaving");
+        })) {
+        args.insert(args.begin() + 1, interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     const Fixture& data = Data();
     std::size_t vertices = 0;
-    auto count = [&](const auto& figures) {
+    auto addVertices = [&](const auto& figures) {
         for (const auto& figure : figures) {
             vertices += figure.Renderer.Mesh.Vertices.size() / 3;
         }
     };
-    count(data.Scene.KelvoPrimitives);
-    count(data.Scene.KelvoSketches);
-    count(data.Scene.KelvoModels);
+    addVertices(data.Scene.KelvoPrimitives);
+    addVertices(data.Scene.KelvoSketches);
+    addVertices(data.Scene.KelvoModels);
     std::printf("scene: %d figures, %zu vertices, JSON %.1f MiB, container %.1f MiB, zlib %.1f MiB\n", FIGURE_COUNT,
                 vertices, static_cast<double>(data.Json.size()) / (1 << 20),
                 static_cast<double>(data.Container.size()) / (1 << 20),
@@ -244,9 +258,8 @@ int main(int argc, char** argv) {
                                          std::pair{"Load", &Load}, std::pair{"LoadBaseline", &LoadBaseline}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true)
-            ->UseRealTime();
+            ->Repetitions(7)
+            ->ReportAggregatesOnly(true);
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -64,14 +64,14 @@ std::optional<float> BruteForce(const std::vector<WorldTriangle>& triangles, con
 }
 
 #ifdef KELVO_BENCH_EMBREE
-// Embree's geometric normal points the other way from ours; a hit on a back face is refused.
+// Embree's geometric normal points the same way as ours; a hit on a back face is refused.
 void CullBackFaces(const RTCFilterFunctionNArguments* args) {
     for (unsigned i = 0; i < args->N; ++i) {
         if (args->valid[i] == 0) continue;
         const float facing = RTCRayN_dir_x(args->ray, args->N, i) * RTCHitN_Ng_x(args->hit, args->N, i) +
                              RTCRayN_dir_y(args->ray, args->N, i) * RTCHitN_Ng_y(args->hit, args->N, i) +
                              RTCRayN_dir_z(args->ray, args->N, i) * RTCHitN_Ng_z(args->hit, args->N, i);
-        if (facing < 0.0f) args->valid[i] = 0;
+        if (facing >= 0.0f) args->valid[i] = 0;
     }
 }
 #endif
@@ -187,7 +187,9 @@ struct Room {
             hits += expected.has_value();
             auto same = [&](std::optional<float> actual) {
                 if (actual.has_value() != expected.has_value()) return false;
-                return !actual || std::abs(*actual - *expected) < 1e-4f;
+                // Colliders test in each figure's own space; grazing rays turn that rounding
+                // into distance differences of a few parts in 10^5.
+                return !actual || std::abs(*actual - *expected) <= 1e-4f * *expected + 1e-5f;
             };
             const auto physics = Physics::Raycast(ray, MAX_DISTANCE);
             byVariant[0] += !same(physics ? std::optional<float>(physics->Distance) : std::nullopt);

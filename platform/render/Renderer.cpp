@@ -274,6 +274,7 @@ struct Renderer::State {
     GLuint UiVao = 0, UiBuffer = 0;
     GLuint MaskFramebuffer = 0, MaskTexture = 0;
     int MaskWidth = 0, MaskHeight = 0;
+    bool GlReady = false;
 
     std::unordered_map<const Platform::Mesh*, GpuMesh> Meshes;
     std::unordered_map<const Texture*, GpuTexture> Textures;
@@ -287,7 +288,7 @@ struct Renderer::State {
     void Sweep();
 
     void RenderInto(Target& target, const Camera& camera, const UiDrawList* ui);
-    void DrawItems(const std::vector<DrawItem>& items, bool blended);
+    void DrawItems(const std::vector<DrawItem>& items);
     void BindMaterial(const Material& material);
     void DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection);
     void DrawUi(const Target& target, const UiDrawList& ui);
@@ -300,6 +301,7 @@ bool Renderer::State::Initialise(std::string& error) {
         error = "OpenGL 3.3 core is not available (context reports " + std::to_string(epoxy_gl_version()) + ")";
         return false;
     }
+    GlReady = true;
     MeshProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MESH_FRAGMENT, error);
     if (MeshProgram == 0) return false;
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
@@ -364,6 +366,8 @@ bool Renderer::State::Initialise(std::string& error) {
 }
 
 void Renderer::State::ReleaseAll() {
+    // Before the version check passed, the entry points below may not exist at all.
+    if (!GlReady) return;
     for (auto& [key, mesh] : Meshes) Release(mesh);
     Meshes.clear();
     for (auto& [key, texture] : Textures) glDeleteTextures(1, &texture.Name);
@@ -452,7 +456,7 @@ void Renderer::State::BindMaterial(const Material& material) {
     }
 }
 
-void Renderer::State::DrawItems(const std::vector<DrawItem>& items, bool /*blended*/) {
+void Renderer::State::DrawItems(const std::vector<DrawItem>& items) {
     const Material* bound = nullptr;
     bool mirrored = false;
     glFrontFace(GL_CW);
@@ -717,8 +721,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    DrawItems(opaque, false);
-    DrawItems(blended, true);
+    DrawItems(opaque);
+    DrawItems(blended);
 
     DrawOutlines(target, camera, viewProjection);
 
@@ -730,8 +734,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
         glUseProgram(MeshProgram);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
-        DrawItems(overlayOpaque, false);
-        DrawItems(overlayBlended, true);
+        DrawItems(overlayOpaque);
+        DrawItems(overlayBlended);
     }
     if (ui != nullptr) DrawUi(target, *ui);
 
@@ -780,7 +784,13 @@ std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
     }
     state->Main.Owned = true;
     state->Preview.Owned = true;
-    Allocate(state->Main, width, height);
+    try {
+        Allocate(state->Main, width, height);
+    } catch (const std::runtime_error& fault) {
+        Log::Error(fault.what());
+        state->ReleaseAll();
+        return nullptr;
+    }
     return std::unique_ptr<Renderer>(new Renderer(std::move(state)));
 }
 

@@ -125,7 +125,10 @@ struct Font::Impl {
         if (Library) FT_Done_FreeType(Library);
     }
 
+    std::uint64_t Generation = 0;
+
     void Reset() {
+        ++Generation;
         Cache.clear();
         Pages.clear();
         CursorX = CursorY = ShelfHeight = 0;
@@ -318,6 +321,8 @@ std::shared_ptr<Texture> Font::Page(int index) const {
     }
     return page.Image;
 }
+
+std::uint64_t Font::Generation() const { return _impl->Generation; }
 
 int Font::PageCount() const { return static_cast<int>(_impl->Pages.size()); }
 int Font::FaceCount() const { return static_cast<int>(_impl->Faces.size()); }

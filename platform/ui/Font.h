@@ -64,6 +64,8 @@ public:
     float LineHeight(int pixelSize) const;
     std::shared_ptr<Texture> Page(int index) const;
     int PageCount() const;
+    // Changes whenever the cache starts over (earlier GlyphInfo page indices are then stale).
+    std::uint64_t Generation() const;
     // How many faces could be opened (the primary one and the fallbacks).
     int FaceCount() const;
 

@@ -24,7 +24,9 @@ std::size_t TextLayout::MissingGlyphCount() const {
         std::count_if(Glyphs.begin(), Glyphs.end(), [](const PlacedGlyph& g) { return g.Glyph.Missing; }));
 }
 
-TextLayout LayoutText(Font& font, std::u32string_view text, const TextLayoutSettings& settings) {
+namespace {
+
+TextLayout LayoutOnce(Font& font, std::u32string_view text, const TextLayoutSettings& settings) {
     TextLayout layout;
     layout.PixelSize = Font::ClampPixelSize(static_cast<float>(settings.PixelSize));
     const int px = layout.PixelSize;
@@ -102,6 +104,17 @@ TextLayout LayoutText(Font& font, std::u32string_view text, const TextLayoutSett
         g.Baseline = std::round(ascender + static_cast<float>(g.Line) * layout.LineHeight);
     }
     layout.Height = static_cast<float>(layout.Lines.size()) * layout.LineHeight;
+    return layout;
+}
+
+}  // namespace
+
+TextLayout LayoutText(Font& font, std::u32string_view text, const TextLayoutSettings& settings) {
+    const std::uint64_t generation = font.Generation();
+    TextLayout layout = LayoutOnce(font, text, settings);
+    // The glyph cache started over midway: glyphs placed before it point at dropped pages.
+    // A second pass starts from the fresh cache.
+    if (font.Generation() != generation) layout = LayoutOnce(font, text, settings);
     return layout;
 }
 

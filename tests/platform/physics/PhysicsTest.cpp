@@ -76,6 +76,12 @@ std::vector<RaycastCase> Cases() {
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
         {"destroyed object (before the end of the frame)", [](Scenery& s) { SceneObject::Destroy(s.Cube->Object()); },
          {}, 5.0f, Physics::ALL_LAYERS, std::nullopt},
+        {"destroyed object (after the frame freed it)",
+         [](Scenery& s) {
+             SceneObject::Destroy(s.Cube->Object());
+             Host::Current().Tick(1.0 / 60.0);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, std::nullopt},
         // Parent at (0, 0, 4), turned 90° about y (its +x points along world -z) and stretched 2×
         // along its own x. The child cube sits at parent-local (0.5, 0, 0): parent-local x in
         // [0, 1], stretched to [0, 2], lands on world z in [2, 4]. Its +x face (child-local)
