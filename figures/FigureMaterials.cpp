@@ -116,7 +116,10 @@ Catalogue Build() {
             continue;
         }
         auto material = std::make_shared<Material>(colourBase);
-        material->Name = "Color " + entry.Color;
+        // One word, as material names end up in exported files ("usemtl Color3").
+        const int id = static_cast<int>(entry.Id);
+        material->Name = id >= 100 && id <= 108 ? "Color" + (id == 100 ? std::string() : std::to_string(id - 100))
+                                                : "Color_" + IdText(entry.Id);
         material->Color = *colour;
         catalogue.Materials[entry.Id] = std::move(material);
     }

@@ -6,6 +6,11 @@
 #include "document/DocumentJson.h"
 #include "document/KelvoMesh.h"
 #include "document/KelvoSceneParser.h"
+#include "document/Guid.h"
+#include "export/ObjectExporter.h"
+#include "figures/FigureCreator.h"
+#include "figures/FigureMaterials.h"
+#include "platform/host/Host.h"
 #include "platform/host/Log.h"
 
 #include <fcntl.h>
@@ -13,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +51,9 @@ constexpr const char* USAGE =
     "  dump FILE       its JSON in canonical compact form on stdout (no trailing newline)\n"
     "  pack JSON OUT   write the container of a JSON text in any layout\n"
     "  repack IN OUT   read a container and write it again\n"
+    "  obj SCENE OUT   rebuild the scene's figures and write them as one Wavefront OBJ file\n"
+    "  primitive cube|sphere|cylinder|cone|torus OUT [--material N]\n"
+    "                  a scene document holding one new default primitive, with a fresh id\n"
     "\n"
     "Files are scene documents; with --figure they are single-figure containers of that kind.\n"
     "Exit status: 0 done, 1 a bad document or file (one line on stderr), 2 a usage error.\n";
@@ -228,6 +238,69 @@ int Run(const Kind& kind, const std::string& command, const std::vector<std::str
     return EXIT_OK;
 }
 
+// Figures are rebuilt the way the Designer rebuilds them: in a headless host, through the real
+// creators, with the packaged material catalogue when it is there.
+class FigureHost {
+public:
+    FigureHost() {
+        Kelvo3D::Platform::Log::AddSink(&_log);
+        auto catalogue = Kelvo3D::Figures::FigureMaterials::Initialize();
+        if (catalogue.IsFaulted()) {
+            try {
+                catalogue.Result();
+            } catch (const std::exception& e) {
+                std::cerr << "kelvo-doc: warning: no material catalogue: " << e.what() << "\n";
+            }
+        }
+    }
+    ~FigureHost() {
+        for (const std::string& line : _log.Lines(Kelvo3D::Platform::LogLevel::Warning))
+            std::cerr << "kelvo-doc: warning: " << line << "\n";
+        Kelvo3D::Platform::Log::RemoveSink(&_log);
+    }
+
+    Kelvo3D::Figures::FiguresStorage Storage;
+    Kelvo3D::Figures::FigureCreator Creator{Storage, {}};
+
+private:
+    Kelvo3D::Platform::CapturingLogSink _log;
+    Kelvo3D::Platform::Host _host;
+};
+
+int RunObj(const std::string& scenePath, const std::string& outPath) {
+    const KelvoScene scene = ReadContainer<SceneKind>(scenePath);
+    FigureHost figures;
+    figures.Creator.SyncScene(scene);
+    Kelvo3D::Export::ObjectExporter::ResetOffsets();
+    std::string text;
+    for (auto* figure : figures.Storage.GetFigures())
+        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer());
+    WriteFileAtomically(outPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return EXIT_OK;
+}
+
+std::optional<KelvoPrimitiveType> PrimitiveTypeNamed(const std::string& name) {
+    if (name == "cube") return KelvoPrimitiveType::Cube;
+    if (name == "sphere") return KelvoPrimitiveType::Sphere;
+    if (name == "cylinder") return KelvoPrimitiveType::Cylinder;
+    if (name == "cone") return KelvoPrimitiveType::Cone;
+    if (name == "torus") return KelvoPrimitiveType::Torus;
+    return std::nullopt;
+}
+
+bool IsMaterialType(int value) {
+    return (value >= 0 && value <= 7 && value != 2) || value == 30 || value == 31 || (value >= 100 && value <= 108);
+}
+
+int RunPrimitive(KelvoPrimitiveType type, const std::string& outPath, std::optional<int> material) {
+    FigureHost figures;
+    auto& primitive = figures.Creator.CreateDefaultPrimitive(0, type, {0.0f, 0.0f, 0.0f});
+    figures.Storage.DeselectAll(0);
+    if (material) primitive.SetMaterial(static_cast<KelvoMaterialType>(*material));
+    WriteFileAtomically(outPath, KelvoSceneParser::Serialize(figures.Storage.GetKelvoScene(NewGuid(), "")));
+    return EXIT_OK;
+}
+
 int Usage(const std::string& problem) {
     std::cerr << "kelvo-doc: " << problem << "\n" << USAGE;
     return EXIT_USAGE;
@@ -237,7 +310,7 @@ std::size_t Arity(const std::string& command) {
     if (command == "validate" || command == "dump") {
         return 1;
     }
-    if (command == "pack" || command == "repack") {
+    if (command == "pack" || command == "repack" || command == "obj" || command == "primitive") {
         return 2;
     }
     return 0;
@@ -249,6 +322,7 @@ int main(int argc, char** argv) {
     Kelvo3D::Platform::Log::SetConsoleEnabled(false);
 
     std::optional<std::string> figure;
+    std::optional<std::string> material;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -261,6 +335,11 @@ int main(int argc, char** argv) {
                 return Usage("--figure needs a kind");
             }
             figure = argv[++i];
+        } else if (arg == "--material") {
+            if (i + 1 >= argc) {
+                return Usage("--material needs a material type number");
+            }
+            material = argv[++i];
         } else if (arg.rfind("--figure=", 0) == 0) {
             figure = arg.substr(9);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -285,7 +364,36 @@ int main(int argc, char** argv) {
         return Usage("unknown figure kind " + *figure);
     }
 
+    if (material && command != "primitive") {
+        return Usage("--material goes with the primitive command");
+    }
+    if (figure && (command == "obj" || command == "primitive")) {
+        return Usage("--figure does not go with " + command);
+    }
+    std::optional<int> materialType;
+    if (material) {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(material->data(), material->data() + material->size(), value);
+        if (ec != std::errc() || end != material->data() + material->size() || !IsMaterialType(value)) {
+            return Usage("unknown material type " + *material);
+        }
+        materialType = value;
+    }
+    std::optional<KelvoPrimitiveType> primitiveType;
+    if (command == "primitive") {
+        primitiveType = PrimitiveTypeNamed(args[0]);
+        if (!primitiveType) {
+            return Usage("unknown primitive " + args[0]);
+        }
+    }
+
     try {
+        if (command == "obj") {
+            return RunObj(args[0], args[1]);
+        }
+        if (command == "primitive") {
+            return RunPrimitive(*primitiveType, args[1], materialType);
+        }
         if (!figure) {
             return Run(SceneKind{}, command, args);
         }

@@ -205,5 +205,62 @@ TEST_F(KelvoDocToolTest, UsageErrorsExitTwoWithTheUsageOnStderr) {
     }
 }
 
+struct PrimitiveCase {
+    const char* Name;
+    std::size_t Vertices;
+};
+
+class KelvoDocPrimitiveTest : public KelvoDocToolTest, public ::testing::WithParamInterface<PrimitiveCase> {};
+
+TEST_P(KelvoDocPrimitiveTest, MakesADocumentOfOneDefaultPrimitiveAndItsObj) {
+    const PrimitiveCase& c = GetParam();
+    const std::string doc = PathOf(std::string(c.Name) + ".kelvo").string();
+    ASSERT_EQ(Run({"primitive", c.Name, doc, "--material", "103"}).ExitCode, 0);
+    const auto scene = KelvoSceneParser::Deserialize(ReadBytes(doc));
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->KelvoPrimitives.size(), 1u);
+    const auto& primitive = scene->KelvoPrimitives[0];
+    EXPECT_EQ(primitive.Renderer.Mesh.Vertices.size(), 3 * c.Vertices);
+    EXPECT_EQ(primitive.MaterialType, KelvoMaterialType::Color3);
+    EXPECT_EQ(primitive.SelectedByPlayerId, -1);
+    EXPECT_FALSE(primitive.Selected);
+    EXPECT_EQ(scene->Id.size(), 36u);
+
+    const std::string obj = PathOf(std::string(c.Name) + ".obj").string();
+    ASSERT_EQ(Run({"obj", doc, obj}).ExitCode, 0);
+    const std::string text = ReadAll(obj);
+    EXPECT_THAT(text, StartsWith("o " + primitive.Id + "\n"));
+    std::size_t vertexLines = 0;
+    for (std::size_t at = text.find("\nv "); at != std::string::npos; at = text.find("\nv ", at + 1)) ++vertexLines;
+    EXPECT_EQ(vertexLines, c.Vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, KelvoDocPrimitiveTest,
+                         ::testing::Values(PrimitiveCase{"cube", 24}, PrimitiveCase{"sphere", 289},
+                                           PrimitiveCase{"cylinder", 132}, PrimitiveCase{"cone", 129},
+                                           PrimitiveCase{"torus", 475}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(KelvoDocToolTest, PrimitiveAndObjUsageErrors) {
+    EXPECT_EQ(Run({"primitive", "blob", PathOf("x").string()}).ExitCode, 2);
+    EXPECT_EQ(Run({"primitive", "cube", PathOf("x").string(), "--material", "2"}).ExitCode, 2);
+    EXPECT_EQ(Run({"primitive", "cube", PathOf("x").string(), "--material", "9x"}).ExitCode, 2);
+    EXPECT_EQ(Run({"validate", PathOf("x").string(), "--material", "3"}).ExitCode, 2);
+    const Result missing = Run({"obj", PathOf("none.kelvo").string(), PathOf("out.obj").string()});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_THAT(missing.Err, HasSubstr("none.kelvo"));
+    EXPECT_FALSE(fs::exists(PathOf("out.obj")));
+}
+
+TEST_F(KelvoDocToolTest, ObjOfAnEmptySceneIsAnEmptyFile) {
+    const std::string doc = PathOf("empty.kelvo").string();
+    KelvoScene scene;
+    scene.Schema = KelvoScene::CURRENT_SCHEMA;
+    scene.Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    WriteAll(doc, KelvoSceneParser::Serialize(scene));
+    ASSERT_EQ(Run({"obj", doc, PathOf("empty.obj").string()}).ExitCode, 0);
+    EXPECT_EQ(fs::file_size(PathOf("empty.obj")), 0u);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Document

@@ -1,0 +1,299 @@
+#include "shell/script/ScriptState.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <sstream>
+
+#include "app/PanelBase.h"
+#include "designer/FiguresManager.h"
+#include "designer/Raycaster.h"
+#include "figures/ModelActor.h"
+#include "figures/PrimitiveActor.h"
+#include "figures/SketchActor.h"
+#include "history/UndoRedoStack.h"
+#include "platform/ar/ARPlane.h"
+#include "platform/ar/ARPlaneManager.h"
+#include "platform/host/Host.h"
+#include "platform/host/SceneObject.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+using Platform::Vector3;
+
+template <typename W>
+void String(W& w, std::string_view text) {
+    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+template <typename W>
+void Key(W& w, std::string_view key) {
+    w.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+template <typename W>
+void Vec3(W& w, std::string_view key, const Vector3& v) {
+    Key(w, key);
+    w.StartArray();
+    for (int i = 0; i < 3; ++i) w.Double(static_cast<double>(v[i]));
+    w.EndArray();
+}
+
+const char* KindOf(const Figures::FigureActor& figure) {
+    if (dynamic_cast<const Figures::SketchActor*>(&figure)) return "sketch";
+    if (dynamic_cast<const Figures::ModelActor*>(&figure)) return "model";
+    return "primitive";
+}
+
+// Something drawn on the gizmo's layer counts as the gizmo being shown.
+bool GizmoShown(const Platform::Host& host) {
+    for (auto* renderer : host.FindObjectsOfType<Platform::MeshRenderer>())
+        if (renderer->Enabled() && renderer->Object().Layer() == Designer::Raycaster::GIZMO_LAYER) return true;
+    return false;
+}
+
+template <typename W>
+void WriteFigure(W& w, Figures::FigureActor& figure) {
+    w.StartObject();
+    Key(w, "id");
+    String(w, figure.Id);
+    Key(w, "kind");
+    String(w, KindOf(figure));
+    Key(w, "primitiveType");
+    w.Int(static_cast<int>(figure.PrimitiveType));
+    Key(w, "materialType");
+    w.Int(static_cast<int>(figure.MaterialType));
+    Key(w, "selected");
+    w.Bool(figure.Selected());
+    Key(w, "selectedByPlayerId");
+    w.Int(figure.SelectedByPlayerId);
+    Key(w, "groupId");
+    String(w, figure.GroupId);
+    const auto& transform = figure.GetTransform();
+    Vec3(w, "position", transform.Position());
+    Vec3(w, "euler", transform.EulerAngles());
+    Vec3(w, "scale", transform.LossyScale());
+    Key(w, "layer");
+    w.Int(figure.Object().Layer());
+    Key(w, "active");
+    w.Bool(figure.Object().ActiveInHierarchy());
+    const auto& mesh = figure.GetMesh();
+    Key(w, "vertexCount");
+    w.Uint64(mesh ? mesh->Vertices().size() : 0);
+    Key(w, "indexCount");
+    w.Uint64(mesh ? mesh->IndexCount() : 0);
+    const Platform::Bounds bounds = Figures::FiguresStorage::WorldBounds(figure);
+    Vec3(w, "boundsMin", bounds.Min());
+    Vec3(w, "boundsMax", bounds.Max());
+    w.EndObject();
+}
+
+template <typename W>
+void WriteState(W& w, const std::vector<std::string>& log) {
+    Platform::Host& host = Platform::Host::Current();
+    w.StartObject();
+
+    Key(w, "scenes");
+    w.StartArray();
+    for (auto* scene : host.LoadedScenes()) String(w, scene->Name());
+    w.EndArray();
+    Key(w, "activeScene");
+    String(w, host.ActiveScene() ? host.ActiveScene()->Name() : std::string());
+    Key(w, "frame");
+    w.Uint64(host.FrameCount());
+    Key(w, "time");
+    w.Double(host.Time());
+
+    auto* manager = Designer::FiguresManager::Instance();
+    Figures::FiguresStorage* storage = manager ? manager->FiguresStorage() : nullptr;
+    Key(w, "designerLoaded");
+    w.Bool(storage != nullptr);
+    Key(w, "mode");
+    String(w, !manager ? "" : manager->Mode() == Designer::FigureBehaviourMode::Edit ? "Edit" : "Transform");
+    // The manager's state machine is not built yet: no state to name.
+    Key(w, "managerState");
+    String(w, "");
+    const int player = manager ? manager->LocalPlayerId() : 0;
+    Key(w, "localPlayerId");
+    w.Int(player);
+    Key(w, "currentFigure");
+    String(w, manager && manager->CurrentFigure() ? manager->CurrentFigure()->Id : std::string());
+    Key(w, "selection");
+    w.StartArray();
+    if (storage)
+        for (const auto& id : storage->GetSelectedIds(player)) String(w, id);
+    w.EndArray();
+    Key(w, "gizmo");
+    w.StartObject();
+    Key(w, "shown");
+    w.Bool(GizmoShown(host));
+    w.EndObject();
+    Key(w, "undoCount");
+    w.Int(manager && manager->History() ? manager->History()->UndoCount() : 0);
+    Key(w, "redoCount");
+    w.Int(manager && manager->History() ? manager->History()->RedoCount() : 0);
+
+    Key(w, "figures");
+    w.StartArray();
+    if (storage)
+        for (auto* figure : storage->GetFigures()) WriteFigure(w, *figure);
+    w.EndArray();
+
+    Key(w, "containers");
+    w.StartArray();
+    if (storage)
+        for (const auto& [playerId, container] : storage->Containers()) {
+            w.StartObject();
+            Key(w, "playerId");
+            w.Int(playerId);
+            Vec3(w, "position", container->Position());
+            Key(w, "childCount");
+            w.Uint64(container->RootObject() ? container->RootObject()->ChildCount() : 0);
+            w.EndObject();
+        }
+    w.EndArray();
+
+    Key(w, "planes");
+    w.StartArray();
+    if (auto* planes = host.FindObjectOfType<Platform::ARPlaneManager>())
+        for (auto* plane : planes->Planes()) {
+            w.StartObject();
+            Key(w, "trackableId");
+            w.Uint64(plane->TrackableId());
+            Key(w, "id");
+            String(w, plane->PlaneId());
+            Key(w, "alignment");
+            String(w, Platform::ToString(plane->Alignment()));
+            Vec3(w, "center", plane->Center());
+            Vec3(w, "normal", plane->Normal());
+            w.EndObject();
+        }
+    w.EndArray();
+
+    Key(w, "panels");
+    w.StartArray();
+    for (auto* panel : host.FindObjectsOfType<App::PanelBase>(true))
+        if (panel->RootEnabled() && panel->Root() && panel->Root()->ActiveInHierarchy())
+            String(w, panel->Object().Name());
+    w.EndArray();
+
+    Key(w, "log");
+    w.StartArray();
+    for (const auto& line : log) String(w, line);
+    w.EndArray();
+
+    w.EndObject();
+}
+
+std::string Describe(const rapidjson::Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    std::string text = buffer.GetString();
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    return text;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::size_t> ParseIndex(std::string_view text) {
+    std::size_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string ScriptState::Capture(const std::vector<std::string>& log, bool pretty) {
+    rapidjson::StringBuffer buffer;
+    if (pretty) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        writer.SetIndent(' ', 2);
+        WriteState(writer, log);
+    } else {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        WriteState(writer, log);
+    }
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string ScriptState::Check(std::string_view json, std::string_view path, std::string_view expected) {
+    rapidjson::Document document;
+    document.Parse(json.data(), json.size());
+    if (document.HasParseError()) return "the state is not valid JSON";
+
+    const rapidjson::Value* node = &document;
+    std::optional<double> length;  // set by a final ".length"
+    std::string walked;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('.', start), path.size());
+        const std::string_view segment = path.substr(start, end - start);
+        const std::string here = walked.empty() ? "the state" : walked;
+        if (segment.empty()) return "empty segment in " + std::string(path);
+        if (length) return here + " is a number";
+        if (node->IsArray()) {
+            if (segment == "length") {
+                length = static_cast<double>(node->Size());
+            } else if (auto index = ParseIndex(segment)) {
+                if (*index >= node->Size())
+                    return "no element " + std::string(segment) + " in " + here + " (it has " +
+                           std::to_string(node->Size()) + ")";
+                node = &(*node)[static_cast<rapidjson::SizeType>(*index)];
+            } else {
+                return here + " is an array: use an index or length, not '" + std::string(segment) + "'";
+            }
+        } else if (node->IsObject()) {
+            auto member = node->FindMember(rapidjson::Value(rapidjson::StringRef(segment.data(),
+                                                                                  static_cast<rapidjson::SizeType>(segment.size()))));
+            if (member == node->MemberEnd()) return "no key '" + std::string(segment) + "' in " + here;
+            node = &member->value;
+        } else {
+            return here + " is " + Describe(*node) + ", it has no '" + std::string(segment) + "'";
+        }
+        walked += (walked.empty() ? "" : ".") + std::string(segment);
+        if (end == path.size()) break;
+        start = end + 1;
+    }
+
+    const std::string want(expected);
+    if (length || node->IsNumber()) {
+        const double actual = length ? *length : node->GetDouble();
+        const std::optional<double> value = ParseNumber(expected);
+        if (!value) return "got " + (length ? std::to_string(static_cast<long long>(*length)) : Describe(*node)) +
+                           ", a number, but expected '" + want + "' is not one";
+        if (std::fabs(actual - *value) <= NUMBER_TOLERANCE) return {};
+        std::ostringstream out;
+        out.precision(10);
+        out << "got " << actual << ", expected " << want;
+        return out.str();
+    }
+    if (node->IsString()) {
+        if (std::string_view(node->GetString(), node->GetStringLength()) == expected) return {};
+        return "got " + Describe(*node) + ", expected \"" + want + "\"";
+    }
+    if (node->IsBool()) {
+        if (expected != "true" && expected != "false")
+            return "got " + Describe(*node) + ", a boolean, but expected '" + want + "' is neither true nor false";
+        if (node->GetBool() == (expected == "true")) return {};
+        return "got " + Describe(*node) + ", expected " + want;
+    }
+    if (node->IsNull()) return expected == "null" ? std::string() : "got null, expected " + want;
+    return walked + " is " + (node->IsArray() ? "an array" : "an object") +
+           ": compare one of its values (or .length of an array)";
+}
+
+}  // namespace Kelvo3D::Shell

@@ -1,0 +1,30 @@
+#pragma once
+// What a headless run can observe of the application, as one JSON object: the loaded scenes,
+// the designer's mode, selection and history, every figure with its world transform, mesh size
+// and bounds, the per-player containers, the detected AR planes, the panels shown and the log
+// lines since the previous capture. `state FILE` writes it; `expect PATH VALUE` reads a dotted
+// path into it (`figures.0.primitiveType`, `figures.length`).
+//
+// The keys a later part of the application needs are added here; the existing ones keep their
+// meaning so that old scripts keep passing.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvo3D::Shell {
+
+class ScriptState {
+public:
+    static constexpr double NUMBER_TOLERANCE = 1e-4;
+
+    // The state of the current host. `log` goes under "log" as it is.
+    static std::string Capture(const std::vector<std::string>& log, bool pretty);
+
+    // Empty when the value at `path` in `json` equals `expected`, else why not. Numbers are
+    // compared within NUMBER_TOLERANCE, strings exactly, booleans as true/false, null as null;
+    // "length" of an array is its size. Objects and arrays themselves cannot be compared.
+    static std::string Check(std::string_view json, std::string_view path, std::string_view expected);
+};
+
+}  // namespace Kelvo3D::Shell
