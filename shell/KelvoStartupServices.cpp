@@ -2,6 +2,7 @@
 
 #include "app/AppScenes.h"
 #include "designer/FiguresManager.h"
+#include "designer/KelvoSceneManager.h"
 #include "designer/Raycaster.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Log.h"
@@ -45,6 +46,12 @@ void KelvoStartupServices::CreateDesignerControllers(const std::optional<Documen
 
 void KelvoStartupServices::StartViewerDesigner() {
     Platform::Log::Info("viewer designer: waiting for the room's scene (rooms not built yet)");
+}
+
+bool KelvoStartupServices::IsCurrentSceneSaved() { return Designer::KelvoSceneManager::IsCurrentSceneSaved(); }
+
+void KelvoStartupServices::SaveCurrentScene() {
+    Platform::Forget(Designer::KelvoSceneManager::SaveKelvoScene(std::nullopt, std::nullopt), "save on pause");
 }
 
 void InstallApplication(Platform::Host& host) {

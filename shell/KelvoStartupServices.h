@@ -15,6 +15,8 @@ public:
     void ConstructFigures(Platform::Component* figuresManager, bool useUndo) override;
     void CreateDesignerControllers(const std::optional<Document::KelvoScene>& scene) override;
     void StartViewerDesigner() override;
+    bool IsCurrentSceneSaved() override;
+    void SaveCurrentScene() override;
 };
 
 // Registers the scenes, their content and these services with `host`: what kelvo3d runs.

@@ -1,0 +1,37 @@
+#pragma once
+// Where the user's scenes are stored: the index of saved scenes, the scene files and their
+// previews. The cloud storage implements it; until one is installed every operation fails with
+// a clear error (no scene is lost or half written).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tasks/Task.h"
+
+namespace Kelvo3D::Designer {
+
+struct KelvoSceneData {
+    std::string Id;
+    std::string Name;
+};
+
+class KelvoSceneApi {
+public:
+    virtual ~KelvoSceneApi() = default;
+    // Most recently changed first.
+    virtual Platform::Task<std::vector<KelvoSceneData>> GetAllKelvoScenes() = 0;
+    virtual Platform::Task<void> SaveKelvoScene(std::string sceneId, std::string sceneName,
+                                                std::vector<std::uint8_t> sceneData,
+                                                std::optional<std::vector<std::uint8_t>> previewImageData) = 0;
+    virtual Platform::Task<std::vector<std::uint8_t>> LoadKelvoScene(std::string sceneId) = 0;
+    virtual Platform::Task<void> RenameKelvoScene(std::string sceneId, std::string sceneName) = 0;
+
+    static KelvoSceneApi& Current();
+    // Null goes back to "no storage".
+    static void Install(std::shared_ptr<KelvoSceneApi> api);
+};
+
+}  // namespace Kelvo3D::Designer

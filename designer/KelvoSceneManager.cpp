@@ -1,0 +1,128 @@
+#include "designer/KelvoSceneManager.h"
+
+#include <stdexcept>
+
+#include "designer/FiguresManager.h"
+#include "document/Guid.h"
+#include "document/KelvoSceneParser.h"
+#include "platform/host/Host.h"
+#include "platform/tasks/Awaitables.h"
+
+namespace Kelvo3D::Designer {
+
+namespace {
+
+struct CurrentScene {
+    std::uint64_t RunId = 0;
+    std::string Id;
+    std::string Name;
+};
+
+CurrentScene& State() {
+    static CurrentScene state;
+    const std::uint64_t run = Platform::Host::Current().RunId();
+    if (state.RunId != run) state = CurrentScene{run, {}, {}};
+    return state;
+}
+
+class NoSceneStorage final : public KelvoSceneApi {
+public:
+    Platform::Task<std::vector<KelvoSceneData>> GetAllKelvoScenes() override {
+        Unavailable();
+        co_return {};
+    }
+    Platform::Task<void> SaveKelvoScene(std::string, std::string, std::vector<std::uint8_t>,
+                                        std::optional<std::vector<std::uint8_t>>) override {
+        Unavailable();
+        co_return;
+    }
+    Platform::Task<std::vector<std::uint8_t>> LoadKelvoScene(std::string) override {
+        Unavailable();
+        co_return {};
+    }
+    Platform::Task<void> RenameKelvoScene(std::string, std::string) override {
+        Unavailable();
+        co_return;
+    }
+
+private:
+    [[noreturn]] static void Unavailable() { throw std::runtime_error("scene storage: no storage is installed"); }
+};
+
+std::shared_ptr<KelvoSceneApi>& Installed() {
+    static std::shared_ptr<KelvoSceneApi> api = std::make_shared<NoSceneStorage>();
+    return api;
+}
+
+}  // namespace
+
+KelvoSceneApi& KelvoSceneApi::Current() { return *Installed(); }
+
+void KelvoSceneApi::Install(std::shared_ptr<KelvoSceneApi> api) {
+    Installed() = api ? std::move(api) : std::make_shared<NoSceneStorage>();
+}
+
+void KelvoSceneManager::CreateEmptyKelvoScene() {
+    State().Id = Document::NewGuid();
+    State().Name.clear();
+}
+
+Platform::Task<std::vector<KelvoSceneData>> KelvoSceneManager::GetAllKelvoScenes() {
+    co_return co_await KelvoSceneApi::Current().GetAllKelvoScenes();
+}
+
+Platform::Task<std::optional<Document::KelvoScene>> KelvoSceneManager::LoadKelvoScene(
+    std::string sceneId, std::string sceneName, std::optional<std::vector<std::uint8_t>> data) {
+    State().Id = sceneId;
+    State().Name = sceneName;
+    // No co_await inside a conditional expression or a try block: GCC 12 mishandles the
+    // temporaries of both in coroutines. Failures are caught as tasks instead.
+    std::vector<std::uint8_t> bytes;
+    if (data) {
+        bytes = std::move(*data);
+    } else {
+        Platform::Task<std::vector<std::uint8_t>> download = KelvoSceneApi::Current().LoadKelvoScene(sceneId);
+        co_await Platform::WaitUntil([&download] { return download.IsDone(); });
+        if (download.IsFaulted()) {
+            CreateEmptyKelvoScene();
+            std::move(download).Result();  // rethrows the storage's failure to the caller
+        }
+        bytes = std::move(download).Result();
+    }
+    std::optional<Document::KelvoScene> scene;
+    try {
+        scene = Document::KelvoSceneParser::Deserialize(bytes);
+    } catch (...) {
+        CreateEmptyKelvoScene();
+        throw;
+    }
+    if (!scene) CreateEmptyKelvoScene();
+    co_return scene;
+}
+
+Platform::Task<void> KelvoSceneManager::RenameKelvoScene(std::string sceneId, std::string sceneName) {
+    co_await KelvoSceneApi::Current().RenameKelvoScene(std::move(sceneId), std::move(sceneName));
+}
+
+Platform::Task<void> KelvoSceneManager::SaveKelvoScene(std::optional<std::string> sceneName,
+                                                       std::optional<std::vector<std::uint8_t>> previewImageData) {
+    auto& state = State();
+    if (state.Name.empty()) state.Name = sceneName.value_or(std::string());
+    std::vector<std::uint8_t> bytes = Document::KelvoSceneParser::Serialize(GetKelvoScene());
+    co_await KelvoSceneApi::Current().SaveKelvoScene(state.Id, state.Name, std::move(bytes),
+                                                     std::move(previewImageData));
+}
+
+bool KelvoSceneManager::IsCurrentSceneSaved() { return !State().Name.empty(); }
+
+Document::KelvoScene KelvoSceneManager::GetKelvoScene() {
+    FiguresManager* manager = FiguresManager::Instance();
+    if (!manager || !manager->FiguresStorage())
+        throw std::runtime_error("KelvoSceneManager::GetKelvoScene(): the Designer has no figures to capture");
+    return manager->FiguresStorage()->GetKelvoScene(State().Id, State().Name);
+}
+
+const std::string& KelvoSceneManager::CurrentSceneId() { return State().Id; }
+const std::string& KelvoSceneManager::CurrentSceneName() { return State().Name; }
+
+}  // namespace Kelvo3D::Designer
