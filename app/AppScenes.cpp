@@ -11,8 +11,16 @@
 namespace Kelvo3D::App {
 namespace {
 
+// Content belongs to the host it was registered with: a second host (tests make many) starts
+// with none instead of building every earlier registration again.
 std::map<SceneType, std::vector<SceneContent::Builder>>& Contents() {
+    static std::uint64_t runId = 0;
     static std::map<SceneType, std::vector<SceneContent::Builder>> contents;
+    const std::uint64_t current = Platform::Host::Current().RunId();
+    if (runId != current) {
+        runId = current;
+        contents.clear();
+    }
     return contents;
 }
 

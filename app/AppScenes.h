@@ -19,7 +19,8 @@ struct SceneContent {
 
 // Registers the five scenes and the shell's window resources with `host`.
 void RegisterAppScenes(Platform::Host& host);
-// Content added to every later load of `sceneType`, after its initialiser object exists.
+// Content added to every later load of `sceneType` by the current host, after its initialiser
+// object exists.
 void AddSceneContent(SceneType sceneType, SceneContent::Builder builder);
 
 }  // namespace Kelvo3D::App

@@ -1,5 +1,8 @@
 #include "shell/DesignerScene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/AppScenes.h"
 #include "app/SceneInitializers.h"
 #include "designer/ARPlaneManagerWrapper.h"
@@ -23,12 +26,33 @@ std::string& EnvironmentName() {
     return name;
 }
 
+// A detected surface reads as a light film with a grid of dots, 10 cm apart (plane uvs are in
+// metres), so it shows where the tracker found a surface without hiding what lies under it.
+std::shared_ptr<Platform::Texture> PlaneDotsTexture() {
+    constexpr int SIZE = 64;
+    std::vector<std::uint8_t> rgba(SIZE * SIZE * 4);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            const float dx = static_cast<float>(x) - SIZE / 2.0f + 0.5f;
+            const float dy = static_cast<float>(y) - SIZE / 2.0f + 0.5f;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            const float dot = std::clamp(5.0f - distance, 0.0f, 1.0f);
+            const auto alpha = static_cast<std::uint8_t>(70.0f + 185.0f * dot);
+            std::uint8_t* pixel = &rgba[static_cast<std::size_t>((y * SIZE + x) * 4)];
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = alpha;
+        }
+    return std::make_shared<Platform::Texture>(SIZE, SIZE, std::move(rgba), "ar plane dots");
+}
+
 std::shared_ptr<Platform::Material> PlaneTemplate() {
     auto material = std::make_shared<Platform::Material>();
     material->Name = "ar plane";
     material->Shader = Platform::ShaderKind::Unlit;
     material->Mode = Platform::RenderingMode::Fade;
-    material->Color = {1.0f, 1.0f, 1.0f, 0.35f};
+    material->Color = {1.0f, 1.0f, 1.0f, 0.55f};
+    material->MainTexture = PlaneDotsTexture();
+    material->Tiling = {10.0f, 10.0f};
     return material;
 }
 

@@ -1,6 +1,8 @@
 #include "shell/KelvoStartupServices.h"
 
 #include "app/AppScenes.h"
+#include "app/AppWindows.h"
+#include "app/UiManager.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "designer/Raycaster.h"
@@ -42,6 +44,13 @@ void KelvoStartupServices::CreateDesignerControllers(const std::optional<Documen
     state->Creator().SyncScene(scene);
     Platform::Log::Info("designer: opened '" + scene->Id + "' with " + std::to_string(state->Storage().Count()) +
                         " figures");
+}
+
+void KelvoStartupServices::CreateMainControllers() {
+    App::PendingStartupServices::CreateMainControllers();
+    // Without the sign-in decision nothing would ever take the blocking overlay down; end where
+    // that decision ends when it goes to the dashboard.
+    App::UiManager::LoadingWindow().SetActive(false);
 }
 
 void KelvoStartupServices::StartViewerDesigner() {

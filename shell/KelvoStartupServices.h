@@ -14,6 +14,7 @@ public:
     Platform::Task<void> InitializeMaterials() override;
     void ConstructFigures(Platform::Component* figuresManager, bool useUndo) override;
     void CreateDesignerControllers(const std::optional<Document::KelvoScene>& scene) override;
+    void CreateMainControllers() override;
     void StartViewerDesigner() override;
     bool IsCurrentSceneSaved() override;
     void SaveCurrentScene() override;

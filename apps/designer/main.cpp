@@ -1,14 +1,20 @@
-// kelvo3d: the Designer application. Until the window exists it runs the main scene's
-// start-up headless, on real time, prints what happened and exits.
+// kelvo3d: the Designer application. With a display (or --window) it opens the desktop window;
+// with --headless --script it runs a script of touches, UI presses, scene commands and checks on
+// a stepped clock; with neither it runs the main scene's start-up headless on real time, prints
+// what happened and exits.
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "app/AppWindows.h"
+#include "apps/designer/DesktopApp.h"
+#include "apps/designer/DesktopOptions.h"
 #include "app/RichDevice.h"
 #include "app/SceneInitializers.h"
 #include "app/ScenesManager.h"
@@ -17,14 +23,12 @@
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "shell/KelvoStartupServices.h"
+#include "shell/script/ScriptParser.h"
+#include "shell/script/ScriptRunner.h"
 
 namespace {
 
 using namespace Kelvo3D;
-
-constexpr const char* USAGE =
-    "usage: kelvo3d [--timeout SECONDS]\n"
-    "  Runs the start-up of the main scene headless on real time and reports it.\n";
 
 class StdoutSink final : public Platform::LogSink {
 public:
@@ -35,27 +39,122 @@ public:
     }
 };
 
+constexpr const char* USAGE =
+    "usage: kelvo3d [--window] [desktop options]\n"
+    "       kelvo3d --timeout SECONDS   (no display: start-up report)\n"
+    "       kelvo3d --headless --script FILE [--size WxH] [--out DIR] [--verbose]\n"
+    "  Without a script: runs the start-up of the main scene headless on real time and reports it.\n"
+    "  With a script: starts the application on a stepped clock of 1/60 s a frame and runs FILE,\n"
+    "  one command a line ('#' comments). Positions are fractions of the screen from its top-left.\n"
+    "  Outputs go below DIR (default: the current folder), inputs are found next to FILE.\n"
+    "  Exit status: 0 passed, 1 a line failed (\"script line N: ...\" on stderr), 2 usage.\n"
+    "  --size WxH   the screen in pixels (default 1080x1920)\n"
+    "  --verbose    prints each command and the log\n";
+
+// "WxH" with both sides in a range a renderer can take.
+bool ParseSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto number = [](std::string_view part, int& out) {
+        auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return !part.empty() && ec == std::errc() && ptr == part.data() + part.size() && out >= 16 && out <= 8192;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+void PrintUsage(std::FILE* out) {
+    std::fputs(USAGE, out);
+    std::fputs("Desktop options:\n", out);
+    std::fputs(Desktop::DESKTOP_FLAGS_USAGE, out);
+    std::fputs("Script commands:\n", out);
+    std::fputs(Shell::ScriptParser::Help().c_str(), out);
+}
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "kelvo3d: %s\n(kelvo3d --help lists the options and the script commands)\n", problem.c_str());
+    return 2;
+}
+
+int RunScript(const Shell::HeadlessRun& run, bool verbose) {
+    StdoutSink sink;
+    if (verbose) Platform::Log::AddSink(&sink);
+    Shell::HeadlessRun options = run;
+    if (verbose)
+        options.OnCommand = [](const Shell::ScriptCommand& command) {
+            std::string line = "script line " + std::to_string(command.Line) + ": " + command.Name;
+            for (const auto& arg : command.Args) line += " " + arg.Text;
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+    const Shell::HeadlessResult result = Shell::RunHeadlessScript(options);
+    if (verbose) Platform::Log::RemoveSink(&sink);
+    for (const auto& path : result.Written) std::printf("kelvo3d: wrote %s\n", path.string().c_str());
+    if (result.ExitCode != 0) {
+        std::fprintf(stderr, "%s\n", result.Error.c_str());
+        return result.ExitCode;
+    }
+    std::printf("kelvo3d: script passed: %d commands, %d frames\n", result.Commands, result.Frames);
+    return 0;
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double timeoutSeconds = 30.0;
+    bool headless = false;
+    bool verbose = false;
+    Shell::HeadlessRun run;
+    Desktop::DesktopOptions desktop;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
+            PrintUsage(stdout);
             return 0;
         }
-        if (arg == "--timeout" && i + 1 < argc) {
-            timeoutSeconds = std::atof(argv[++i]);
-            continue;
+        if (arg != "--size") {
+            std::string error;
+            if (Desktop::ConsumeDesktopFlag(std::span<char* const>(argv, static_cast<std::size_t>(argc)), i, desktop,
+                                            error)) {
+                if (!error.empty()) return Usage(error);
+                continue;
+            }
         }
-        std::fprintf(stderr, "kelvo3d: unknown argument '%s'\n%s", argv[i], USAGE);
-        return 2;
+        if (arg == "--timeout" && hasValue) {
+            timeoutSeconds = std::atof(argv[++i]);
+        } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--script" && hasValue) {
+            run.Script = argv[++i];
+        } else if (arg == "--out" && hasValue) {
+            run.OutFolder = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            if (!ParseSize(argv[++i], run.Width, run.Height))
+                return Usage(std::string("--size takes WxH, each from 16 to 8192 pixels, got '") + argv[i] + "'");
+            desktop.Width = run.Width;
+            desktop.Height = run.Height;
+        } else {
+            return Usage(std::string("unknown argument '") + argv[i] + "'");
+        }
     }
 
     Platform::Log::SetConsoleEnabled(false);
+    if (headless || !run.Script.empty()) {
+        // The window comes later; a script without --headless is kept free for driving it.
+        if (!headless) return Usage("--script runs with --headless only");
+        if (run.Script.empty()) return Usage("--headless needs --script FILE");
+        return RunScript(run, verbose);
+    }
     StdoutSink sink;
     Platform::Log::AddSink(&sink);
+    if (desktop.ForceWindow || Desktop::HasDisplay()) {
+        const int code = Desktop::RunDesktop(desktop);
+        Platform::Log::RemoveSink(&sink);
+        return code;
+    }
 
     int exitCode = 0;
     {

@@ -722,7 +722,13 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     DrawItems(opaque);
+    // Blended surfaces lying on opaque ones (detected planes on the room's floor and table) would
+    // fight over depth; pulling them a little toward the camera lets the overlay win cleanly.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
     DrawItems(blended);
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 
     DrawOutlines(target, camera, viewProjection);
 

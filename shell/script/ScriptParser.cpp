@@ -103,7 +103,7 @@ std::string FormatNumber(double value) {
     return out.str();
 }
 
-// Splits a line into arguments; empty optional for a blank or comment line.
+// Splits a line into arguments; none for a blank or comment line.
 std::vector<std::string> Tokenize(std::string_view line, int lineNumber) {
     std::vector<std::string> tokens;
     std::size_t i = 0;

@@ -16,7 +16,6 @@
 #include "figures/ModelActor.h"
 #include "figures/PrimitiveActor.h"
 #include "figures/SketchActor.h"
-#include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlane.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/host/Host.h"
@@ -111,7 +110,8 @@ void WriteState(W& w, const std::vector<std::string>& log) {
     Key(w, "time");
     w.Double(host.Time());
 
-    auto* manager = Designer::FiguresManager::Instance();
+    // Looked up, never made: the manager's own instance accessor would create one outside the designer.
+        auto* manager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>();
     Figures::FiguresStorage* storage = manager ? manager->FiguresStorage() : nullptr;
     Key(w, "designerLoaded");
     w.Bool(storage != nullptr);

@@ -5,6 +5,8 @@
 
 #include "app/SceneInitializers.h"
 #include "app/ScenesManager.h"
+#include "app/AppWindows.h"
+#include "app/UiManager.h"
 #include "designer/FiguresManager.h"
 #include "figures/FigureMaterials.h"
 #include "figures/PrimitiveShapes.h"
@@ -42,6 +44,7 @@ TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
     ASSERT_NE(init, nullptr);
     ASSERT_TRUE(RunUntil([&] { return init->State() == App::MainInit::StartupState::Completed; }));
     EXPECT_TRUE(Figures::FigureMaterials::IsInitialized());
+    EXPECT_FALSE(App::UiManager::LoadingWindow().RootEnabled()) << "nothing else would take the overlay down";
 
     // A document with two primitives, made the way the Designer makes them.
     Document::KelvoScene document;

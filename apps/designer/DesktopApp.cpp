@@ -1,0 +1,626 @@
+#include "apps/designer/DesktopApp.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/AppWindows.h"
+#include "app/SceneInitializers.h"
+#include "app/ScenesManager.h"
+#include "app/UiManager.h"
+#include "apps/designer/DesktopControls.h"
+#include "apps/designer/StandInPlacement.h"
+#include "designer/ARRaycastManagerWrapper.h"
+#include "figures/PrimitiveActor.h"
+#include "platform/ar/ARSession.h"
+#include "platform/ar/Environment.h"
+#include "platform/ar/SimulatedDevice.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/SceneObject.h"
+#include "platform/host/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/UiDrawList.h"
+#include "platform/tasks/Task.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/SystemKeyboard.h"
+#include "platform/ui/UiRenderer.h"
+#include "shell/DesignerScene.h"
+#include "shell/KelvoStartupServices.h"
+
+namespace Kelvo3D::Desktop {
+
+namespace {
+
+using Platform::Input;
+using Platform::Vector2;
+using Platform::Vector3;
+using Clock = std::chrono::steady_clock;
+
+// A phone shows 1080 pixels across about 2.6 inches; the default window shows half of those
+// pixels, so half the density keeps every threshold given in inches the same share of the screen.
+constexpr float POINTS_PER_INCH = 210.0f;
+constexpr float TAP_SPACING_POINTS = 40.0f;
+constexpr double PACED_FRAME_SECONDS = 1.0 / 60.0;
+constexpr float NO_CAMERA_CLEAR[4] = {0.08f, 0.09f, 0.11f, 1.0f};
+
+void Print(const std::string& line) {
+    std::printf("kelvo3d: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string TimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// The two GL calls needed when nothing draws the frame, taken from the context itself so that
+// this file needs no GL headers or library of its own.
+struct ClearFunctions {
+    using ClearColorFn = void (*)(float, float, float, float);
+    using ClearFn = void (*)(unsigned int);
+    ClearColorFn ClearColor = nullptr;
+    ClearFn Clear = nullptr;
+
+    void Load() {
+        ClearColor = reinterpret_cast<ClearColorFn>(SDL_GL_GetProcAddress("glClearColor"));
+        Clear = reinterpret_cast<ClearFn>(SDL_GL_GetProcAddress("glClear"));
+    }
+    void Run(const float (&color)[4]) const {
+        constexpr unsigned int COLOR_BUFFER_BIT = 0x00004000;  // GL_COLOR_BUFFER_BIT
+        if (!ClearColor || !Clear) return;
+        ClearColor(color[0], color[1], color[2], color[3]);
+        Clear(COLOR_BUFFER_BIT);
+    }
+};
+
+class DesktopApp {
+public:
+    explicit DesktopApp(const DesktopOptions& options) : _options(options) {}
+    ~DesktopApp();
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    int Run();
+
+private:
+    enum class Phase { StartingUp, OpeningDesigner, Running };
+
+    bool OpenWindow();
+    void UpdateDrawableSize();
+    void EnforceOrientation(bool force);
+    void HandleEvent(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleKey(const SDL_KeyboardEvent& event);
+    void HandleMouseButton(const SDL_MouseButtonEvent& event, bool down);
+    void HandleMouseMotion(const SDL_MouseMotionEvent& event);
+    void HandleFinger(const SDL_TouchFingerEvent& event);
+    void CancelAllTouches();
+    void Tap(int fingerCount);
+    void PlaceAt(Document::KelvoPrimitiveType type, Vector2 screenPoint);
+    void Rotate();
+    void ResetDevice();
+    void MoveDeviceByKeys(double seconds);
+    void SyncTextInput();
+    void AdvancePhase();
+    void AdvanceAutomation(double openSeconds);
+    void RenderFrame();
+    bool SaveScreenshot(const std::filesystem::path& path);
+    void SetTitle(const std::string& status);
+
+    Vector2 ToScreen(float x, float y) const {
+        return {x * _pixelScale.x, static_cast<float>(_drawableHeight) - y * _pixelScale.y};
+    }
+    GestureGeometry Geometry() const {
+        GestureGeometry geometry;
+        geometry.Spread *= _pixelScale.x;
+        geometry.MinSpread *= _pixelScale.x;
+        geometry.TwistDegreesPerPixel /= _pixelScale.x;
+        return geometry;
+    }
+    Platform::SimulatedDevice* Device() const { return _host->FindObjectOfType<Platform::SimulatedDevice>(); }
+
+    DesktopOptions _options;
+    std::unique_ptr<Platform::Host> _host;
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+    std::unique_ptr<Platform::Renderer> _renderer;
+    ClearFunctions _clear;
+    bool _sdlStarted = false;
+    bool _vsync = false;
+
+    int _windowWidth = 0;
+    int _windowHeight = 0;
+    int _drawableWidth = 0;
+    int _drawableHeight = 0;
+    Vector2 _pixelScale{1.0f};
+    std::optional<Platform::ScreenOrientation> _appliedOrientation;
+
+    Phase _phase = Phase::StartingUp;
+    bool _running = true;
+    bool _paused = false;
+    bool _screenshotRequested = false;
+    bool _placed = false;
+    int _exitCode = 0;
+
+    struct MouseDrag {
+        Uint8 Button = 0;
+        MouseGesture Gesture = MouseGesture::OneFinger;
+        Vector2 Press{0.0f};
+        std::vector<int> Fingers;
+    };
+    std::optional<MouseDrag> _drag;
+    FingerIds _fingerIds;
+    std::optional<Vector2> _hover;  // screen pixels; sent to the UI once per frame
+    bool _hoverChanged = false;
+    bool _looking = false;
+};
+
+DesktopApp::~DesktopApp() {
+    // The renderer's GPU objects go while their context is still current.
+    if (_host) _host->Quit();
+    _renderer.reset();
+    _host.reset();
+    if (_context) SDL_GL_DeleteContext(_context);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_sdlStarted) SDL_Quit();
+}
+
+bool DesktopApp::OpenWindow() {
+    // Touches arrive as touches only; SDL would otherwise also report each as a mouse click
+    // and every finger would press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        Print(std::string("cannot start the video system: ") + SDL_GetError());
+        return false;
+    }
+    _sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    _window = SDL_CreateWindow("kelvo3d", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _options.Width,
+                               _options.Height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!_window) {
+        Print(std::string("cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        Print(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(_window, _context);
+    _vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+    _clear.Load();
+    // SDL starts with text input on; it stays off unless a text field has the focus, so that
+    // the letter keys steer the phone.
+    SDL_StopTextInput();
+    return true;
+}
+
+void DesktopApp::UpdateDrawableSize() {
+    int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
+    SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(_window, &drawableWidth, &drawableHeight);
+    if (windowWidth <= 0 || windowHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return;
+    if (windowWidth == _windowWidth && windowHeight == _windowHeight && drawableWidth == _drawableWidth &&
+        drawableHeight == _drawableHeight)
+        return;
+    _windowWidth = windowWidth;
+    _windowHeight = windowHeight;
+    _drawableWidth = drawableWidth;
+    _drawableHeight = drawableHeight;
+    _pixelScale = {static_cast<float>(drawableWidth) / static_cast<float>(windowWidth),
+                   static_cast<float>(drawableHeight) / static_cast<float>(windowHeight)};
+    Platform::Screen::SetSize(drawableWidth, drawableHeight);
+    _host->GetScreen().Dpi = POINTS_PER_INCH * _pixelScale.x;
+    if (_renderer) _renderer->Resize(drawableWidth, drawableHeight);
+}
+
+void DesktopApp::EnforceOrientation(bool force) {
+    const Platform::ScreenOrientation requested = Platform::Screen::Orientation();
+    if (!force && _appliedOrientation == requested) return;
+    _appliedOrientation = requested;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(_window, &width, &height);
+    const auto [wantedWidth, wantedHeight] = WindowSizeFor(requested, width, height);
+    if (wantedWidth != width || wantedHeight != height) SDL_SetWindowSize(_window, wantedWidth, wantedHeight);
+    UpdateDrawableSize();
+}
+
+void DesktopApp::Rotate() {
+    const Platform::ScreenOrientation requested = Platform::Screen::Orientation();
+    if (!CanRotate(requested)) {
+        Print("this scene keeps the " + std::string(Platform::ToString(requested)) + " orientation");
+        return;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(_window, &width, &height);
+    SDL_SetWindowSize(_window, height, width);
+    UpdateDrawableSize();
+}
+
+void DesktopApp::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: _running = false; break;
+        case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+        case SDL_KEYDOWN: HandleKey(event.key); break;
+        case SDL_TEXTINPUT: Platform::SystemKeyboard::TypeText(event.text.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID) HandleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID) HandleMouseMotion(event.motion);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: HandleFinger(event.tfinger); break;
+        default: break;
+    }
+}
+
+void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateDrawableSize();
+            // A window dragged into the wrong shape while the scene holds one orientation
+            // snaps back to it.
+            EnforceOrientation(true);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!_paused) {
+                _paused = true;
+                CancelAllTouches();
+                _host->SetPaused(true);
+            }
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (_paused) {
+                _paused = false;
+                _host->SetPaused(false);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: CancelAllTouches(); break;
+        case SDL_WINDOWEVENT_LEAVE:
+            _hover.reset();
+            break;
+        case SDL_WINDOWEVENT_CLOSE: _running = false; break;
+        default: break;
+    }
+}
+
+void DesktopApp::HandleKey(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode key = event.keysym.scancode;
+    if (key == SDL_SCANCODE_F1) {
+        if (!event.repeat) std::fputs(DESKTOP_HELP, stdout);
+        return;
+    }
+    if (key == SDL_SCANCODE_F12) {
+        if (!event.repeat) _screenshotRequested = true;
+        return;
+    }
+    if (Platform::SystemKeyboard::FocusedField()) {
+        if (key == SDL_SCANCODE_BACKSPACE) Platform::SystemKeyboard::Backspace();
+        if (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) Platform::SystemKeyboard::Submit();
+        return;
+    }
+    if (event.repeat) return;
+    switch (key) {
+        case SDL_SCANCODE_O: Rotate(); break;
+        case SDL_SCANCODE_R: ResetDevice(); break;
+        case SDL_SCANCODE_T: Tap(2); break;
+        case SDL_SCANCODE_Y: Tap(3); break;
+        case SDL_SCANCODE_1:
+        case SDL_SCANCODE_2:
+        case SDL_SCANCODE_3:
+        case SDL_SCANCODE_4:
+        case SDL_SCANCODE_5:
+            if (const auto type = PrimitiveForDigit(static_cast<char>('1' + (key - SDL_SCANCODE_1))))
+                PlaceAt(*type, _hover.value_or(Vector2(_drawableWidth * 0.5f, _drawableHeight * 0.5f)));
+            break;
+        default: break;
+    }
+}
+
+void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down) {
+    const Vector2 point = ToScreen(static_cast<float>(event.x), static_cast<float>(event.y));
+    if (event.button == SDL_BUTTON_RIGHT) {
+        _looking = down;
+        return;
+    }
+    if (event.button != SDL_BUTTON_LEFT && event.button != SDL_BUTTON_MIDDLE) return;
+    if (down) {
+        if (_drag) return;  // one gesture at a time; the other button waits for it to end
+        MouseDrag drag;
+        drag.Button = event.button;
+        drag.Press = point;
+        const SDL_Keymod mods = SDL_GetModState();
+        if (event.button == SDL_BUTTON_MIDDLE || (mods & KMOD_ALT))
+            drag.Gesture = MouseGesture::TwoFingerPan;
+        else if (mods & KMOD_CTRL)
+            drag.Gesture = MouseGesture::Pinch;
+        else if (mods & KMOD_SHIFT)
+            drag.Gesture = MouseGesture::Twist;
+        const auto fingers = GestureFingers(drag.Gesture, point, point, Geometry());
+        for (std::size_t i = 0; i < fingers.size(); ++i) {
+            const int id = _fingerIds.Acquire(FingerIds::Source::Mouse, static_cast<std::int64_t>(i));
+            if (Input::PressTouch(id, fingers[i])) drag.Fingers.push_back(id);
+            else _fingerIds.Release(FingerIds::Source::Mouse, static_cast<std::int64_t>(i));
+        }
+        _drag = std::move(drag);
+        return;
+    }
+    if (!_drag || _drag->Button != event.button) return;
+    const auto fingers = GestureFingers(_drag->Gesture, _drag->Press, point, Geometry());
+    for (std::size_t i = 0; i < _drag->Fingers.size() && i < fingers.size(); ++i) {
+        Input::MoveTouch(_drag->Fingers[i], fingers[i]);
+        Input::ReleaseTouch(_drag->Fingers[i]);
+    }
+    _fingerIds.ReleaseAll(FingerIds::Source::Mouse);
+    _drag.reset();
+}
+
+void DesktopApp::HandleMouseMotion(const SDL_MouseMotionEvent& event) {
+    const Vector2 point = ToScreen(static_cast<float>(event.x), static_cast<float>(event.y));
+    _hover = point;
+    _hoverChanged = true;
+    if (_looking && _phase == Phase::Running) {
+        if (auto* device = Device()) {
+            const DevicePose pose = LookDevice(DevicePose::Looking(device->Position(), device->Forward()),
+                                               static_cast<float>(event.xrel), static_cast<float>(event.yrel));
+            device->SetPose(pose.Position, Platform::SimulatedDevice::LookRotation(pose.Forward()));
+        }
+    }
+    if (!_drag) return;
+    const auto fingers = GestureFingers(_drag->Gesture, _drag->Press, point, Geometry());
+    for (std::size_t i = 0; i < _drag->Fingers.size() && i < fingers.size(); ++i)
+        Input::MoveTouch(_drag->Fingers[i], fingers[i]);
+}
+
+void DesktopApp::HandleFinger(const SDL_TouchFingerEvent& event) {
+    const Vector2 point{event.x * static_cast<float>(_drawableWidth),
+                        (1.0f - event.y) * static_cast<float>(_drawableHeight)};
+    const auto key = static_cast<std::int64_t>(event.fingerId);
+    if (event.type == SDL_FINGERDOWN) {
+        const int id = _fingerIds.Acquire(FingerIds::Source::TouchScreen, key);
+        if (!Input::PressTouch(id, point)) _fingerIds.Release(FingerIds::Source::TouchScreen, key);
+    } else if (event.type == SDL_FINGERMOTION) {
+        if (const auto id = _fingerIds.Find(FingerIds::Source::TouchScreen, key)) Input::MoveTouch(*id, point);
+    } else if (const auto id = _fingerIds.Release(FingerIds::Source::TouchScreen, key)) {
+        Input::MoveTouch(*id, point);
+        Input::ReleaseTouch(*id);
+    }
+}
+
+void DesktopApp::CancelAllTouches() {
+    for (const auto source : {FingerIds::Source::Mouse, FingerIds::Source::TouchScreen})
+        for (const int id : _fingerIds.ReleaseAll(source)) Input::CancelTouch(id);
+    _drag.reset();
+    _looking = false;
+}
+
+void DesktopApp::Tap(int fingerCount) {
+    if (_drag) return;  // the mouse's fingers are down; a tap would reuse their ids
+    const Vector2 point = _hover.value_or(Vector2(_drawableWidth * 0.5f, _drawableHeight * 0.5f));
+    const auto fingers = TapFingers(fingerCount, point, TAP_SPACING_POINTS * _pixelScale.x);
+    std::vector<int> pressed;
+    for (std::size_t i = 0; i < fingers.size(); ++i) {
+        const int id = _fingerIds.Acquire(FingerIds::Source::Mouse, static_cast<std::int64_t>(i));
+        if (Input::PressTouch(id, fingers[i])) pressed.push_back(id);
+    }
+    // Input shows a press and a release queued between two frames on consecutive frames: a tap.
+    for (const int id : pressed) Input::ReleaseTouch(id);
+    _fingerIds.ReleaseAll(FingerIds::Source::Mouse);
+}
+
+void DesktopApp::PlaceAt(Document::KelvoPrimitiveType type, Vector2 screenPoint) {
+    std::string why;
+    if (Figures::PrimitiveActor* actor = PlacePrimitiveAt(type, screenPoint, &why)) {
+        const Vector3 at = actor->Object().GetTransform().Position();
+        char text[96];
+        std::snprintf(text, sizeof text, "placed a %s at (%.2f, %.2f, %.2f)", std::string(PrimitiveName(type)).c_str(),
+                      at.x, at.y, at.z);
+        Print(text);
+        _placed = true;
+    } else {
+        Print("cannot place a " + std::string(PrimitiveName(type)) + ": " + why);
+    }
+}
+
+void DesktopApp::ResetDevice() {
+    auto* device = Device();
+    auto* session = _host->FindObjectOfType<Platform::ARSession>();
+    if (!device || !session || !session->GetEnvironment()) return;
+    device->MoveToStart(*session->GetEnvironment());
+}
+
+void DesktopApp::MoveDeviceByKeys(double seconds) {
+    if (_phase != Phase::Running || Platform::SystemKeyboard::FocusedField()) return;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    const auto axis = [keys](SDL_Scancode negative, SDL_Scancode positive) {
+        return static_cast<float>(keys[positive]) - static_cast<float>(keys[negative]);
+    };
+    const Vector3 move{axis(SDL_SCANCODE_A, SDL_SCANCODE_D), axis(SDL_SCANCODE_Q, SDL_SCANCODE_E),
+                       axis(SDL_SCANCODE_S, SDL_SCANCODE_W)};
+    if (move == Vector3(0.0f) || seconds <= 0.0) return;
+    auto* device = Device();
+    if (!device) return;
+    const DevicePose pose = MoveDevice(DevicePose::Looking(device->Position(), device->Forward()), move, seconds);
+    device->SetPose(pose.Position, Platform::SimulatedDevice::LookRotation(pose.Forward()));
+}
+
+void DesktopApp::SyncTextInput() {
+    const bool typing = Platform::SystemKeyboard::FocusedField() != nullptr;
+    if (typing == static_cast<bool>(SDL_IsTextInputActive())) return;
+    if (typing) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+void DesktopApp::AdvancePhase() {
+    if (_phase == Phase::StartingUp) {
+        auto* init = _host->FindObjectOfType<App::MainInit>();
+        if (!init) return;
+        if (init->State() == App::MainInit::StartupState::Failed) {
+            Print("start-up failed (the log says why); the main scene stays up");
+            SetTitle("start-up failed");
+            _phase = Phase::Running;
+            return;
+        }
+        if (init->State() != App::MainInit::StartupState::Completed) return;
+        // No dashboard exists yet to open a scene from, so the flow it would run happens here:
+        // the loading window goes and an empty Designer scene opens.
+        App::UiManager::LoadingWindow().SetActive(false);
+        Platform::Forget(App::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
+        Print(_options.NewScene ? "opening a new empty Designer scene"
+                                : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
+        _phase = Phase::OpeningDesigner;
+        return;
+    }
+    if (_phase == Phase::OpeningDesigner && Device()) {
+        if (auto* session = _host->FindObjectOfType<Platform::ARSession>(); session && session->GetEnvironment()) {
+            const Platform::EnvironmentLight& light = session->GetEnvironment()->Light;
+            _renderer->Lighting().Direction = light.Direction;
+            _renderer->Lighting().Color = light.Color;
+            _renderer->Lighting().Ambient = light.Ambient;
+        }
+        SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
+        Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
+        _phase = Phase::Running;
+    }
+}
+
+void DesktopApp::AdvanceAutomation(double openSeconds) {
+    if (!_options.Place.empty() && !_placed && _phase == Phase::Running) {
+        Platform::Vector3 normal{0.0f}, point{0.0f};
+        const Vector2 centre{_drawableWidth * 0.5f, _drawableHeight * 0.5f};
+        // Tried every frame until the tracker offers a surface there; quietly, since early
+        // frames are expected to miss.
+        if (Designer::ARRaycastManagerWrapper::RaycastAll(centre, normal, point, false))
+            PlaceAt(*ParsePrimitiveName(_options.Place), centre);
+    }
+    if (_options.QuitAfterSeconds && openSeconds >= *_options.QuitAfterSeconds) _running = false;
+}
+
+void DesktopApp::RenderFrame() {
+    if (Platform::Camera* camera = Platform::Camera::Main()) {
+        const Platform::UiDrawList ui = Platform::UiRenderer::Build();
+        _renderer->Render(*camera, &ui);
+    } else {
+        _clear.Run(NO_CAMERA_CLEAR);
+    }
+}
+
+bool DesktopApp::SaveScreenshot(const std::filesystem::path& path) {
+    const std::string error = Platform::WritePng(path, _renderer->ReadPixels());
+    if (!error.empty()) {
+        Print("cannot save the screenshot " + path.string() + ": " + error);
+        return false;
+    }
+    Print("screenshot " + path.string());
+    return true;
+}
+
+void DesktopApp::SetTitle(const std::string& status) {
+    SDL_SetWindowTitle(_window, ("kelvo3d — " + status + " — F1: keys").c_str());
+}
+
+int DesktopApp::Run() {
+    _host = std::make_unique<Platform::Host>();
+    try {
+        Platform::LoadEnvironment(Platform::EnvironmentPath(_options.Environment));
+    } catch (const std::exception& e) {
+        Print(std::string("cannot read the environment: ") + e.what());
+        return 1;
+    }
+    Shell::SetDesignerEnvironment(_options.Environment);
+    if (!OpenWindow()) return 1;
+    UpdateDrawableSize();
+    _renderer = Platform::Renderer::CreateForCurrentContext(_drawableWidth, _drawableHeight);
+    if (!_renderer) {
+        Print("cannot render into the window's OpenGL context (the log says why)");
+        return 1;
+    }
+    std::fputs(DESKTOP_HELP, stdout);
+    SetTitle("starting");
+
+    Shell::InstallApplication(*_host);
+    _host->LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
+    EnforceOrientation(true);
+    _host->AddInputHook([this] {
+        // The mouse hovers the UI once per frame, at the same stage as the touches.
+        if (_hover && _hoverChanged) Platform::EventSystem::PointerMove(Platform::EventSystem::MOUSE_POINTER_ID, *_hover);
+        _hoverChanged = false;
+    });
+
+    const std::filesystem::path screenshotFolder =
+        _options.ScreenshotFolder.empty() ? DefaultScreenshotFolder() : _options.ScreenshotFolder;
+    const Clock::time_point opened = Clock::now();
+    Clock::time_point last = opened;
+    while (_running) {
+        SDL_Event event;
+        if (_paused) {
+            // Nothing runs while minimised, as on a phone in the background; wait for the
+            // window instead of spinning.
+            if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+            last = Clock::now();
+            continue;
+        }
+        while (SDL_PollEvent(&event)) HandleEvent(event);
+
+        const Clock::time_point now = Clock::now();
+        const double seconds = ClampFrameSeconds(std::chrono::duration<double>(now - last).count());
+        last = now;
+        MoveDeviceByKeys(seconds);
+        _host->Tick(seconds);
+        SyncTextInput();
+        EnforceOrientation(false);
+        AdvancePhase();
+        AdvanceAutomation(std::chrono::duration<double>(now - opened).count());
+
+        RenderFrame();
+        if (_screenshotRequested) {
+            _screenshotRequested = false;
+            SaveScreenshot(NextScreenshotPath(screenshotFolder, TimeStamp()));
+        }
+        if (!_running && _options.ScreenshotOnQuit && !SaveScreenshot(*_options.ScreenshotOnQuit)) _exitCode = 1;
+        SDL_GL_SwapWindow(_window);
+        if (!_vsync) {
+            // Without vsync (virtual displays) the loop would spin; keep it near a display's rate.
+            const double spent = std::chrono::duration<double>(Clock::now() - now).count();
+            if (spent < PACED_FRAME_SECONDS) SDL_Delay(static_cast<Uint32>((PACED_FRAME_SECONDS - spent) * 1000.0));
+        }
+    }
+    if (!_options.Place.empty() && !_placed) {
+        Print("no " + _options.Place + " was placed: no surface was found at the window centre");
+        _exitCode = 1;
+    }
+    _host->Quit();
+    return _exitCode;
+}
+
+}  // namespace
+
+int RunDesktop(const DesktopOptions& options) {
+    DesktopApp app(options);
+    return app.Run();
+}
+
+}  // namespace Kelvo3D::Desktop

@@ -1,0 +1,272 @@
+#include "shell/script/ScriptRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "document/KelvoSceneParser.h"
+#include "platform/host/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/RgbaImage.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Each run gets a process of its own, as on the command line: the application's registrations
+// (scene content, start-up services) are process-wide and made once per run, and a crash shows
+// as a failed run instead of ending the test program.
+HeadlessResult RunIsolated(const HeadlessRun& run) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const HeadlessResult result = RunHeadlessScript(run);
+        std::string message = std::to_string(result.ExitCode) + '\0' + std::to_string(result.Frames) + '\0' + result.Error;
+        for (const auto& path : result.Written) message += '\0' + path.string();
+        std::size_t sent = 0;
+        while (sent < message.size()) {
+            const ssize_t n = ::write(pipeEnds[1], message.data() + sent, message.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    HeadlessResult result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.ExitCode = -1;
+        result.Error = "the run crashed (status " + std::to_string(status) + ")";
+        return result;
+    }
+    std::vector<std::string> parts;
+    std::istringstream in(message);
+    for (std::string part; std::getline(in, part, '\0');) parts.push_back(part);
+    if (parts.size() < 3) throw std::runtime_error("the run reported nothing");
+    result.ExitCode = std::stoi(parts[0]);
+    result.Frames = std::stoi(parts[1]);
+    result.Error = parts[2];
+    for (std::size_t i = 3; i < parts.size(); ++i) result.Written.emplace_back(parts[i]);
+    return result;
+}
+
+bool RendererAvailable() {
+    static const bool available = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Platform::Log::SetConsoleEnabled(false);
+            Platform::Host host;
+            ::_exit(Platform::Renderer::CreateOffscreen(16, 16) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return available;
+}
+
+class ScriptRunTest : public ::testing::Test {
+protected:
+    ScriptRunTest() {
+        Platform::Log::SetConsoleEnabled(false);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        _folder = fs::temp_directory_path() / ("kelvo-script-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(_folder);
+        fs::create_directories(_folder);
+    }
+    ~ScriptRunTest() override {
+        fs::remove_all(_folder);
+        Platform::Log::SetConsoleEnabled(true);
+    }
+
+    HeadlessRun Options(const fs::path& script, const fs::path& out) const {
+        HeadlessRun run;
+        run.Script = script;
+        run.OutFolder = out;
+        run.Host = Platform::HostOptions{KELVO_SOURCE_DIR "/data", _folder / "preferences.json"};
+        return run;
+    }
+    HeadlessResult RunText(const std::string& text, const std::string& fileName = "test.kelvo") {
+        const fs::path script = _folder / fileName;
+        std::ofstream(script) << text;
+        return RunIsolated(Options(script, _folder));
+    }
+
+    fs::path _folder;
+};
+
+class ShowcaseScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShowcaseScriptTest, RunsAndWritesOutputsThatParse) {
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: showcases take screenshots";
+    const fs::path out = _folder / "out";
+    const HeadlessResult result =
+        RunIsolated(Options(fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / GetParam(), out));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    ASSERT_FALSE(result.Written.empty());
+
+    int pictures = 0;
+    int states = 0;
+    for (const fs::path& path : result.Written) {
+        SCOPED_TRACE(path.string());
+        ASSERT_TRUE(fs::is_regular_file(path));
+        EXPECT_EQ(path.parent_path(), out) << "outputs go below --out";
+        const std::string bytes = ReadText(path);
+        const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        const std::string ext = path.extension().string();
+        if (ext == ".png") {
+            std::string error;
+            auto image = Platform::DecodePng(data, &error);
+            ASSERT_TRUE(image) << error;
+            EXPECT_EQ(image->Width, 1080);
+            EXPECT_EQ(image->Height, 1920);
+            ++pictures;
+        } else if (ext == ".kscene") {
+            auto scene = Document::KelvoSceneParser::Deserialize(data);
+            ASSERT_TRUE(scene);
+            EXPECT_FALSE(scene->KelvoPrimitives.empty());
+            EXPECT_FALSE(scene->Title.empty());
+        } else if (ext == ".obj") {
+            EXPECT_THAT(bytes, ::testing::StartsWith("o "));
+            EXPECT_THAT(bytes, HasSubstr("\nf "));
+        } else if (ext == ".json") {
+            rapidjson::Document state;
+            state.Parse(bytes.c_str());
+            ASSERT_FALSE(state.HasParseError());
+            EXPECT_TRUE(state["figures"].IsArray());
+            EXPECT_GT(state["planes"].Size(), 0u);
+            ++states;
+        } else {
+            ADD_FAILURE() << "unexpected output";
+        }
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_EQ(states, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ShowcaseScriptTest, ::testing::Values("showcase.kelvo", "room-tour.kelvo"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.')) == "showcase" ? std::string("Showcase")
+                                                                                 : std::string("RoomTour");
+                         });
+
+TEST_F(ScriptRunTest, TheShowcaseObjHasOneObjectPerFigure) {
+    // Without screenshots, so this part runs wherever the renderer does not.
+    std::string text = ReadText(fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "showcase.kelvo");
+    text = std::regex_replace(text, std::regex("\nscreenshot [^\n]*"), "\n");
+    const HeadlessResult result = RunText(text);
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const std::string obj = ReadText(_folder / "showcase.obj");
+    std::size_t objects = 0;
+    for (std::size_t at = obj.find("o "); at != std::string::npos; at = obj.find("\no ", at + 1)) ++objects;
+    EXPECT_EQ(objects, 3u);
+}
+
+TEST_F(ScriptRunTest, ASavedDocumentOpensAgainWithItsFigures) {
+    const HeadlessResult result = RunText(
+        "new-scene\n"
+        "wait 2\n"
+        "add-primitive sphere 0.5 0.5\n"
+        "add-primitive cone 0.4 0.55\n"
+        "save-document saved/two.kscene\n"
+        "new-scene\n"
+        "expect figures.length 0\n"
+        "open-document saved/two.kscene\n"
+        "expect figures.length 2\n"
+        "expect figures.0.primitiveType 1\n"
+        "expect figures.1.primitiveType 3\n"
+        "export-obj two.obj\n");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    auto bytes = ReadText(_folder / "saved" / "two.kscene");
+    auto scene = Document::KelvoSceneParser::Deserialize(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->KelvoPrimitives.size(), 2u);
+    EXPECT_EQ(scene->Title, "two") << "a scene never saved is titled after its file";
+}
+
+TEST_F(ScriptRunTest, TwoRunsOfAScriptGiveTheSameStateApartFromFreshIds) {
+    const std::string script =
+        "new-scene\nwait 2\nadd-primitive cube 0.5 0.5\ndrag 0.5 0.5 0.6 0.7\ntwist 0.5 0.5 45\nstate s.json\n";
+    ASSERT_EQ(RunText(script).ExitCode, 0);
+    const std::string first = ReadText(_folder / "s.json");
+    ASSERT_EQ(RunText(script).ExitCode, 0);
+    const std::string second = ReadText(_folder / "s.json");
+    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    EXPECT_THAT(first, HasSubstr("\"primitiveType\": 0"));
+    EXPECT_EQ(std::regex_replace(first, guid, "ID"), std::regex_replace(second, guid, "ID"));
+}
+
+struct BadScript {
+    const char* Name;
+    const char* Text;
+    const char* Message;  // the start of the error
+};
+
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.Name; }
+
+class BadScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(BadScriptTest, FailsWithTheLineAndNothingAfterItRuns) {
+    const HeadlessResult result = RunText(std::string(GetParam().Text) + "\nstate after.json\n");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, ::testing::StartsWith(GetParam().Message));
+    EXPECT_FALSE(fs::exists(_folder / "after.json")) << "the run stops at the failing line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScriptTest,
+    ::testing::Values(
+        BadScript{"UnknownCommand", "# ok\nframes 1\nbogus", "script line 3: unknown command 'bogus'"},
+        BadScript{"WrongArity", "tap 0.5", "script line 1: 'tap' takes 2 numbers, got 1"},
+        BadScript{"MissingInput", "new-scene\nopen-document missing.kscene",
+                  "script line 2: open-document: no file '"},
+        BadScript{"NotADocument", "new-scene\nopen-document test.kelvo",
+                  "script line 2: open-document: "},
+        BadScript{"NoSuchWidget", "frames 1\nclick Nowhere/Button", "script line 2: click: "},
+        BadScript{"FailingExpect", "new-scene\nexpect figures.length 2", "script line 2: expect figures.length: got 0, expected 2"},
+        BadScript{"NoSurfaceUnderThePoint", "new-scene\ndevice 0 0 0 0 1 0\nframes 30\nadd-primitive cube 0.5 0.5",
+                  "script line 4: add-primitive: no AR surface under 0.5 0.5"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScriptRunTest, AMissingScriptFileFailsBeforeAnythingRuns) {
+    const HeadlessResult result = RunIsolated(Options(_folder / "absent.kelvo", _folder));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, HasSubstr("script: cannot read '"));
+    EXPECT_EQ(result.Frames, 0);
+}
+
+TEST_F(ScriptRunTest, AWidgetPathThatMatchesNothingIsNamedInTheMessage) {
+    const HeadlessResult result = RunText("click Nowhere/Button");
+    ASSERT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, HasSubstr("Nowhere"));
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Shell
