@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "platform/host/Log.h"
@@ -20,6 +21,15 @@ int ObjectExporter::_uvOffset = 0;
 namespace {
 
 void AppendNumber(std::string& out, float value) { out += ObjectExporter::FormatNumber(value); }
+
+void AppendLine(std::string& out, const char* prefix, std::initializer_list<float> values) {
+    out += prefix;
+    for (float value : values) {
+        out += ' ';
+        AppendNumber(out, value);
+    }
+    out += '\n';
+}
 
 void AppendIndex(std::string& out, int value) {
     char buffer[16];
@@ -64,22 +74,10 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter)
     out += '\n';
     for (const auto& p : mesh.Vertices()) {
         const Platform::Vector3 w = Platform::Vector3(world * Platform::Vector4(p, 1.0f)) * 1000.0f;
-        out += "v ";
-        AppendNumber(out, w.x);
-        out += ' ';
-        AppendNumber(out, w.y);
-        out += ' ';
-        AppendNumber(out, -w.z);
-        out += '\n';
+        AppendLine(out, "v", {w.x, w.y, -w.z});
     }
     out += '\n';
-    for (const auto& uv : mesh.Uv0()) {
-        out += "vt ";
-        AppendNumber(out, uv.x);
-        out += ' ';
-        AppendNumber(out, uv.y);
-        out += '\n';
-    }
+    for (const auto& uv : mesh.Uv0()) AppendLine(out, "vt", {uv.x, uv.y});
     out += '\n';
     // Unit directions in the file's frame: world (inverse-transpose for scaled figures), z mirrored
     // like the positions.
@@ -87,13 +85,7 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter)
         Platform::Vector3 w = normalMatrix * n;
         const float length = glm::length(w);
         if (length > 0.0f) w /= length;
-        out += "vn ";
-        AppendNumber(out, w.x);
-        out += ' ';
-        AppendNumber(out, w.y);
-        out += ' ';
-        AppendNumber(out, -w.z);
-        out += '\n';
+        AppendLine(out, "vn", {w.x, w.y, -w.z});
     }
     out += '\n';
 

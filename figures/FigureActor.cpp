@@ -130,18 +130,20 @@ void FigureActor::SetEditMode() {
     CombineSubMeshes();
 }
 
+void FigureActor::FillMaterialSlots(const std::shared_ptr<Platform::Material>& material) {
+    if (!_renderer) return;
+    auto slots = _renderer->Materials();
+    if (slots.empty()) slots.resize(1);
+    for (auto& slot : slots) slot = material;
+    _renderer->SetMaterials(std::move(slots));
+}
+
 void FigureActor::SetMaterial(Document::KelvoMaterialType materialType, std::shared_ptr<Platform::Material> material) {
     PreviousMaterial = MaterialType;
     MaterialType = materialType;
-    const auto& shown = material ? material : _matDefault;
-    if (_renderer) {
-        auto slots = _renderer->Materials();
-        if (slots.empty()) slots.resize(1);
-        for (auto& slot : slots) slot = shown;
-        _renderer->SetMaterials(std::move(slots));
-    }
     // A missing resource leaves the figure in its own default look.
-    _currentMaterial = shown;
+    _currentMaterial = material ? material : _matDefault;
+    FillMaterialSlots(_currentMaterial);
 }
 
 void FigureActor::SetMaterial(Document::KelvoMaterialType materialType) {
@@ -149,13 +151,8 @@ void FigureActor::SetMaterial(Document::KelvoMaterialType materialType) {
     MaterialType = materialType;
     std::shared_ptr<Platform::Material> material;
     if (!FigureMaterials::TryGetMaterial(materialType, material) || !material) return;
-    if (_renderer) {
-        auto slots = _renderer->Materials();
-        if (slots.empty()) slots.resize(1);
-        for (auto& slot : slots) slot = material;
-        _renderer->SetMaterials(std::move(slots));
-    }
     _currentMaterial = material;
+    FillMaterialSlots(_currentMaterial);
 }
 
 void FigureActor::SetInactive() {
@@ -179,21 +176,11 @@ void FigureActor::SetGroupOutline() {
 
 void FigureActor::SetTransparent() {
     if (_outline) _outline->SetActiveOutline(false, NO_PLAYER, false);
-    auto transparent = FigureMaterials::TransparentMaterial();
-    if (!_renderer || !transparent) return;
-    auto slots = _renderer->Materials();
-    if (slots.empty()) slots.resize(1);
-    for (auto& slot : slots) slot = transparent;
-    _renderer->SetMaterials(std::move(slots));
+    if (auto transparent = FigureMaterials::TransparentMaterial()) FillMaterialSlots(transparent);
 }
 
 void FigureActor::SetOpaque() {
-    if (_renderer) {
-        auto slots = _renderer->Materials();
-        if (slots.empty()) slots.resize(1);
-        for (auto& slot : slots) slot = _currentMaterial;
-        _renderer->SetMaterials(std::move(slots));
-    }
+    FillMaterialSlots(_currentMaterial);
     if (_selected) ShowSelectionOutline();
 }
 
@@ -329,47 +316,47 @@ void FigureActor::SelectPolygon(const Platform::RaycastHit& hit) {
     if (_renderer) _renderer->SetMaterials({select ? select : _currentMaterial, _currentMaterial});
 }
 
-void FigureActor::MovePolygonAlongVector(const Vector3& hitPoint) {
-    if (_restrictionPlane && !_restrictionPlane->GetSide(hitPoint)) return;
-    if (_selectedVertexIndices.empty()) return;
-    const Vector3 n = _cachedLocalHitNormal;
-    const float length = glm::length(n);
-    if (!(length > 0.0f)) return;
-    const Vector3 unit = n / length;
-    auto proj = [&](const Vector3& p) { return glm::dot(p, unit); };
-    const float d1 = proj(GetTransform().InverseTransformPoint(hitPoint));
-    const float d0 = proj(_vertices[_selectedVertexIndices[0]]);
-    const Vector3 offset = n * ((d1 - d0) * GetTransform().LossyScale().x);
-    _selectedVertices = _vertices;
-    for (int index : _selectedVertexIndices) _selectedVertices[index] += offset;
+std::optional<float> FigureActor::PolygonPull(const Vector3& hitPoint) const {
+    if (_restrictionPlane && !_restrictionPlane->GetSide(hitPoint)) return std::nullopt;
+    if (_selectedVertexIndices.empty()) return std::nullopt;
+    const float length = glm::length(_cachedLocalHitNormal);
+    if (!(length > 0.0f)) return std::nullopt;
+    // How far the point on the drag plane lies past the polygon, measured along the picked
+    // face's normal, both in the figure's local space.
+    const Vector3 unit = _cachedLocalHitNormal / length;
+    const float d1 = glm::dot(GetTransform().InverseTransformPoint(hitPoint), unit);
+    const float d0 = glm::dot(_vertices[_selectedVertexIndices[0]], unit);
+    return d1 - d0;
+}
+
+void FigureActor::ApplySelectedVertices() {
     const auto& mesh = GetMesh();
     mesh->SetVertices(_selectedVertices);
     mesh->RecalculateBounds();
     RefreshCollider();
 }
 
+void FigureActor::MovePolygonAlongVector(const Vector3& hitPoint) {
+    const auto pull = PolygonPull(hitPoint);
+    if (!pull) return;
+    const Vector3 offset = _cachedLocalHitNormal * (*pull * GetTransform().LossyScale().x);
+    _selectedVertices = _vertices;
+    for (int index : _selectedVertexIndices) _selectedVertices[index] += offset;
+    ApplySelectedVertices();
+}
+
 void FigureActor::MovePolygonInCircle(const Vector3& hitPoint) {
-    if (_restrictionPlane && !_restrictionPlane->GetSide(hitPoint)) return;
-    if (_selectedVertexIndices.empty()) return;
-    const Vector3 n = _cachedLocalHitNormal;
-    const float length = glm::length(n);
-    if (!(length > 0.0f)) return;
-    const Vector3 unit = n / length;
-    auto proj = [&](const Vector3& p) { return glm::dot(p, unit); };
-    const float d1 = proj(GetTransform().InverseTransformPoint(hitPoint));
-    const float d0 = proj(_vertices[_selectedVertexIndices[0]]);
+    const auto pull = PolygonPull(hitPoint);
+    if (!pull) return;
     _selectedVertices = _vertices;
     for (int index : _selectedVertexIndices) {
         const Vector3 horizontal(_vertices[index].x, 0.0f, _vertices[index].z);
         const float radius = glm::length(horizontal);
         // A vertex on the axis (a cone's apex, a cap's centre) has no outward direction: it stays.
         if (radius < 1e-6f) continue;
-        _selectedVertices[index] += (horizontal / radius) * (d1 - d0);
+        _selectedVertices[index] += (horizontal / radius) * *pull;
     }
-    const auto& mesh = GetMesh();
-    mesh->SetVertices(_selectedVertices);
-    mesh->RecalculateBounds();
-    RefreshCollider();
+    ApplySelectedVertices();
 }
 
 void FigureActor::UpdateDrag(const Vector2&) {}

@@ -110,6 +110,11 @@ protected:
     void SelectPolygon(const Platform::RaycastHit& hit);
     void MovePolygonAlongVector(const Platform::Vector3& hitPoint);
     void MovePolygonInCircle(const Platform::Vector3& hitPoint);
+    // How far to move the picked polygon for a point on the drag plane; none when the point is
+    // behind the restriction plane or no polygon is picked.
+    std::optional<float> PolygonPull(const Platform::Vector3& hitPoint) const;
+    void ApplySelectedVertices();
+    void FillMaterialSlots(const std::shared_ptr<Platform::Material>& material);
     // Gives the collider the current mesh again, so raycasts see the edit.
     void RefreshCollider();
     void ShowSelectionOutline();
