@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "document/Guid.h"
+#include "figures/ContourBuilder.h"
 #include "figures/FigureHistory.h"
 #include "figures/PrimitiveShapes.h"
 #include "platform/host/Log.h"
@@ -24,6 +25,18 @@ PrimitiveActor& FigureCreator::CreateDefaultPrimitive(int playerId, Document::Ke
     _storage.Add(actor);
     _storage.SetRootForSelected(playerId, false);
     if (_context.History) _context.History->RecordCreation({&actor});
+    return actor;
+}
+
+SketchActor* FigureCreator::CreateSketch(int playerId, const Platform::Vector3& normal, const Platform::Vector3& point) {
+    const auto contour = ContourBuilder::GetContour(normal, point);
+    if (!contour || contour->empty()) return nullptr;
+    SketchActor* actor = SketchActorCreator::Create(*contour, normal, _context);
+    if (!actor) return nullptr;
+    actor->SetSelection(true, playerId);
+    _storage.Add(*actor);
+    _storage.SetRootForSelected(playerId, false);
+    if (_context.History) _context.History->RecordCreation({actor});
     return actor;
 }
 

@@ -30,6 +30,11 @@ public:
     PrimitiveActor& CreateDefaultPrimitive(int playerId, Document::KelvoPrimitiveType type,
                                            const Platform::Vector3& point);
 
+    // A new sketch from the shape drawn around the last pointer position, on the surface through
+    // `point` with `normal`, held by `playerId` and recorded for undo. Null when no closed
+    // shape was recognised there or its outline cannot be filled (logged).
+    SketchActor* CreateSketch(int playerId, const Platform::Vector3& normal, const Platform::Vector3& point);
+
     PrimitiveActor* CreatePrimitive(const Document::KelvoPrimitiveObject& record, bool useUndoRedo);
     SketchActor* CreateSketch(const Document::KelvoSketchObject& record, bool useUndoRedo);
     ModelActor* CreateModel(const Document::KelvoModelObject& record, bool useUndoRedo);
