@@ -47,7 +47,11 @@ protected:
         auto& manager = Platform::SceneObject::Create("FiguresManager").AddComponent<FiguresManager>();
         manager.Construct(&_figures, &_creator, nullptr);
     }
-    ~KelvoSceneManagerTest() override { KelvoSceneApi::Install(nullptr); }
+    ~KelvoSceneManagerTest() override {
+        // The manager goes before the storage it was handed.
+        _host.Quit();
+        KelvoSceneApi::Install(nullptr);
+    }
 
     template <typename T>
     T Await(Platform::Task<T> task) {
