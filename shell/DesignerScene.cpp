@@ -7,6 +7,8 @@
 #include "app/SceneInitializers.h"
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/ARRaycastManagerWrapper.h"
+#include "designer/Gestures.h"
+#include "designer/RotationGizmo.h"
 #include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/ar/ARRaycastManager.h"
@@ -106,6 +108,10 @@ void RegisterDesignerSceneContent() {
         wrapper.SetSession(&session);
 
         if (environment) BuildEnvironmentScene(*environment);
+
+        // The gesture source and the gizmo live with the scene; the manager finds them there.
+        auto& gestures = SceneObject::Create("Gestures").AddComponent<Designer::Gestures>();
+        SceneObject::Create("RotationGizmo").AddComponent<Designer::RotationGizmo>().SetGestures(&gestures);
 
         auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
         auto& designerInit = static_cast<App::DesignerInit&>(initialiser);
