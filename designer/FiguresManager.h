@@ -1,26 +1,69 @@
 #pragma once
-// The Designer scene's single figures manager: the interaction mode, the local player's
-// selection, and the collaborators of the open scene (storage, creator, history, sync).
+// The Designer scene's single figures manager: turns the user's touches into edits of the
+// figures. It owns the interaction mode (Transform or Edit), the local player's selection, the
+// creation of new figures on the detected surface, entering and leaving the per-figure edit
+// mode, the box selection, undo and redo by gesture, the manipulations of the selection
+// (drag, lift, rotate, scale, duplicate, delete on the trash, relocating the whole scene) and
+// the first placement of a loaded scene. It reports what happened through OnAction.
 //
-// This is the manager's core state; the gesture-driven state machine builds on it.
+// It is not the panels: controllers listen to its events and call its operations. Every edit
+// it makes is recorded once on the history and offered to the other players through the sync
+// sink (which does nothing offline).
+//
+// Sections of FiguresManager.cpp: lifecycle, per frame, gestures wiring, taps, drags and box
+// selection, creation, edit mode, material and groups, selection, scene build. The
+// manipulations live one per file in designer/manipulation/.
 
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/Singleton.h"
 #include "designer/EditHistory.h"
 #include "designer/FiguresActionType.h"
+#include "document/KelvoScene.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureSync.h"
 #include "figures/FiguresStorage.h"
 #include "platform/events/Event.h"
+#include "platform/host/Ref.h"
+#include "platform/render/Material.h"
+#include "platform/tasks/Cancellation.h"
+#include "platform/tasks/Task.h"
 
 namespace Kelvo3D::Designer {
+
+class ARPlaneManagerWrapper;
+class Gestures;
+class RotationGizmo;
+class SelectionBox;
 
 class FiguresManager : public App::Singleton<FiguresManager> {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Scenes.Designer.Manager.FiguresManager";
 
+    // A loaded scene is built this many frames after InitKelvoScene, so that the scene's other
+    // components have run their first frame.
+    static constexpr int SCENE_BUILD_DELAY_FRAMES = 10;
+    // Once a surface is found for a loaded scene, it is shown this long after (frame time).
+    static constexpr double INITIAL_PLACEMENT_DELAY_SECONDS = 1.0;
+    // A dragged selection stays within this horizontal distance of the camera, per axis.
+    static constexpr float DRAG_CLAMP_HALF_WIDTH = 2.5f;
+
     Platform::Event<FiguresActionType> OnAction;
+    Platform::Event<> OnRelocate;
+    Platform::Event<> OnInit;
+    // For the panels and the tutorial: raised after the edit they name has been made.
+    Platform::Event<> OnUndo;
+    Platform::Event<> OnRedo;
+    Platform::Event<> OnScale;
+    Platform::Event<> OnDuplicate;
+    Platform::Event<> OnDelete;
+    Platform::Event<> OnExtrude;
+    Platform::Event<> OnCreateSketch;
+    Platform::Event<> OnSetTransformMode;
+    Platform::Event<> OnRotate;
 
     void Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator, EditHistory* history);
 
@@ -37,17 +80,129 @@ public:
     // The local actor number in a Team; -1 outside a room once a room client exists, 0 before.
     int LocalPlayerId() const { return _localPlayerId; }
     void SetLocalPlayerId(int playerId) { _localPlayerId = playerId; }
+    // Who is in the room besides the local player, asked when a document is opened: figures it
+    // records as held by anyone else are released. Unset: nobody else.
+    void SetPlayerPresence(std::function<bool(int)> isPresent) { _isPlayerPresent = std::move(isPresent); }
 
     Figures::FigureActor* CurrentFigure() const { return _currentFigure.Get(); }
     void SetCurrentFigure(Figures::FigureActor* figure) { _currentFigure = figure; }
 
     void RaiseAction(FiguresActionType action) { OnAction.Raise(action); }
+    void CallActorAction(FiguresActionType action) { OnAction.Raise(action); }
+
+    // Scene set-up. Returns at once; the figures appear SCENE_BUILD_DELAY_FRAMES later and are
+    // placed on the first surface found under the screen centre.
+    void InitKelvoScene(const std::optional<Document::KelvoScene>& scene);
+    static bool IsKelvoSceneContainsData(const std::optional<Document::KelvoScene>& scene);
+    // From InitKelvoScene until the loaded figures stand on a surface; gestures and new
+    // primitives wait for it.
+    bool IsLoadingScene() const { return _isBuildingScene || _isPlacingScene; }
+
+    // Creation and editing. False when nothing was created (no surface under the centre, a
+    // scene still loading, no scene constructed).
+    bool CreatePrimitive(Document::KelvoPrimitiveType type);
+    void SetTransformMode();
+    void CreateFigureSnapshot();
+    // Cancels the edit: puts the history back to where it stood when Edit was entered, then
+    // leaves Edit.
+    void LoadFigureSnapshot();
+    void SetMaterial(Document::KelvoMaterialType materialType, std::shared_ptr<Platform::Material> material);
+    void GroupAllSelected();
+    void UngroupSelectedGroup();
+    void DeselectAllFigures(bool isCallAction);
+    // The two- and three-finger taps.
+    void Undo();
+    void Redo();
+
+    bool HasSelectedFigures() const;
+    bool HasAnyFigure() const;
+    RotationGizmo* Gizmo() const { return _rotationGizmo.Get(); }
+    SelectionBox* GetSelectionBox() const { return _selectionBox.Get(); }
+    bool IsGizmoHidden() const;
+
+    // Gesture handlers; attached to the scene's Gestures while subscribed (tests call them directly).
+    void HandleTap(const Platform::Vector3& screenPoint);
+    void HandleDoubleTap(const Platform::Vector3& screenPoint);
+    void HandleTapTwoFingers();
+    void HandleTapThreeFingers();
+    void HandleBeginDrag(const Platform::Vector3& screenPoint);
+    void HandleDragUpdated(const Platform::Vector3& screenPoint);
+    void HandleEndDrag(const Platform::Vector3& screenPoint);
+    void HandleLift(float deltaY);
+    void HandleBeginRotate();
+    void HandleRotateUpdated(float degrees);
+    void HandleEndRotate();
+    void HandleBeginScale();
+    void HandleScaleUpdated(float factor);
+    void HandleEndScale();
+    void HandleGizmoBeginRotate();
+    void HandleGizmoRotateUpdated(const Platform::Quaternion& rotation);
+    void HandleGizmoEndRotate(const Platform::Quaternion& rotation);
+
+    void SubscribeGestures();
+    void UnsubscribeGestures();
+    bool AreGesturesSubscribed() const { return _isGesturesSubscribed; }
+
+    // Interaction state, for the panels and tests.
+    bool IsDraggingSelectedFigures() const { return _isDraggingSelectedFigures; }
+    bool IsDraggingAllFigures() const { return _isDraggingAllFigures; }
+    bool IsSelectionBox() const { return _isSelectionBox; }
+    bool IsHoverOnTrashButton() const { return _isHoverOnTrashButton; }
+    bool IsProcessArPlaneRaycasting() const { return _isProcessARPlaneRaycasting; }
+    bool IsFindArPlane() const { return _isFindArPlane; }
+    bool UsesArRaycasting() const { return _useARRaycasting; }
+    Platform::Vector3 BasisPlanePoint() const { return _basisPlanePoint; }
 
 protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDisable() override;
     // Lives with its scene: a later scene gets a manager of its own.
     void OnDestroy() override;
 
 private:
+    // Per frame.
+    void UpdateGizmo();
+    void UpdateRelocation();
+    void UpdateArSurfaceHighlight();
+    void FindSceneComponents();
+    void SubscribeGizmo();
+    void UnsubscribeGizmo();
+
+    // Selection.
+    std::optional<Figures::FigureActor*> RaycastFigure(const Platform::Vector2& screenPoint, bool& hitOther,
+                                                       Platform::Vector3* hitPoint = nullptr) const;
+    void ReportSelection();
+    void SendSelection();
+    Figures::FigureActor* FirstLocallyHeld() const;
+    std::vector<Figures::FigureActor*> Selected() const;
+    void ClearHistoryIfConnected();
+
+    // Creation and edit mode.
+    void CreateSketchAt(const Platform::Vector3& normal, const Platform::Vector3& point);
+    void SetEditFigureBehaviour();
+    void StopArSurfaceHighlight();
+    bool CanAcceptGestures() const;
+    void LeaveEditIfFigureGone();
+
+    // Manipulations (designer/manipulation/*.cpp).
+    void BeginDragOnPlane(const Platform::Vector2& screenPoint);
+    void UpdateSelectionDrag(const Platform::Vector2& screenPoint);
+    void EndSelectionDrag();
+    void DeleteSelectionOnTrash();
+    void Duplicate(const Platform::Vector2& screenPoint);
+    void BeginBoxSelection(const Platform::Vector2& screenPoint);
+    void EndBoxSelection();
+    void ContinueRelocation();
+    void StopRelocation();
+
+    // Scene build.
+    Platform::Task<void> BuildKelvoScene(Document::KelvoScene scene, Platform::CancellationToken token);
+    Platform::Task<void> SetInitialFiguresPosition(Platform::CancellationToken token);
+    void ReleaseFiguresOfAbsentPlayers();
+
     Figures::FiguresStorage* _storage = nullptr;
     Figures::FigureCreator* _creator = nullptr;
     EditHistory* _history = nullptr;
@@ -55,6 +210,39 @@ private:
     FigureBehaviourMode _mode = FigureBehaviourMode::Transform;
     int _localPlayerId = 0;
     Platform::Ref<Figures::FigureActor> _currentFigure;
+    std::function<bool(int)> _isPlayerPresent;
+
+    Platform::Ref<Gestures> _gestures;
+    Platform::Ref<RotationGizmo> _rotationGizmo;
+    Platform::Ref<SelectionBox> _selectionBox;
+    Platform::Ref<ARPlaneManagerWrapper> _arPlaneManagerWrapper;
+    std::vector<Platform::ScopedSubscription> _gestureSubscriptions;
+    std::vector<Platform::ScopedSubscription> _gizmoSubscriptions;
+
+    Platform::Vector3 _draggingDelta{0.0f};
+    Platform::Vector3 _basisPlanePoint{0.0f};
+    Platform::Vector3 _previousHorizontalPosition{0.0f};
+    bool _isGesturesSubscribed = false;
+    bool _isGizmoEventsSubscribed = false;
+    bool _isDraggingSelectedFigures = false;
+    bool _isDraggingAllFigures = false;
+    bool _isFindArPlane = false;
+    bool _useARRaycasting = true;
+    bool _isSelectionBox = false;
+    bool _isProcessARPlaneRaycasting = false;
+    bool _isHoverOnTrashButton = false;
+
+    // Where the history stood when Edit was entered, and how the history moved since: records
+    // (CurrentIndex) plus redos minus undos is how far a cancel has to walk back.
+    int _undoRedoBackupIndex = 0;
+    int _undosSinceSnapshot = 0;
+    int _redosSinceSnapshot = 0;
+
+    bool _isBuildingScene = false;
+    bool _isPlacingScene = false;
+    Platform::CancellationSource _sceneLoad;
+    std::optional<Platform::Task<void>> _buildTask;
+    std::optional<Platform::Task<void>> _placementTask;
 };
 
 }  // namespace Kelvo3D::Designer

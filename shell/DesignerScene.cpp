@@ -9,6 +9,7 @@
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/Gestures.h"
 #include "designer/RotationGizmo.h"
+#include "designer/SelectionBox.h"
 #include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/ar/ARRaycastManager.h"
@@ -18,6 +19,8 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace Kelvo3D::Shell {
 
@@ -112,6 +115,14 @@ void RegisterDesignerSceneContent() {
         // The gesture source and the gizmo live with the scene; the manager finds them there.
         auto& gestures = SceneObject::Create("Gestures").AddComponent<Designer::Gestures>();
         SceneObject::Create("RotationGizmo").AddComponent<Designer::RotationGizmo>().SetGestures(&gestures);
+
+        // The designer's screen canvas; the box selection draws its rectangle there.
+        auto& canvas = SceneObject::Create("DesignerCanvas");
+        canvas.AddComponent<Canvas>();
+        canvas.AddComponent<RectTransform>();
+        auto& box = SceneObject::Create("SelectionBox", &canvas);
+        box.AddComponent<RectTransform>().StretchToParent();
+        box.AddComponent<Designer::SelectionBox>();
 
         auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
         auto& designerInit = static_cast<App::DesignerInit&>(initialiser);

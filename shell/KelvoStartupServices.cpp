@@ -38,12 +38,12 @@ void KelvoStartupServices::ConstructFigures(Platform::Component* figuresManager,
 }
 
 void KelvoStartupServices::CreateDesignerControllers(const std::optional<Document::KelvoScene>& scene) {
-    // Until the figures controller exists, the document's figures are rebuilt here directly.
-    DesignerSceneState* state = CurrentDesignerState();
-    if (!state || !scene) return;
-    state->Creator().SyncScene(scene);
-    Platform::Log::Info("designer: opened '" + scene->Id + "' with " + std::to_string(state->Storage().Count()) +
-                        " figures");
+    // Until the figures controller exists, the document goes straight to the figures manager,
+    // which builds it once the surface search found where to place it.
+    auto* manager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(true);
+    if (!manager) return;
+    manager->InitKelvoScene(scene);
+    if (scene) Platform::Log::Info("designer: opening '" + scene->Id + "'");
 }
 
 void KelvoStartupServices::CreateMainControllers() {

@@ -19,6 +19,7 @@ enum class Kind {
     PositiveCount, // a whole number ≥ 1
     Finger,        // a finger id, 0 to MAX_FINGER_ID
     PrimitiveType, // cube, sphere, cylinder, cone or torus
+    Choice,        // one of the parameter's words; the value is the word's number
 };
 
 constexpr int MAX_FINGER_ID = 9;
@@ -29,7 +30,17 @@ constexpr double MAX_SECONDS = 3600.0;
 struct Param {
     const char* Name;
     Kind Type;
+    std::vector<std::pair<std::string, int>> Choices = {};
 };
+
+// The material catalogue's types by the names the palette shows.
+const std::vector<std::pair<std::string, int>>& MaterialNames() {
+    static const std::vector<std::pair<std::string, int>> names = {
+        {"brick", 0},    {"eggshell", 1}, {"metal", 3},    {"water", 4},    {"wood", 5},     {"ceramic", 6},
+        {"plastic", 7},  {"color", 100},  {"color1", 101}, {"color2", 102}, {"color3", 103}, {"color4", 104},
+        {"color5", 105}, {"color6", 106}, {"color7", 107}, {"color8", 108}};
+    return names;
+}
 
 struct Spec {
     const char* Name;
@@ -54,7 +65,8 @@ const std::vector<Spec>& Specs() {
         {"move", {{"ID", Kind::Finger}, {"X", Kind::Fraction}, {"Y", Kind::Fraction}}, {{"FRAMES", Kind::PositiveCount}},
          false, "moves finger ID there in FRAMES per-frame steps (default 1)"},
         {"up", {{"ID", Kind::Finger}}, {}, false, "lifts finger ID (one frame)"},
-        {"cancel", {{"ID", Kind::Finger}}, {}, false, "the system cancels finger ID (one frame)"},
+        {"cancel", {}, {{"ID", Kind::Finger}}, false,
+         "with ID: the system cancels finger ID (one frame); alone: leaves the edit of a figure, undoing it"},
         {"tap", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}}, {}, false, "one finger: down, 2 frames, up"},
         {"doubletap", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}}, {}, false, "two taps 6 frames apart"},
         {"hold", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}, {"SECONDS", Kind::NonNegative}}, {}, false,
@@ -83,6 +95,18 @@ const std::vector<Spec>& Specs() {
          "checks a value of the state JSON (figures.0.primitiveType, figures.length)"},
         {"add-primitive", {{"TYPE", Kind::PrimitiveType}, {"X", Kind::Fraction}, {"Y", Kind::Fraction}}, {}, false,
          "places a default primitive on the AR surface under X Y (a stand-in until gestures place them)"},
+        {"create", {{"TYPE", Kind::PrimitiveType}}, {}, false,
+         "a primitive button: a new primitive on the surface under the screen centre, in edit mode"},
+        {"material", {{"TYPE", Kind::Choice, MaterialNames()}}, {}, false,
+         "a palette pick: the current figure gets the catalogue material TYPE (wood, metal, color3, ...)"},
+        {"apply", {}, {}, false, "leaves the edit of a figure, keeping the edits"},
+        {"joystick", {{"BUTTON", Kind::Choice, {{"left", 0}, {"right", 1}, {"trash", 2}, {"long", 3}}},
+                      {"STATE", Kind::Choice, {{"up", 0}, {"down", 1}}}},
+         {}, false, "sets a joystick flag (left, right, trash over, long = left held long) and runs one frame"},
+        {"group", {}, {}, false, "groups the selected figures"},
+        {"ungroup", {}, {}, false, "dissolves the selected group"},
+        {"undo", {}, {}, false, "undoes the last edit (as the two-finger tap)"},
+        {"redo", {}, {}, false, "redoes the last undone edit (as the three-finger tap)"},
     };
     return specs;
 }
@@ -93,7 +117,7 @@ const Spec* FindSpec(std::string_view name) {
     return nullptr;
 }
 
-bool IsNumeric(Kind kind) { return kind != Kind::Word && kind != Kind::PrimitiveType; }
+bool IsNumeric(Kind kind) { return kind != Kind::Word && kind != Kind::PrimitiveType && kind != Kind::Choice; }
 
 std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -174,6 +198,17 @@ ScriptArg CheckArg(const Spec& spec, const Param& param, const std::string& text
     ScriptArg arg{text, 0.0};
     const std::string what = Quote(spec.Name) + " " + param.Name;
     if (param.Type == Kind::Word) return arg;
+    if (param.Type == Kind::Choice) {
+        std::string words;
+        for (const auto& [word, value] : param.Choices) {
+            if (word == text) {
+                arg.Number = value;
+                return arg;
+            }
+            words += (words.empty() ? "" : ", ") + word;
+        }
+        throw ScriptError(line, what + " must be one of " + words + ", got " + Quote(text));
+    }
     if (param.Type == Kind::PrimitiveType) {
         static const std::vector<std::string> types = {"cube", "sphere", "cylinder", "cone", "torus"};
         auto found = std::find(types.begin(), types.end(), text);

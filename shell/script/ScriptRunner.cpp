@@ -14,9 +14,11 @@
 #include "app/StartupServices.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
+#include "designer/JoystickFlags.h"
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
 #include "export/ObjectExporter.h"
+#include "figures/FigureMaterials.h"
 #include "platform/ar/Environment.h"
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Log.h"
@@ -223,6 +225,8 @@ struct ScriptRunner::Impl {
     }
 
     void UnloadDesignerIfLoaded() {
+        // A new scene starts with no joystick button held, as a fresh panel would.
+        Designer::JoystickFlags::Reset();
         if (!App::ScenesManager::IsLoaded(App::SceneType::Designer)) return;
         auto unload = App::ScenesManager::UnloadDesignerScene();
         Await(unload, "unloading the designer");
@@ -291,8 +295,52 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "up") {
         Up(c.Int(0));
         Step(1);
+    } else if (name == "cancel" && c.Args.empty()) {
+        auto& manager = RequireDesigner();
+        if (manager.Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
+        manager.LoadFigureSnapshot();
+        Step(1);
     } else if (name == "cancel") {
         if (!Input::CancelTouch(c.Int(0))) Fail("finger " + std::to_string(c.Int(0)) + " is not down");
+        Step(1);
+    } else if (name == "create") {
+        auto& manager = RequireDesigner();
+        if (!manager.CreatePrimitive(static_cast<Document::KelvoPrimitiveType>(c.Int(0))))
+            Fail("nothing was created (no surface under the screen centre yet, or a scene still loading)");
+        Step(1);
+    } else if (name == "material") {
+        auto& manager = RequireDesigner();
+        if (!manager.CurrentFigure()) Fail("no current figure to give a material");
+        const auto type = static_cast<Document::KelvoMaterialType>(c.Int(0));
+        std::shared_ptr<Platform::Material> material;
+        if (!Figures::FigureMaterials::TryGetMaterial(type, material)) Fail("the catalogue has no '" + c.Text(0) + "'");
+        manager.SetMaterial(type, material);
+        Step(1);
+    } else if (name == "apply") {
+        auto& manager = RequireDesigner();
+        if (manager.Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
+        manager.SetTransformMode();
+        Step(1);
+    } else if (name == "joystick") {
+        const bool down = c.Int(1) == 1;
+        switch (c.Int(0)) {
+        case 0: Designer::JoystickFlags::LeftButtonDown = down; break;
+        case 1: Designer::JoystickFlags::RightButtonDown = down; break;
+        case 2: Designer::JoystickFlags::TrashButtonEnter = down; break;
+        default: Designer::JoystickFlags::LeftButtonLongHold = down; break;
+        }
+        Step(1);
+    } else if (name == "group") {
+        RequireDesigner().GroupAllSelected();
+        Step(1);
+    } else if (name == "ungroup") {
+        RequireDesigner().UngroupSelectedGroup();
+        Step(1);
+    } else if (name == "undo") {
+        RequireDesigner().Undo();
+        Step(1);
+    } else if (name == "redo") {
+        RequireDesigner().Redo();
         Step(1);
     } else if (name == "tap") {
         TapFingers({Pixels(c.Num(0), c.Num(1))}, TAP_HOLD_FRAMES);
@@ -375,6 +423,13 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         auto load = App::ScenesManager::LoadDesignerScene(std::move(scene));
         Await(load, "opening the document");
         WaitForDesigner();
+        // The manager builds the figures once the surface search found where to place them.
+        RunUntil(
+            [] {
+                auto* manager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>();
+                return manager && !manager->IsLoadingScene();
+            },
+            "placing the document's figures on a surface");
     } else if (name == "save-document") {
         auto& manager = RequireDesigner();
         const std::filesystem::path path = Output(c.Text(0));

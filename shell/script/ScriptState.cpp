@@ -117,9 +117,14 @@ void WriteState(W& w, const std::vector<std::string>& log) {
     w.Bool(storage != nullptr);
     Key(w, "mode");
     String(w, !manager ? "" : manager->Mode() == Designer::FigureBehaviourMode::Edit ? "Edit" : "Transform");
-    // The manager's state machine is not built yet: no state to name.
+    // The interaction state of the manager, one word: idle, loading, dragging, box, relocating.
     Key(w, "managerState");
-    String(w, "");
+    String(w, !manager                               ? ""
+              : manager->IsLoadingScene()            ? "loading"
+              : manager->IsDraggingAllFigures()      ? "relocating"
+              : manager->IsDraggingSelectedFigures() ? "dragging"
+              : manager->IsSelectionBox()            ? "box"
+                                                     : "idle");
     const int player = manager ? manager->LocalPlayerId() : 0;
     Key(w, "localPlayerId");
     w.Int(player);

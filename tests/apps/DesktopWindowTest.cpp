@@ -70,7 +70,8 @@ protected:
         for (int y = 0; y < image.Height; ++y)
             for (int x = 0; x < image.Width; ++x) {
                 const std::uint8_t* p = image.Pixel(x, y);
-                if (std::abs(p[0] - colour.x) < 30 && std::abs(p[1] - colour.y) < 30 && std::abs(p[2] - colour.z) < 30)
+                // Outlines are drawn in exactly this colour; a surface tinted by the plane highlight is not.
+                if (std::abs(p[0] - colour.x) < 8 && std::abs(p[1] - colour.y) < 8 && std::abs(p[2] - colour.z) < 8)
                     ++count;
             }
         return count;

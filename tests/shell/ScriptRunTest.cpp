@@ -268,5 +268,42 @@ TEST_F(ScriptRunTest, AWidgetPathThatMatchesNothingIsNamedInTheMessage) {
     EXPECT_THAT(result.Error, HasSubstr("Nowhere"));
 }
 
+
+// The panel buttons' commands, scripted: the designer showcase places, selects, edits, moves,
+// duplicates and deletes with its own checks, and its final state agrees.
+TEST_F(ScriptRunTest, DesignerShowcasePassesItsOwnChecks) {
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "designer.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const std::string state = ReadText(_folder / "designer-final.json");
+    EXPECT_THAT(state, HasSubstr("\"mode\": \"Transform\""));
+    EXPECT_THAT(state, HasSubstr("\"managerState\": \"idle\""));
+}
+
+struct PanelFault {
+    const char* Name;
+    const char* Script;
+    const char* Error;
+};
+
+class PanelCommandFaultTest : public ScriptRunTest, public ::testing::WithParamInterface<PanelFault> {};
+
+TEST_P(PanelCommandFaultTest, FailsTheLineWithTheReason) {
+    const HeadlessResult result = RunText(GetParam().Script);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, HasSubstr(GetParam().Error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PanelCommandFaultTest,
+    ::testing::Values(PanelFault{"ApplyOutsideAnEdit", "new-scene\napply\n", "line 2: apply: no figure is being edited"},
+                      PanelFault{"CancelOutsideAnEdit", "new-scene\ncancel\n", "line 2: cancel: no figure is being edited"},
+                      PanelFault{"CreateBeforeASurface", "new-scene\ndevice 0 0 0 0 3 1\ncreate cube\n",
+                                 "line 3: create: nothing was created"},
+                      PanelFault{"UnknownMaterial", "new-scene\nmaterial blue\n", "must be one of brick"},
+                      PanelFault{"UnknownJoystickButton", "joystick middle down\n", "must be one of left"},
+                      PanelFault{"MaterialWithoutAFigure", "new-scene\nmaterial wood\n", "no current figure"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
 }  // namespace Kelvo3D::Shell

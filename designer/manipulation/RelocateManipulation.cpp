@@ -1,0 +1,41 @@
+#include "designer/FiguresManager.h"
+
+// Relocating the whole scene with the joystick: every figure hangs under the local pivot, which
+// follows the tracker's estimated surface under the screen centre until a button is let go.
+// Only where this device shows the scene changes: nothing is recorded and nothing is sent.
+
+#include "designer/ARPlaneManagerWrapper.h"
+#include "designer/Raycaster.h"
+
+namespace Kelvo3D::Designer {
+
+using Platform::Vector3;
+
+void FiguresManager::ContinueRelocation() {
+    if (!_isDraggingAllFigures) {
+        if (!HasAnyFigure()) return;
+        DeselectAllFigures(true);
+        _storage->SetRoot(_localPlayerId);
+        _isProcessARPlaneRaycasting = true;
+        if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->ResetPlaneDetection();
+        _isDraggingAllFigures = true;
+    }
+    Vector3 normal, point;
+    if (Raycaster::RaycastArEstimatedPlaneFromScreenCenter(normal, point))
+        _storage->GetContainer(_localPlayerId).SetPosition(point);
+}
+
+void FiguresManager::StopRelocation() {
+    _basisPlanePoint = _storage->GetContainer(_localPlayerId).Position();
+    Platform::RaycastHit hit;
+    if (Raycaster::RaycastArMeshPlaneFromScreenCenter(hit) && hit.Collider) {
+        if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->TryCreateWorkingPlane(hit.Collider->Object().InstanceId());
+        StopArSurfaceHighlight();
+    }
+    _storage->ClearRoot();
+    SetTransformMode();
+    OnRelocate.Raise();
+    _isDraggingAllFigures = false;
+}
+
+}  // namespace Kelvo3D::Designer

@@ -1,0 +1,266 @@
+#include "designer/FiguresManager.h"
+
+#include "platform/input/Input.h"
+#include "tests/designer/FiguresManagerTestFixture.h"
+
+namespace Kelvo3D::Designer::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using Document::KelvoPrimitiveType;
+using A = FiguresActionType;
+
+class FiguresManagerTest : public ManagerFixture {};
+
+TEST_F(FiguresManagerTest, TapsAddToTheSelectionAndAGroupMemberReleasesItsGroup) {
+    LookAtFloor();
+    auto& a = Place({-0.25f, 0, 0.6f});
+    auto& b = Place({0, 0, 0.6f});
+    auto& c = Place({0.25f, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    _manager->HandleTap(ScreenOf(b));
+    EXPECT_THAT(TakeActions(), ElementsAre(A::SingleSelection, A::MultipleSelection));
+    EXPECT_EQ(_manager->CurrentFigure(), &b);
+
+    _manager->GroupAllSelected();
+    EXPECT_EQ(_history->UndoCount(), 1);
+    _manager->DeselectAllFigures(true);
+    TakeActions();
+    // One member brings its whole group; a tap on the third adds it to the held figures.
+    _manager->HandleTap(ScreenOf(a));
+    EXPECT_TRUE(b.Selected());
+    _manager->HandleTap(ScreenOf(c));
+    EXPECT_THAT(TakeActions(), ElementsAre(A::GroupSelection, A::MultipleSelection));
+
+    _manager->HandleTap(ScreenOf(c));
+    _manager->HandleTap(ScreenOf(b));
+    EXPECT_FALSE(a.Selected());
+    EXPECT_FALSE(b.Selected());
+    EXPECT_THAT(TakeActions(), ElementsAre(A::GroupSelection, A::Deselection));
+    EXPECT_EQ(_manager->CurrentFigure(), nullptr);
+}
+
+TEST_F(FiguresManagerTest, FigureHeldByAnotherPlayerIgnoresTapsDoubleTapsAndDrags) {
+    LookAtFloor();
+    auto& f = Place({0, 0, 0.6f});
+    f.SetSelection(true, 7);
+    _sync.Calls.clear();
+    _manager->HandleTap(ScreenOf(f));
+    _manager->HandleDoubleTap(ScreenOf(f));
+    _manager->HandleBeginDrag(ScreenOf(f));
+    EXPECT_EQ(f.SelectedByPlayerId, 7);
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    EXPECT_FALSE(_manager->IsDraggingSelectedFigures());
+    EXPECT_TRUE(_sync.Calls.empty());
+    EXPECT_TRUE(TakeActions().empty());
+}
+
+TEST_F(FiguresManagerTest, PrimitiveNeedsASurfaceThenLandsOnTheWorkingPlaneInEditMode) {
+    EXPECT_FALSE(_manager->CreatePrimitive(KelvoPrimitiveType::Sphere));
+    EXPECT_EQ(_storage.Count(), 0u);
+    RunUntilAPlane();
+    TakeActions();
+    ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Sphere));
+    EXPECT_EQ(_storage.Count(), 1u);
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+    EXPECT_THAT(TakeActions(), ElementsAre(A::EditMode));
+    EXPECT_EQ(_history->UndoCount(), 1);
+    EXPECT_EQ(_sync.Count("CreatePrimitive"), 1);
+    EXPECT_FALSE(_manager->UsesArRaycasting());
+    EXPECT_FALSE(_manager->IsProcessArPlaneRaycasting());
+
+    _manager->SetTransformMode();
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    EXPECT_TRUE(TakeActions().empty()) << "applying an edit raises nothing";
+    // Looking up, away from the working plane: nothing is made.
+    _device->SetPose({0, 1, 0}, {0, 3, 1});
+    Frames(1);
+    EXPECT_FALSE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
+    EXPECT_EQ(_storage.Count(), 1u);
+}
+
+TEST_F(FiguresManagerTest, SurfaceFoundIsReportedOnce) {
+    RunUntilAPlane();
+    Frames(2);
+    _wrapper->ResetPlaneDetection();
+    RunUntilAPlane();
+    Frames(2);
+    const auto actions = TakeActions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), A::SurfaceLosing), 1);
+}
+
+struct CancelCase {
+    const char* Name;
+    int MaterialEdits;
+    int UndosInside;
+    int RedosInside;
+};
+
+class CancelEditTest : public ManagerFixture, public ::testing::WithParamInterface<CancelCase> {};
+
+// Cancelling puts the figure back as it was when the edit began, whatever undo and redo taps
+// happened inside the edit; the primitive's own creation is never taken back.
+TEST_P(CancelEditTest, CancelRestoresTheSceneOfTheEditStart) {
+    const CancelCase c = GetParam();
+    RunUntilAPlane();
+    ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
+    const SceneView atStart = View();
+    const int undoAtStart = _history->UndoCount();
+    const Document::KelvoMaterialType palette[] = {Document::KelvoMaterialType::Wood,
+                                                   Document::KelvoMaterialType::Color3,
+                                                   Document::KelvoMaterialType::Color1};
+    for (int i = 0; i < c.MaterialEdits; ++i) {
+        std::shared_ptr<Platform::Material> material;
+        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(palette[i % 3], material));
+        _manager->SetMaterial(palette[i % 3], material);
+    }
+    ASSERT_NE(View(), atStart);
+    for (int i = 0; i < c.UndosInside; ++i) _manager->HandleTapTwoFingers();
+    for (int i = 0; i < c.RedosInside; ++i) _manager->HandleTapThreeFingers();
+    ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+
+    _manager->LoadFigureSnapshot();
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    EXPECT_EQ(View(), atStart);
+    EXPECT_EQ(_storage.Count(), 1u);
+    EXPECT_EQ(_history->UndoCount(), undoAtStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CancelEditTest,
+                         ::testing::Values(CancelCase{"TwoEdits", 2, 0, 0}, CancelCase{"UndoInside", 2, 1, 0},
+                                           CancelCase{"UndoAllInside", 2, 2, 0},
+                                           CancelCase{"UndoRedoInside", 3, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FiguresManagerTest, UndoOfTheEditedFigureCreationLeavesEditMode) {
+    RunUntilAPlane();
+    ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cone));
+    _manager->HandleTapTwoFingers();
+    Frames(1);
+    EXPECT_EQ(_storage.Count(), 0u);
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    EXPECT_EQ(_manager->CurrentFigure(), nullptr);
+    // The drag handlers of the edit find no figure and do nothing.
+    _manager->HandleBeginDrag(Vector3(540, 900, 0));
+    _manager->HandleEndDrag(Vector3(540, 900, 0));
+    EXPECT_EQ(_history->RedoCount(), 1);
+}
+
+TEST_F(FiguresManagerTest, FigureDestroyedUnderAnEditEndsTheEditAndTheOthersAreHittableAgain) {
+    LookAtFloor();
+    auto& other = Place({0.3f, 0, 0.6f});
+    auto& edited = Place({-0.2f, 0, 0.6f});
+    const Vector3 otherPoint = ScreenOf(other);
+    _manager->HandleDoubleTap(ScreenOf(edited));
+    ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+    _storage.Delete(edited.Id);  // another player's deletion
+    Frames(1);
+    _manager->HandleBeginDrag(otherPoint);
+    _manager->HandleDragUpdated(otherPoint + Vector3(10, 0, 0));
+    _manager->HandleEndDrag(otherPoint + Vector3(10, 0, 0));
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    // Back in Transform the other figure is hittable: the drag took and moved it.
+    EXPECT_TRUE(other.Selected());
+    EXPECT_EQ(_history->UndoCount(), 1);
+}
+
+TEST_F(FiguresManagerTest, DoubleTapEntersEditOnlyForEditableFreeFigures) {
+    LookAtFloor();
+    auto& f = Place({0, 0, 0.6f});
+    _manager->HandleDoubleTap(ScreenOf(f) + Vector3(400, 0, 0));  // beside it
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    _manager->HandleDoubleTap(ScreenOf(f));
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+    EXPECT_EQ(_manager->CurrentFigure(), &f);
+    EXPECT_THAT(TakeActions(), ElementsAre(A::EditMode));
+    // In Edit, taps and lifts are ignored.
+    _manager->HandleTap(ScreenOf(f));
+    _manager->HandleLift(0.2f);
+    EXPECT_TRUE(f.Selected());
+    EXPECT_TRUE(TakeActions().empty());
+}
+
+// A document: two cubes, one recorded as held by a player who is not in the room.
+Document::KelvoScene TwoCubeDocument(Figures::FigureCreator& creator, Figures::FiguresStorage& storage,
+                                     History::UndoRedoStack& history) {
+    auto& a = creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Cube, {0, 0, 0.6f});
+    creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0.3f, 0, 0.6f});
+    storage.DeselectAll(0);
+    a.SetSelection(true, 7);
+    Document::KelvoScene scene = storage.GetKelvoScene("doc", "two cubes");
+    storage.DeleteAll();
+    history.Clear();
+    return scene;
+}
+
+TEST_F(FiguresManagerTest, LoadedSceneIsBuiltAfterTenFramesAndPlacedASecondAfterTheSurface) {
+    const Document::KelvoScene scene = TwoCubeDocument(*_creator, _storage, *_history);
+    int inits = 0;
+    auto sub = _manager->OnInit.SubscribeScoped([&] { ++inits; });
+    _manager->InitKelvoScene(scene);
+    EXPECT_TRUE(_manager->IsLoadingScene());
+    Frames(FiguresManager::SCENE_BUILD_DELAY_FRAMES - 1);
+    EXPECT_EQ(_storage.Count(), 0u);
+    Frames(1);
+    ASSERT_EQ(_storage.Count(), 2u);
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(_history->UndoCount(), 2) << "one creation per figure";
+    for (auto* figure : _storage.GetFigures()) {
+        EXPECT_FALSE(figure->Object().ActiveSelf()) << "hidden until placed";
+        EXPECT_NE(figure->SelectedByPlayerId, 7) << "a holder who is not in the room lets go";
+    }
+    // Mid-load gestures change nothing.
+    _manager->HandleTapTwoFingers();
+    _manager->HandleTap(Vector3(540, 960, 0));
+    EXPECT_EQ(_storage.Count(), 2u);
+    EXPECT_FALSE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
+
+    RunUntilAPlane();
+    Frames(1);
+    EXPECT_FALSE(_storage.GetFigures().front()->Object().ActiveSelf());
+    Frames(static_cast<int>(FiguresManager::INITIAL_PLACEMENT_DELAY_SECONDS * 60) + 1);
+    EXPECT_FALSE(_manager->IsLoadingScene());
+    for (auto* figure : _storage.GetFigures()) EXPECT_TRUE(figure->Object().ActiveSelf());
+    Platform::RaycastHit hit;
+    ASSERT_TRUE(Raycaster::RaycastArMeshPlaneFromScreenCenter(hit));
+    EXPECT_NEAR(glm::distance(_storage.GetContainer(LOCAL).Position(), hit.Point), 0.0f, 1e-3f);
+    EXPECT_EQ(inits, 1);
+}
+
+TEST_F(FiguresManagerTest, EmptySceneRaisesNoInit) {
+    int inits = 0;
+    auto sub = _manager->OnInit.SubscribeScoped([&] { ++inits; });
+    _manager->InitKelvoScene(Document::KelvoScene{});
+    _manager->InitKelvoScene(std::nullopt);
+    Frames(20);
+    EXPECT_EQ(inits, 0);
+    EXPECT_FALSE(_manager->IsLoadingScene());
+}
+
+TEST_F(FiguresManagerTest, SceneLeftMidLoadBuildsNothingAfterwards) {
+    const Document::KelvoScene scene = TwoCubeDocument(*_creator, _storage, *_history);
+    _manager->InitKelvoScene(scene);
+    Frames(3);
+    Platform::SceneObject::Destroy(_manager->Object());
+    Frames(FiguresManager::SCENE_BUILD_DELAY_FRAMES + 5);
+    EXPECT_EQ(_storage.Count(), 0u);
+}
+
+TEST_F(FiguresManagerTest, TapsWithFourFingersUndoNothingWhileTwoFingersUndo) {
+    RunUntilAPlane();
+    ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
+    _manager->SetTransformMode();
+    auto tapWith = [&](int fingers) {
+        for (int f = 0; f < fingers; ++f) Platform::Input::PressTouch(f, {300.0f + 60.0f * f, 400.0f});
+        Frames(2);
+        for (int f = 0; f < fingers; ++f) Platform::Input::ReleaseTouch(f);
+        Frames(30);
+    };
+    tapWith(4);
+    EXPECT_EQ(_storage.Count(), 1u);
+    tapWith(2);
+    EXPECT_EQ(_storage.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Designer::Testing
