@@ -72,7 +72,7 @@ const std::vector<Spec>& Specs() {
         {"hold", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}, {"SECONDS", Kind::NonNegative}}, {}, false,
          "one finger held still for SECONDS"},
         {"drag", {{"X1", Kind::Fraction}, {"Y1", Kind::Fraction}, {"X2", Kind::Fraction}, {"Y2", Kind::Fraction}},
-         {{"SECONDS", Kind::NonNegative}}, false, "one finger from 1 to 2 over SECONDS (default 0.5)"},
+         {{"SECONDS", Kind::NonNegative}}, false, "one finger rests 0.2 s, then moves from 1 to 2 over SECONDS (default 0.5)"},
         {"pinch", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}, {"FROM", Kind::NonNegative}, {"TO", Kind::NonNegative}},
          {}, false, "two fingers about X Y, apart FROM then TO (fractions of the width), over 0.5 s"},
         {"twist", {{"X", Kind::Fraction}, {"Y", Kind::Fraction}, {"DEGREES", Kind::Number}}, {}, false,

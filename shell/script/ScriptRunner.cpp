@@ -44,6 +44,7 @@ namespace {
 constexpr int TAP_HOLD_FRAMES = 2;
 constexpr int DOUBLE_TAP_GAP_FRAMES = 6;  // from the first lift to the second press
 constexpr double DEFAULT_DRAG_SECONDS = 0.5;
+constexpr int DRAG_HOLD_FRAMES = 12;  // 0.2 s, past the 0.1 s press a drag needs
 constexpr int TWO_FINGER_FRAMES = 30;     // pinch and twist
 // Two-finger gestures and multi-finger taps place their fingers this far apart (fractions of the width).
 constexpr float TWIST_RADIUS = 0.15f;
@@ -201,10 +202,10 @@ struct ScriptRunner::Impl {
         Step(1);
     }
 
-    void Stroke(const std::vector<Vector2>& points, const std::vector<int>& framesPerSegment) {
+    void Stroke(const std::vector<Vector2>& points, const std::vector<int>& framesPerSegment, int holdFrames = 0) {
         RequireFree(1);
         Down(0, points.front());
-        Step(1);
+        Step(1 + holdFrames);
         for (std::size_t s = 0; s + 1 < points.size(); ++s) {
             const int n = framesPerSegment[s];
             for (int k = 1; k <= n; ++k) {
@@ -362,7 +363,9 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "drag") {
         const double seconds = c.Args.size() > 4 ? c.Num(4) : DEFAULT_DRAG_SECONDS;
         const int frames = std::max(1, static_cast<int>(std::lround(seconds / FRAME_SECONDS)));
-        Stroke({Pixels(c.Num(0), c.Num(1)), Pixels(c.Num(2), c.Num(3))}, {frames});
+        // A finger rests a moment before it moves, as a person's does: the Designer's drags begin
+        // with a short press.
+        Stroke({Pixels(c.Num(0), c.Num(1)), Pixels(c.Num(2), c.Num(3))}, {frames}, DRAG_HOLD_FRAMES);
     } else if (name == "draw") {
         std::vector<Vector2> points;
         for (std::size_t i = 0; i + 1 < c.Args.size(); i += 2) points.push_back(Pixels(c.Num(i), c.Num(i + 1)));

@@ -109,13 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(Find(f[59], 0)->Phase, TouchPhase::Stationary);
                         EXPECT_EQ(Find(f[60], 0)->Phase, TouchPhase::Ended);
                     }},
-        GestureCase{"DragMovesEveryFrameToTheEnd", "drag 0 0 1 1 0.25",
+        GestureCase{"DragRestsThenMovesEveryFrameToTheEnd", "drag 0 0 1 1 0.25",
                     [](const Frames& f) {
-                        ASSERT_EQ(f.size(), 1u + 15u + 1u);
+                        // Down, 12 frames (0.2 s) at rest so the press becomes a drag, 15 moves, up.
+                        ASSERT_EQ(f.size(), 1u + 12u + 15u + 1u);
                         EXPECT_EQ(Find(f.front(), 0)->Position, Vector2(0, 2000));
-                        for (std::size_t i = 1; i <= 15; ++i) EXPECT_EQ(Find(f[i], 0)->Phase, TouchPhase::Moved) << i;
-                        EXPECT_EQ(Find(f[15], 0)->Position, Vector2(1000, 0));
-                        EXPECT_NEAR(glm::distance(Find(f[1], 0)->DeltaPosition, Vector2(1000.0f / 15, -2000.0f / 15)), 0.0f, 1e-3f);
+                        for (std::size_t i = 1; i <= 12; ++i)
+                            EXPECT_EQ(Find(f[i], 0)->Phase, TouchPhase::Stationary) << i;
+                        for (std::size_t i = 13; i <= 27; ++i) EXPECT_EQ(Find(f[i], 0)->Phase, TouchPhase::Moved) << i;
+                        EXPECT_EQ(Find(f[27], 0)->Position, Vector2(1000, 0));
+                        EXPECT_NEAR(glm::distance(Find(f[13], 0)->DeltaPosition, Vector2(1000.0f / 15, -2000.0f / 15)), 0.0f, 1e-3f);
                     }},
         GestureCase{"PinchSpreadsTwoFingersAboutTheCentre", "pinch 0.5 0.5 0.2 0.4",
                     [](const Frames& f) {

@@ -280,6 +280,22 @@ TEST_F(ScriptRunTest, DesignerShowcasePassesItsOwnChecks) {
     EXPECT_THAT(state, HasSubstr("\"managerState\": \"idle\""));
 }
 
+// Face edits, scripted: a cube's top face and a torus tube, each undone and redone exactly.
+TEST_F(ScriptRunTest, EditsShowcasePassesItsOwnChecks) {
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "edits.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const auto bytes = ReadText(_folder / "edits-cube.kscene");
+    const auto scene = Document::KelvoSceneParser::Deserialize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->KelvoPrimitives.size(), 1u);
+    // The saved cube keeps its pulled top: some vertex stands higher than the default 0.1.
+    const auto& vertices = scene->KelvoPrimitives[0].Renderer.Mesh.Vertices;
+    float top = -1.0f;
+    for (std::size_t i = 1; i < vertices.size(); i += 3) top = std::max(top, vertices[i]);
+    EXPECT_GT(top, 0.15f);
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;
