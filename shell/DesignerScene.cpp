@@ -73,6 +73,11 @@ void DesignerSceneState::Construct(Designer::FiguresManager& manager, bool useUn
     _creator = std::make_unique<Figures::FigureCreator>(
         *_storage, Figures::FigureContext{&_raycaster, &manager.Sync(), _undo.get()});
     manager.Construct(_storage.get(), _creator.get(), _undo.get());
+    _manager = &manager;
+}
+
+void DesignerSceneState::OnDestroy() {
+    if (auto* manager = _manager.Get()) manager->Construct(nullptr, nullptr, nullptr);
 }
 
 void SetDesignerEnvironment(std::string name) { EnvironmentName() = std::move(name); }

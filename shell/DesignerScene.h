@@ -33,7 +33,12 @@ public:
     // Makes a fresh storage, creator and history and hands them to `manager`.
     void Construct(Designer::FiguresManager& manager, bool useUndo);
 
+protected:
+    // Whichever of the two objects goes first, the manager never reaches a storage that is gone.
+    void OnDestroy() override;
+
 private:
+    Platform::Ref<Designer::FiguresManager> _manager;
     Designer::DesignerFigureRaycaster _raycaster;
     std::unique_ptr<Figures::FiguresStorage> _storage;
     std::unique_ptr<History::UndoRedoStack> _undo;
