@@ -1,5 +1,7 @@
 #include "designer/FiguresManager.h"
 
+#include "figures/ContourBuilder.h"
+
 // Sections:
 //   1. Lifecycle        — construction, finding the scene's parts, destruction
 //   2. Per frame        — gizmo shown or hidden, relocation, AR surface highlighting
@@ -260,7 +262,11 @@ void FiguresManager::HandleTap(const Vector3& screenPoint) {
     }
     DeselectAllFigures(true);
     Vector3 normal, point;
-    if (ARRaycastManagerWrapper::RaycastAll(Flat(screenPoint), normal, point, true)) CreateSketchAt(normal, point);
+    if (ARRaycastManagerWrapper::RaycastAll(Flat(screenPoint), normal, point, true)) {
+        // The shape to recognise is the one around the finger that tapped.
+        Figures::ContourBuilder::SetLastPointerPosition(Flat(screenPoint));
+        CreateSketchAt(normal, point);
+    }
 }
 
 void FiguresManager::HandleDoubleTap(const Vector3& screenPoint) {

@@ -18,6 +18,7 @@
 #include "figures/PrimitiveActor.h"
 #include "platform/ar/ARSession.h"
 #include "platform/ar/Environment.h"
+#include "platform/ar/InkLayer.h"
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -107,6 +108,9 @@ private:
     void HandleFinger(const SDL_TouchFingerEvent& event);
     void CancelAllTouches();
     void Tap(int fingerCount);
+    void TogglePen();
+    void ClearInk();
+    void Ink(Vector2 point, bool last);
     void PlaceAt(Document::KelvoPrimitiveType type, Vector2 screenPoint);
     void Rotate();
     void ResetDevice();
@@ -164,6 +168,10 @@ private:
     std::optional<Vector2> _hover;  // screen pixels; sent to the UI once per frame
     bool _hoverChanged = false;
     bool _looking = false;
+    // The pen: while on, a left drag lays ink on the room instead of touching the screen.
+    bool _pen = false;
+    bool _inking = false;
+    std::string _status;
 };
 
 DesktopApp::~DesktopApp() {
@@ -328,6 +336,8 @@ void DesktopApp::HandleKey(const SDL_KeyboardEvent& event) {
         case SDL_SCANCODE_R: ResetDevice(); break;
         case SDL_SCANCODE_T: Tap(2); break;
         case SDL_SCANCODE_Y: Tap(3); break;
+        case SDL_SCANCODE_P: TogglePen(); break;
+        case SDL_SCANCODE_C: ClearInk(); break;
         case SDL_SCANCODE_1:
         case SDL_SCANCODE_2:
         case SDL_SCANCODE_3:
@@ -347,6 +357,15 @@ void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down)
         return;
     }
     if (event.button != SDL_BUTTON_LEFT && event.button != SDL_BUTTON_MIDDLE) return;
+    if (event.button == SDL_BUTTON_LEFT && (_inking || (down && _pen && !_drag))) {
+        if (down) {
+            // A press always starts a stroke of its own, even if a release went missing.
+            if (auto* ink = Platform::InkLayer::Find()) ink->EndStroke();
+            _inking = true;
+        }
+        Ink(point, !down);
+        return;
+    }
     if (down) {
         if (_drag) return;  // one gesture at a time; the other button waits for it to end
         MouseDrag drag;
@@ -389,6 +408,7 @@ void DesktopApp::HandleMouseMotion(const SDL_MouseMotionEvent& event) {
             device->SetPose(pose.Position, Platform::SimulatedDevice::LookRotation(pose.Forward()));
         }
     }
+    if (_inking) Ink(point, false);
     if (!_drag) return;
     const auto fingers = GestureFingers(_drag->Gesture, _drag->Press, point, Geometry());
     for (std::size_t i = 0; i < _drag->Fingers.size() && i < fingers.size(); ++i)
@@ -415,6 +435,38 @@ void DesktopApp::CancelAllTouches() {
         for (const int id : _fingerIds.ReleaseAll(source)) Input::CancelTouch(id);
     _drag.reset();
     _looking = false;
+    if (_inking) {
+        if (auto* ink = Platform::InkLayer::Find()) ink->EndStroke();
+        _inking = false;
+    }
+}
+
+void DesktopApp::TogglePen() {
+    _pen = !_pen;
+    Print(_pen ? "pen on: a left drag draws ink on the room's surfaces (C clears it, P for touches again)"
+               : "pen off: a left drag is a finger again");
+    SetTitle(_status);
+}
+
+void DesktopApp::ClearInk() {
+    auto* ink = Platform::InkLayer::Find();
+    if (!ink) {
+        Print("there is no ink to clear here (no room is loaded)");
+        return;
+    }
+    const std::size_t strokes = ink->StrokeCount();
+    ink->Clear();
+    _inking = false;
+    Print("cleared " + std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes") + " of ink");
+}
+
+void DesktopApp::Ink(Vector2 point, bool last) {
+    auto* ink = Platform::InkLayer::Find();
+    const Platform::Camera* camera = Platform::Camera::Main();
+    if (ink && camera && _phase == Phase::Running) ink->ExtendStroke(*camera, {point});
+    if (!last) return;
+    if (ink) ink->EndStroke();
+    _inking = false;
 }
 
 void DesktopApp::Tap(int fingerCount) {
@@ -539,7 +591,9 @@ bool DesktopApp::SaveScreenshot(const std::filesystem::path& path) {
 }
 
 void DesktopApp::SetTitle(const std::string& status) {
-    SDL_SetWindowTitle(_window, ("kelvo3d — " + status + " — F1: keys").c_str());
+    _status = status;
+    const std::string pen = _pen ? " — pen on (P)" : "";
+    SDL_SetWindowTitle(_window, ("kelvo3d — " + status + pen + " — F1: keys").c_str());
 }
 
 int DesktopApp::Run() {

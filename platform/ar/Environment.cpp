@@ -15,8 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/ar/InkLayer.h"
 #include "platform/host/Resources.h"
 #include "platform/host/SceneObject.h"
+#include "platform/mesh/MeshBuilder.h"
 #include "platform/mesh/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -38,6 +40,16 @@ constexpr std::size_t MAX_BOUNDARY_POINTS = 256;
 constexpr std::size_t MAX_PLANES = 256;
 constexpr std::size_t MAX_SHAPES = 4096;
 constexpr std::size_t MAX_NAME_BYTES = 128;
+constexpr std::size_t MAX_PRINTS = 64;
+constexpr std::size_t MAX_PRINT_SHAPES = 64;
+constexpr float MIN_SHEET_SIDE = 0.01f;
+constexpr float MAX_SHEET_SIDE = 4.0f;
+constexpr float MIN_PRINT_SIZE = 0.005f;
+constexpr float MIN_PRINT_LINE = 0.0005f;
+constexpr float DEFAULT_PRINT_LINE = 0.003f;
+// Sheets lie this far above their plane: under any ink (which is lifted further) and clear of the
+// surface the plane stands for, so neither flickers against the other.
+constexpr float PRINT_LIFT = 0.0005f;
 constexpr float MIN_EDGE = 1e-3f;
 constexpr float MIN_AREA = 1e-4f;
 // How far (as the sine of the angle) a plane's normal may stray from its alignment.
@@ -160,7 +172,7 @@ public:
 
         Environment environment;
         environment.Source = _source;
-        FieldReader root(*this, document, "", {"format", "name", "device", "light", "planes", "geometry"});
+        FieldReader root(*this, document, "", {"format", "name", "device", "light", "planes", "geometry", "prints"});
         const JsonValue& format = root.Required("format");
         if (!format.IsInt()) Fail("format", "expected an integer");
         if (format.GetInt() != Environment::FORMAT)
@@ -192,6 +204,13 @@ public:
             for (rapidjson::SizeType i = 0; i < geometry->Size(); ++i)
                 environment.Geometry.push_back(
                     ReadShape((*geometry)[i], "geometry[" + std::to_string(i) + "]"));
+        }
+
+        if (const JsonValue* prints = root.Optional("prints")) {
+            ArrayOf(*prints, "prints", MAX_PRINTS);
+            for (rapidjson::SizeType i = 0; i < prints->Size(); ++i)
+                environment.Prints.push_back(
+                    ReadPrint((*prints)[i], "prints[" + std::to_string(i) + "]", environment));
         }
         return environment;
     }
@@ -371,6 +390,66 @@ private:
                 Fail(field + ".surface", "expected \"plain\", \"wood\", \"carpet\" or \"plaster\"");
             }
         }
+        return shape;
+    }
+
+    PrintedSheet ReadPrint(const JsonValue& value, const std::string& field, const Environment& environment) const {
+        FieldReader reader(*this, value, field, {"name", "plane", "center", "size", "rotation", "shapes"});
+        PrintedSheet sheet;
+        sheet.Name = Text(reader.Required("name"), field + ".name");
+        sheet.PlaneId = Identifier(reader.Required("plane"), field + ".plane");
+        const EnvironmentPlane* plane = environment.FindPlane(sheet.PlaneId);
+        if (!plane) Fail(field + ".plane", "names no plane ('" + sheet.PlaneId + "')");
+        const Vector4 center =
+            Numbers(reader.Required("center"), field + ".center", 2, 2, -MAX_COORDINATE, MAX_COORDINATE);
+        sheet.Center = Vector2(center.x, center.y);
+        const Vector4 size = Numbers(reader.Required("size"), field + ".size", 2, 2, MIN_SHEET_SIDE, MAX_SHEET_SIDE);
+        sheet.Size = Vector2(size.x, size.y);
+        if (const JsonValue* rotation = reader.Optional("rotation"))
+            sheet.RotationDegrees = Number(*rotation, field + ".rotation", -MAX_ANGLE, MAX_ANGLE);
+        // A sheet hanging past its surface's edge would float in the air over nothing.
+        for (const Vector2& corner : sheet.Corners())
+            if (!plane->ContainsLocal(sheet.ToPlane(corner)))
+                Fail(field, "the sheet does not lie within plane '" + sheet.PlaneId + "'");
+
+        const JsonValue& shapes = reader.Required("shapes");
+        ArrayOf(shapes, field + ".shapes", MAX_PRINT_SHAPES);
+        for (rapidjson::SizeType i = 0; i < shapes.Size(); ++i)
+            sheet.Shapes.push_back(ReadPrintedShape(shapes[i], field + ".shapes[" + std::to_string(i) + "]", sheet));
+        return sheet;
+    }
+
+    PrintedShape ReadPrintedShape(const JsonValue& value, const std::string& field, const PrintedSheet& sheet) const {
+        FieldReader reader(*this, value, field, {"shape", "center", "size", "lineWidth", "rotation"});
+        PrintedShape shape;
+        const JsonValue& kind = reader.Required("shape");
+        const std::string kindText = kind.IsString() ? kind.GetString() : "";
+        bool known = false;
+        for (const PrintedShapeKind candidate : {PrintedShapeKind::Circle, PrintedShapeKind::Square,
+                                                 PrintedShapeKind::Triangle, PrintedShapeKind::Star,
+                                                 PrintedShapeKind::Heart})
+            if (kindText == ToString(candidate)) {
+                shape.Kind = candidate;
+                known = true;
+            }
+        if (!known)
+            Fail(field + ".shape", "expected \"circle\", \"square\", \"triangle\", \"star\" or \"heart\"");
+        const Vector4 center = Numbers(reader.Required("center"), field + ".center", 2, 2, -MAX_SHEET_SIDE, MAX_SHEET_SIDE);
+        shape.Center = Vector2(center.x, center.y);
+        shape.Size = Number(reader.Required("size"), field + ".size", MIN_PRINT_SIZE, MAX_SHEET_SIDE);
+        shape.LineWidth = DEFAULT_PRINT_LINE;
+        if (const JsonValue* line = reader.Optional("lineWidth"))
+            shape.LineWidth = Number(*line, field + ".lineWidth", MIN_PRINT_LINE, shape.Size * 0.25f);
+        else if (shape.LineWidth > shape.Size * 0.25f)
+            Fail(field + ".lineWidth", "the default of " + Format(DEFAULT_PRINT_LINE) +
+                                           " is too wide for the shape's size; give one up to " +
+                                           Format(shape.Size * 0.25f));
+        if (const JsonValue* rotation = reader.Optional("rotation"))
+            shape.RotationDegrees = Number(*rotation, field + ".rotation", -MAX_ANGLE, MAX_ANGLE);
+        // Part of a shape off the paper would be printed onto nothing, and cut open.
+        const Vector2 inner = sheet.Size * 0.5f - Vector2(shape.LineWidth * 0.5f);
+        for (const Vector2& p : PrintedShapeOutline(shape))
+            if (std::abs(p.x) > inner.x || std::abs(p.y) > inner.y) Fail(field, "reaches past the sheet's edge");
         return shape;
     }
 
@@ -617,6 +696,26 @@ SceneObject& BuildEnvironmentScene(const Environment& environment, SceneObject* 
         material->MainTexture = texture->second;
         object.AddComponent<MeshRenderer>().SetMaterial(std::move(material));
     }
+    for (const PrintedSheet& sheet : environment.Prints) {
+        const EnvironmentPlane* plane = environment.FindPlane(sheet.PlaneId);
+        if (!plane) continue;  // the reader refuses such sheets; a hand-made environment may not
+        const Vector3 lift = plane->Normal() * PRINT_LIFT;
+        const std::vector<Vector2> corners = sheet.Corners();  // counter-clockwise from the front
+        MeshBuilder builder;
+        builder.AddQuad(sheet.ToWorld(*plane, corners[0]) + lift, sheet.ToWorld(*plane, corners[3]) + lift,
+                        sheet.ToWorld(*plane, corners[2]) + lift, sheet.ToWorld(*plane, corners[1]) + lift,
+                        {Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0)});
+        SceneObject& object = SceneObject::Create(sheet.Name, &root);
+        object.SetLayer(ENVIRONMENT_LAYER);
+        object.AddComponent<MeshFilter>().SetSharedMesh(builder.Build(sheet.Name));
+        auto material = std::make_shared<Material>();
+        material->Name = sheet.Name + " (print)";
+        material->Shader = ShaderKind::Standard;
+        material->Smoothness = 0.15f;
+        material->MainTexture = PrintedSheetTexture(sheet);
+        object.AddComponent<MeshRenderer>().SetMaterial(std::move(material));
+    }
+    root.AddComponent<InkLayer>().SetSurfaces(environment.Planes);
     return root;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The room the simulated AR tracker pretends the phone is in: the surfaces a tracker can find
 // (planes with a pose and a convex boundary), the visible geometry the renderer draws in place of
-// the camera picture (boxes and quads with a colour and a surface kind), the light, and the pose
-// the device starts in. Read from a versioned JSON file in data/environments/.
+// the camera picture (boxes and quads with a colour and a surface kind), sheets of paper with
+// shapes printed on them, the light, and the pose the device starts in. Read from a versioned
+// JSON file in data/environments/.
 //
 // This is a description, not a scene: BuildEnvironmentScene turns the visible part into scene
 // objects, the AR components (ARSession, ARPlaneManager, ARRaycastManager) consume the planes.
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ar/PrintedSheet.h"
 #include "platform/math/Geometry.h"
 
 namespace Kelvo3D::Platform {
@@ -90,20 +92,25 @@ struct Environment {
     EnvironmentLight Light;
     std::vector<EnvironmentPlane> Planes;
     std::vector<EnvironmentShape> Geometry;
+    // Optional in the file: sheets with printed shapes, each on one of the planes.
+    std::vector<PrintedSheet> Prints;
 
     const EnvironmentPlane* FindPlane(std::string_view id) const;
 };
 
 // Throws std::runtime_error "<file>: <field>: <problem>" (or "<file>: JSON error at byte N: ...")
 // for anything it cannot take as written: unknown fields, missing fields, values out of range,
-// planes whose pose disagrees with their alignment, non-convex boundaries.
+// planes whose pose disagrees with their alignment, non-convex boundaries, printed sheets that
+// name no plane or do not lie within it, printed shapes that reach past their sheet.
 Environment LoadEnvironment(const std::filesystem::path& path);
 Environment ParseEnvironment(std::string_view json, std::string_view sourceName);
 // data/environments/<name>.json under the packaged data folder of the current host.
 std::filesystem::path EnvironmentPath(std::string_view name);
 
 // The visible room as children of one new object named "Environment" (under `parent` when
-// given), each with a MeshFilter and a MeshRenderer, all on ENVIRONMENT_LAYER.
+// given), each with a MeshFilter and a MeshRenderer, all on ENVIRONMENT_LAYER: the shapes, then
+// the printed sheets lying just above their planes. The root also gets the InkLayer that lays
+// what is drawn onto the planes, so the ink goes with the room's scene.
 SceneObject& BuildEnvironmentScene(const Environment& environment, SceneObject* parent = nullptr);
 
 }  // namespace Kelvo3D::Platform

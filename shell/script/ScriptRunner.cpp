@@ -14,6 +14,7 @@
 #include "app/StartupServices.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
+#include "platform/ar/InkLayer.h"
 #include "designer/JoystickFlags.h"
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
@@ -366,7 +367,7 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         // A finger rests a moment before it moves, as a person's does: the Designer's drags begin
         // with a short press.
         Stroke({Pixels(c.Num(0), c.Num(1)), Pixels(c.Num(2), c.Num(3))}, {frames}, DRAG_HOLD_FRAMES);
-    } else if (name == "draw") {
+    } else if (name == "stroke") {
         std::vector<Vector2> points;
         for (std::size_t i = 0; i + 1 < c.Args.size(); i += 2) points.push_back(Pixels(c.Num(i), c.Num(i + 1)));
         std::vector<int> frames;
@@ -374,6 +375,13 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
             frames.push_back(std::max(1, static_cast<int>(std::ceil(glm::distance(points[s], points[s + 1]) /
                                                                     (DRAW_STEP * Width())))));
         Stroke(points, frames);
+    } else if (name == "draw") {
+        // Ink on the simulated room, where the camera sees it: what a person draws on paper.
+        std::vector<Vector2> points;
+        for (std::size_t i = 0; i + 1 < c.Args.size(); i += 2) points.push_back(Pixels(c.Num(i), c.Num(i + 1)));
+        std::string why;
+        if (!Platform::InkLayer::DrawStroke(points, &why)) Fail("no ink was drawn: " + why);
+        Step(1);
     } else if (name == "pinch") {
         const Vector2 centre = Pixels(c.Num(0), c.Num(1));
         const float from = static_cast<float>(c.Num(2)) * Width();

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                         for (const auto& t : f.back()) EXPECT_EQ(t.Phase, TouchPhase::Ended);
                         EXPECT_EQ(Phases(f, 2), "Began Stationary Ended");
                     }},
-        GestureCase{"DrawPassesThroughEveryPoint", "draw 0.1 0.1 0.9 0.1 0.9 0.9",
+        GestureCase{"StrokePassesThroughEveryPoint", "stroke 0.1 0.1 0.9 0.1 0.9 0.9",
                     [](const Frames& f) {
                         std::vector<Vector2> path;
                         for (const auto& frame : f) path.push_back(Find(frame, 0)->Position);

@@ -296,6 +296,18 @@ TEST_F(ScriptRunTest, EditsShowcasePassesItsOwnChecks) {
     EXPECT_GT(top, 0.15f);
 }
 
+// Sketches, scripted: ink drawn on the table and a printed star become solids under a tap.
+TEST_F(ScriptRunTest, SketchShowcasePassesItsOwnChecks) {
+    // Recognition reads the camera picture through the off-screen renderer, as the GL tests do.
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "sketch.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const auto bytes = ReadText(_folder / "sketch.kscene");
+    const auto scene = Document::KelvoSceneParser::Deserialize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->KelvoSketches.size(), 2u);
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;

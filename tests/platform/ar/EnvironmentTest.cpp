@@ -163,9 +163,10 @@ TEST(EnvironmentTest, SceneShowsEveryShapeOnTheEnvironmentLayerWithOutwardFaces)
     Host host;
     const Environment room = LoadEnvironment(RoomPath());
     SceneObject& root = BuildEnvironmentScene(room);
-    ASSERT_EQ(root.ChildCount(), room.Geometry.size());
+    // The shapes first, then the printed sheets.
+    ASSERT_EQ(root.ChildCount(), room.Geometry.size() + room.Prints.size());
     EXPECT_EQ(root.Layer(), ENVIRONMENT_LAYER);
-    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+    for (std::size_t i = 0; i < room.Geometry.size(); ++i) {
         const SceneObject& object = root.Child(i);
         const EnvironmentShape& shape = room.Geometry[i];
         SCOPED_TRACE(shape.Name);
