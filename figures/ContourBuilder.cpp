@@ -15,6 +15,7 @@ namespace {
 
 struct CaptureState {
     std::unique_ptr<Platform::Renderer> Renderer;
+    Platform::Renderer* Borrowed = nullptr;
     bool RendererFailed = false;
     Platform::Vector2 LastPointer{0.0f};
     int TextureWidth = 0;
@@ -30,6 +31,7 @@ CaptureState& State() {
 
 Platform::Renderer* CaptureRenderer() {
     auto& state = State();
+    if (state.Borrowed) return state.Borrowed;
     if (!state.Renderer && !state.RendererFailed) {
         // The real size comes with each capture (RenderToImage); the main target stays tiny.
         state.Renderer = Platform::Renderer::CreateOffscreen(16, 16);
@@ -44,6 +46,8 @@ void ContourBuilder::SetLastPointerPosition(const Platform::Vector2& screenPoint
 Platform::Vector2 ContourBuilder::LastPointerPosition() { return State().LastPointer; }
 int ContourBuilder::TextureWidth() { return State().TextureWidth; }
 int ContourBuilder::TextureHeight() { return State().TextureHeight; }
+
+void ContourBuilder::UseRenderer(Platform::Renderer* renderer) { State().Borrowed = renderer; }
 
 void ContourBuilder::ReleaseRenderer() {
     State().Renderer.reset();

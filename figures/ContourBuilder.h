@@ -17,6 +17,7 @@
 
 namespace Kelvo3D::Platform {
 class Camera;
+class Renderer;
 }
 
 namespace Kelvo3D::Figures {
@@ -55,6 +56,10 @@ public:
     // Lets go of the capture renderer (its GL context); the next capture makes a new one. Call it
     // on shut-down, on the frame thread: the renderer is otherwise kept to the end of the process.
     static void ReleaseRenderer();
+    // Captures through `renderer` (not owned) instead of an off-screen context of their own: a
+    // window that already has a current GL context lends its renderer, since a second context
+    // cannot be made current beside it. Null goes back to the off-screen one.
+    static void UseRenderer(Platform::Renderer* renderer);
 };
 
 }  // namespace Kelvo3D::Figures

@@ -26,6 +26,7 @@
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "figures/ContourBuilder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/tasks/Task.h"
@@ -177,6 +178,7 @@ private:
 DesktopApp::~DesktopApp() {
     // The renderer's GPU objects go while their context is still current.
     if (_host) _host->Quit();
+    Figures::ContourBuilder::UseRenderer(nullptr);
     _renderer.reset();
     _host.reset();
     if (_context) SDL_GL_DeleteContext(_context);
@@ -608,6 +610,8 @@ int DesktopApp::Run() {
     if (!OpenWindow()) return 1;
     UpdateDrawableSize();
     _renderer = Platform::Renderer::CreateForCurrentContext(_drawableWidth, _drawableHeight);
+    // Sketch captures go through the window's own context: another could not be current beside it.
+    Figures::ContourBuilder::UseRenderer(_renderer.get());
     if (!_renderer) {
         Print("cannot render into the window's OpenGL context (the log says why)");
         return 1;
