@@ -12,6 +12,8 @@
 
 #include "app/PanelBase.h"
 #include "designer/FiguresManager.h"
+#include "designer/GizmoHandle.h"
+#include "designer/RotationGizmo.h"
 #include "designer/Raycaster.h"
 #include "figures/ModelActor.h"
 #include "figures/PrimitiveActor.h"
@@ -19,6 +21,8 @@
 #include "platform/ar/ARPlane.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/host/Host.h"
+#include "platform/mesh/MeshFilter.h"
+#include "platform/render/Camera.h"
 #include "platform/host/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -56,6 +60,30 @@ bool GizmoShown(const Platform::Host& host) {
     for (auto* renderer : host.FindObjectsOfType<Platform::MeshRenderer>())
         if (renderer->Enabled() && renderer->Object().Layer() == Designer::Raycaster::GIZMO_LAYER) return true;
     return false;
+}
+
+// Points where a finger can grab the ring: the centre of the middle triangle of each shown part,
+// as [x, y] fractions, one after another.
+template <typename W>
+void WriteRingGrab(W& w, const Designer::GizmoHandle& handle) {
+    w.StartArray();
+    Platform::Camera* camera = Platform::Camera::Main();
+    for (int k = 0; k < Designer::GizmoHandle::PART_COUNT && camera; ++k) {
+        Platform::SceneObject* part = handle.Part(k);
+        if (!part || !part->ActiveInHierarchy()) continue;
+        auto* filter = part->GetComponent<Platform::MeshFilter>();
+        if (!filter || !filter->SharedMesh() || filter->SharedMesh()->Vertices().empty()) continue;
+        const auto& vertices = filter->SharedMesh()->Vertices();
+        const auto triangles = filter->SharedMesh()->AllTriangles();
+        if (triangles.size() < 3) continue;
+        const std::size_t t = (triangles.size() / 3 / 2) * 3;
+        const Platform::Vector3 local = (vertices[triangles[t]] + vertices[triangles[t + 1]] + vertices[triangles[t + 2]]) / 3.0f;
+        const Platform::Vector3 world = part->GetTransform().TransformPoint(local);
+        const Platform::Vector3 screen = camera->WorldToScreenPoint(world);
+        w.Double(screen.x / static_cast<double>(camera->PixelWidth()));
+        w.Double(1.0 - screen.y / static_cast<double>(camera->PixelHeight()));
+    }
+    w.EndArray();
 }
 
 template <typename W>
@@ -139,6 +167,12 @@ void WriteState(W& w, const std::vector<std::string>& log) {
     w.StartObject();
     Key(w, "shown");
     w.Bool(GizmoShown(host));
+    // Where a finger can grab each ring (x, y, z axis), as script fractions from the top-left.
+    Key(w, "rings");
+    w.StartArray();
+    if (auto* gizmo = host.FindObjectOfType<Designer::RotationGizmo>(); gizmo && gizmo->IsShow())
+        for (auto axis : {Designer::Axis::X, Designer::Axis::Y, Designer::Axis::Z}) WriteRingGrab(w, gizmo->Handle(axis));
+    w.EndArray();
     w.EndObject();
     Key(w, "undoCount");
     w.Int(manager && manager->History() ? manager->History()->UndoCount() : 0);
