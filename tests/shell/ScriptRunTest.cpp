@@ -308,6 +308,14 @@ TEST_F(ScriptRunTest, SketchShowcasePassesItsOwnChecks) {
     EXPECT_EQ(scene->KelvoSketches.size(), 2u);
 }
 
+// The gizmo and lifting, scripted: a free turn, a snapped turn, undo and redo, a two-finger lift.
+TEST_F(ScriptRunTest, GizmoShowcasePassesItsOwnChecks) {
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "gizmo.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_TRUE(fs::exists(_folder / "gizmo.png"));
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;
