@@ -1,5 +1,7 @@
 #include "figures/ModelActor.h"
 
+#include "figures/FigureObject.h"
+
 #include "platform/host/SceneObject.h"
 
 namespace Kelvo3D::Figures {
@@ -34,18 +36,14 @@ void ModelActor::SetOpaque() {
 }
 
 ModelActor& ModelActorCreator::Create(const Document::KelvoModelObject& record, const FigureContext& context) {
-    auto& object = Platform::SceneObject::Create(record.Id);
-    auto& actor = object.AddComponent<ModelActor>();
-    object.AddComponent<Platform::MeshRenderer>();
-    object.AddComponent<Platform::MeshFilter>();
-    object.AddComponent<Platform::MeshCollider>();
-    try {
+    return BuildFigureObject(record.Id, [&](Platform::SceneObject& object) -> ModelActor& {
+        auto& actor = object.AddComponent<ModelActor>();
+        object.AddComponent<Platform::MeshRenderer>();
+        object.AddComponent<Platform::MeshFilter>();
+        object.AddComponent<Platform::MeshCollider>();
         actor.Construct(record, context);
-    } catch (...) {
-        Platform::SceneObject::DestroyImmediate(object);
-        throw;
-    }
-    return actor;
+        return actor;
+    });
 }
 
 }  // namespace Kelvo3D::Figures

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "figures/FigureSync.h"
+#include "figures/FigureObject.h"
 #include "figures/MeshUtility.h"
 #include "figures/Primitives.h"
 #include "platform/host/SceneObject.h"
@@ -182,15 +183,11 @@ PrimitiveActor& ShapeCreator<Actor>::CreateDefault(const std::string& id, const 
 
 template <typename Actor>
 PrimitiveActor& ShapeCreator<Actor>::Create(const Document::KelvoPrimitiveObject& record, const FigureContext& context) {
-    auto& object = Platform::SceneObject::Create(record.Id);
-    auto& actor = object.AddComponent<Actor>();
-    try {
+    return BuildFigureObject(record.Id, [&](Platform::SceneObject& object) -> PrimitiveActor& {
+        auto& actor = object.AddComponent<Actor>();
         actor.Construct(record, context);
-    } catch (...) {
-        Platform::SceneObject::DestroyImmediate(object);
-        throw;
-    }
-    return actor;
+        return actor;
+    });
 }
 
 template class ShapeCreator<CubeActor>;

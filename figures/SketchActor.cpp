@@ -5,6 +5,7 @@
 #include "document/Guid.h"
 #include "figures/EdgeUtility.h"
 #include "figures/FigureMaterials.h"
+#include "figures/FigureObject.h"
 #include "figures/FigureSync.h"
 #include "figures/Triangulator.h"
 #include "platform/host/Log.h"
@@ -182,18 +183,14 @@ SketchActor* SketchActorCreator::Create(const std::vector<Platform::Vector3>& po
 }
 
 SketchActor& SketchActorCreator::Create(const Document::KelvoSketchObject& record, const FigureContext& context) {
-    auto& object = Platform::SceneObject::Create(record.Id);
-    object.AddComponent<Platform::MeshRenderer>();
-    object.AddComponent<Platform::MeshFilter>();
-    object.AddComponent<Platform::MeshCollider>();
-    auto& actor = object.AddComponent<SketchActor>();
-    try {
+    return BuildFigureObject(record.Id, [&](Platform::SceneObject& object) -> SketchActor& {
+        object.AddComponent<Platform::MeshRenderer>();
+        object.AddComponent<Platform::MeshFilter>();
+        object.AddComponent<Platform::MeshCollider>();
+        auto& actor = object.AddComponent<SketchActor>();
         actor.Construct(record, context);
-    } catch (...) {
-        Platform::SceneObject::DestroyImmediate(object);
-        throw;
-    }
-    return actor;
+        return actor;
+    });
 }
 
 }  // namespace Kelvo3D::Figures
