@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppWindows.h"
+#include "app/ModalWindow.h"
 #include "app/SceneInitializers.h"
 #include "app/ScenesManager.h"
 #include "platform/host/SceneObject.h"
@@ -36,6 +37,7 @@ void RegisterScene(Platform::Host& host, SceneType sceneType, std::string_view o
 
 void RegisterAppScenes(Platform::Host& host) {
     RegisterAppWindowResources();
+    RegisterModalWindowResource();
     RegisterScene<MainInit>(host, SceneType::Main, "MainInit");
     RegisterScene<OnboardingInit>(host, SceneType::Onboarding, "OnboardingInit");
     RegisterScene<DesignerInit>(host, SceneType::Designer, DesignerInit::OBJECT_NAME);

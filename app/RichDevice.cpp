@@ -75,7 +75,9 @@ Platform::Task<void> RichDevice::Initialize() {
     } else {
         MutableUniqueId() = Platform::Md5Hex(mac);
     }
-    co_await Platform::WaitUntil([] { return !RichDevice::UniqueId().empty(); });
+    // Named rather than written inside the co_await: GCC 12 can destroy such temporaries twice.
+    auto identified = Platform::WaitUntil([] { return !RichDevice::UniqueId().empty(); });
+    co_await identified;
 }
 
 }  // namespace Kelvo3D::App

@@ -82,7 +82,8 @@ Platform::Task<std::optional<Document::KelvoScene>> KelvoSceneManager::LoadKelvo
         bytes = std::move(*data);
     } else {
         Platform::Task<std::vector<std::uint8_t>> download = KelvoSceneApi::Current().LoadKelvoScene(sceneId);
-        co_await Platform::WaitUntil([&download] { return download.IsDone(); });
+        auto downloaded = Platform::WaitUntil([&download] { return download.IsDone(); });
+        co_await downloaded;
         if (download.IsFaulted()) {
             CreateEmptyKelvoScene();
             std::move(download).Result();  // rethrows the storage's failure to the caller

@@ -2,6 +2,7 @@
 
 #include "app/AppScenes.h"
 #include "app/AppWindows.h"
+#include "app/InternetReachabilityVerifier.h"
 #include "app/UiManager.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
@@ -51,6 +52,8 @@ void KelvoStartupServices::CreateMainControllers() {
     // Without the sign-in decision nothing would ever take the blocking overlay down; end where
     // that decision ends when it goes to the dashboard.
     App::UiManager::LoadingWindow().SetActive(false);
+    // The connectivity watcher shows the no-connection window while the probe fails.
+    Platform::SceneObject::Create("InternetReachabilityVerifier").AddComponent<App::InternetReachabilityVerifier>();
 }
 
 void KelvoStartupServices::StartViewerDesigner() {
