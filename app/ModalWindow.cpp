@@ -163,7 +163,8 @@ void ModalWindow::Create(Settings settings) {
 }
 
 Platform::Task<void> ModalWindow::ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings) {
-    co_await Platform::NextFrame();
+    auto nextFrame = Platform::NextFrame();
+    co_await nextFrame;
     ModalWindow* self = window.Get();
     if (!self || self->Object().IsDestroying()) co_return;
     self->Configure(settings);

@@ -96,7 +96,8 @@ Platform::Task<void> ARPlaneManagerWrapper::DisablePlanesForOneFrame() {
     const bool wasEnabled = IsDetectionEnabled();
     SetActiveWorkingPlane(false);
     if (wasEnabled) SetActivePlanes(false);
-    co_await Platform::EndOfFrame();
+    auto endOfFrame = Platform::EndOfFrame();
+    co_await endOfFrame;
     if (!self) co_return;
     self->SetActiveWorkingPlane(true);
     if (wasEnabled) self->SetActivePlanes(true);

@@ -534,7 +534,12 @@ void FiguresManager::InitKelvoScene(const std::optional<Document::KelvoScene>& s
 Platform::Task<void> FiguresManager::BuildKelvoScene(Document::KelvoScene scene, Platform::CancellationToken token) {
     Platform::Ref<FiguresManager> self(this);
     try {
-        for (int i = 0; i < SCENE_BUILD_DELAY_FRAMES; ++i) co_await Platform::NextFrame(token);
+        // Waits are named rather than written inside the co_await: GCC 12 can destroy such
+        // temporaries (here holding the token's shared state) twice.
+        for (int i = 0; i < SCENE_BUILD_DELAY_FRAMES; ++i) {
+            auto frame = Platform::NextFrame(token);
+            co_await frame;
+        }
         if (!self || token.IsCancellationRequested()) co_return;
         for (const auto& record : scene.KelvoPrimitives) _creator->CreatePrimitive(record, true);
         for (const auto& record : scene.KelvoSketches) _creator->CreateSketch(record, true);
@@ -571,13 +576,15 @@ Platform::Task<void> FiguresManager::SetInitialFiguresPosition(Platform::Cancell
         _storage->SetVisible(false);
         Platform::RaycastHit hit;
         while (!Raycaster::RaycastArMeshPlaneFromScreenCenter(hit) || !hit.Collider) {
-            co_await Platform::NextFrame(token);
+            auto frame = Platform::NextFrame(token);
+            co_await frame;
             if (!self) co_return;
         }
         StopArSurfaceHighlight();
         if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->TryCreateWorkingPlane(hit.Collider->Object().InstanceId());
         const Vector3 point = hit.Point;
-        co_await Platform::Delay(INITIAL_PLACEMENT_DELAY_SECONDS, token);
+        auto settle = Platform::Delay(INITIAL_PLACEMENT_DELAY_SECONDS, token);
+        co_await settle;
         if (!self) co_return;
         _storage->SetRoot(_localPlayerId);
         _storage->SetVisible(true);
