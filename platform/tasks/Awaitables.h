@@ -10,6 +10,10 @@
 // the same frame). After the scheduler shut down every wait throws OperationCanceledError at once.
 //
 // For awaiting several tasks together see platform/tasks/WhenAll.h.
+//
+// With GCC 12, name a wait that holds a token or a predicate with captures before awaiting it
+// (`auto wait = Delay(1.0, token); co_await wait;`): written inside the co_await expression, such
+// a temporary can be destroyed twice.
 
 #include <coroutine>
 #include <cstdint>
