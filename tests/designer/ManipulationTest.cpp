@@ -199,11 +199,14 @@ TEST_F(ManipulationTest, DuplicateCopiesGroupsUnderFreshIdsAndEachStepUndoes) {
     EXPECT_EQ(View(), before);
 }
 
+// Plain function pointers, not pointers to members: built by GCC 12 with the address and
+// undefined-behaviour sanitizers, calls through member pointers held in this table arrived with
+// a corrupted object pointer.
 struct GestureCase {
     const char* Name;
-    void (FiguresManager::*Begin)();
-    void (FiguresManager::*Update)(float);
-    void (FiguresManager::*End)();
+    void (*Begin)(FiguresManager&);
+    void (*Update)(FiguresManager&, float);
+    void (*End)(FiguresManager&);
     float Amount;
     const char* FinalSend;
 };
@@ -222,9 +225,9 @@ TEST_P(PivotGestureTest, ChangesTheSelectionAboutThePivotAsOneEdit) {
     const SceneView before = View();
     _manager->HandleTap(ScreenOf(a));
     _manager->HandleTap(ScreenOf(b));
-    (_manager->*g.Begin)();
-    for (int i = 0; i < 3; ++i) (_manager->*g.Update)(g.Amount);
-    (_manager->*g.End)();
+    g.Begin(*_manager);
+    for (int i = 0; i < 3; ++i) g.Update(*_manager, g.Amount);
+    g.End(*_manager);
     EXPECT_EQ(_history->UndoCount(), 1);
     EXPECT_EQ(_sync.Count(g.FinalSend), 1);
     _storage.DeselectAll(LOCAL);
@@ -236,10 +239,12 @@ TEST_P(PivotGestureTest, ChangesTheSelectionAboutThePivotAsOneEdit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gestures, PivotGestureTest,
-    ::testing::Values(GestureCase{"Rotate", &FiguresManager::HandleBeginRotate, &FiguresManager::HandleRotateUpdated,
-                                  &FiguresManager::HandleEndRotate, 20.0f, "RotationRootOfFigures(last)"},
-                      GestureCase{"Scale", &FiguresManager::HandleBeginScale, &FiguresManager::HandleScaleUpdated,
-                                  &FiguresManager::HandleEndScale, 1.2f, "ScaleRootOfFigures(last)"}),
+    ::testing::Values(GestureCase{"Rotate", [](FiguresManager& m) { m.HandleBeginRotate(); },
+                                  [](FiguresManager& m, float degrees) { m.HandleRotateUpdated(degrees); },
+                                  [](FiguresManager& m) { m.HandleEndRotate(); }, 20.0f, "RotationRootOfFigures(last)"},
+                      GestureCase{"Scale", [](FiguresManager& m) { m.HandleBeginScale(); },
+                                  [](FiguresManager& m, float factor) { m.HandleScaleUpdated(factor); },
+                                  [](FiguresManager& m) { m.HandleEndScale(); }, 1.2f, "ScaleRootOfFigures(last)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ManipulationTest, ScaleStepOutOfRangeIsIgnored) {
