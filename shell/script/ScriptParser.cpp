@@ -42,7 +42,7 @@ const std::vector<std::pair<std::string, int>>& MaterialNames() {
     return names;
 }
 
-struct Spec {
+struct CommandShape {
     const char* Name;
     std::vector<Param> Required;
     std::vector<Param> Optional;
@@ -50,8 +50,8 @@ struct Spec {
     const char* Help;
 };
 
-const std::vector<Spec>& Specs() {
-    static const std::vector<Spec> specs = {
+const std::vector<CommandShape>& CommandShapes() {
+    static const std::vector<CommandShape> shapes = {
         {"environment", {{"NAME", Kind::Word}}, {}, false,
          "the simulated room the next designer scene shows (data/environments/NAME.json)"},
         {"device",
@@ -109,12 +109,12 @@ const std::vector<Spec>& Specs() {
         {"undo", {}, {}, false, "undoes the last edit (as the two-finger tap)"},
         {"redo", {}, {}, false, "redoes the last undone edit (as the three-finger tap)"},
     };
-    return specs;
+    return shapes;
 }
 
-const Spec* FindSpec(std::string_view name) {
-    for (const auto& spec : Specs())
-        if (name == spec.Name) return &spec;
+const CommandShape* FindShape(std::string_view name) {
+    for (const auto& shape : CommandShapes())
+        if (name == shape.Name) return &shape;
     return nullptr;
 }
 
@@ -176,11 +176,11 @@ std::optional<double> ParseNumber(std::string_view text) {
     return value;
 }
 
-std::string ArityMessage(const Spec& spec, std::size_t got) {
-    const std::size_t lo = spec.Required.size();
-    const std::size_t hi = lo + spec.Optional.size();
-    const bool numeric = std::all_of(spec.Required.begin(), spec.Required.end(), [](const Param& p) { return IsNumeric(p.Type); }) &&
-                         std::all_of(spec.Optional.begin(), spec.Optional.end(), [](const Param& p) { return IsNumeric(p.Type); });
+std::string ArityMessage(const CommandShape& shape, std::size_t got) {
+    const std::size_t lo = shape.Required.size();
+    const std::size_t hi = lo + shape.Optional.size();
+    const bool numeric = std::all_of(shape.Required.begin(), shape.Required.end(), [](const Param& p) { return IsNumeric(p.Type); }) &&
+                         std::all_of(shape.Optional.begin(), shape.Optional.end(), [](const Param& p) { return IsNumeric(p.Type); });
     std::string expected;
     if (hi == 0) {
         expected = "no arguments";
@@ -188,16 +188,16 @@ std::string ArityMessage(const Spec& spec, std::size_t got) {
         expected = std::to_string(lo) + (hi > lo ? " or " + std::to_string(hi) : "") + (hi == 1 ? " number" : " numbers");
     } else {
         std::string usage;
-        for (const auto& p : spec.Required) usage += (usage.empty() ? "" : " ") + std::string(p.Name);
-        for (const auto& p : spec.Optional) usage += " [" + std::string(p.Name) + "]";
+        for (const auto& p : shape.Required) usage += (usage.empty() ? "" : " ") + std::string(p.Name);
+        for (const auto& p : shape.Optional) usage += " [" + std::string(p.Name) + "]";
         expected = usage;
     }
-    return Quote(spec.Name) + " takes " + expected + ", got " + std::to_string(got);
+    return Quote(shape.Name) + " takes " + expected + ", got " + std::to_string(got);
 }
 
-ScriptArg CheckArg(const Spec& spec, const Param& param, const std::string& text, int line) {
+ScriptArg CheckArg(const CommandShape& shape, const Param& param, const std::string& text, int line) {
     ScriptArg arg{text, 0.0};
-    const std::string what = Quote(spec.Name) + " " + param.Name;
+    const std::string what = Quote(shape.Name) + " " + param.Name;
     if (param.Type == Kind::Word) return arg;
     if (param.Type == Kind::Choice) {
         std::string words;
@@ -251,30 +251,30 @@ ScriptArg CheckArg(const Spec& spec, const Param& param, const std::string& text
 }
 
 ScriptCommand ParseLine(const std::vector<std::string>& tokens, int line) {
-    const Spec* spec = FindSpec(tokens.front());
-    if (!spec) throw ScriptError(line, "unknown command " + Quote(tokens.front()));
+    const CommandShape* shape = FindShape(tokens.front());
+    if (!shape) throw ScriptError(line, "unknown command " + Quote(tokens.front()));
     ScriptCommand command;
     command.Line = line;
     command.Name = tokens.front();
     const std::size_t got = tokens.size() - 1;
 
-    if (spec->PointList) {
+    if (shape->PointList) {
         if (got < 4 || got % 2 != 0)
-            throw ScriptError(line, Quote(spec->Name) + " takes X Y pairs, at least 2 of them (4 numbers), got " +
+            throw ScriptError(line, Quote(shape->Name) + " takes X Y pairs, at least 2 of them (4 numbers), got " +
                                         std::to_string(got));
         for (std::size_t i = 1; i < tokens.size(); ++i) {
             const bool isX = (i - 1) % 2 == 0;
             const std::string name = (isX ? "X" : "Y") + std::to_string((i - 1) / 2 + 1);
-            command.Args.push_back(CheckArg(*spec, Param{name.c_str(), Kind::Fraction}, tokens[i], line));
+            command.Args.push_back(CheckArg(*shape, Param{name.c_str(), Kind::Fraction}, tokens[i], line));
         }
         return command;
     }
-    if (got < spec->Required.size() || got > spec->Required.size() + spec->Optional.size())
-        throw ScriptError(line, ArityMessage(*spec, got));
+    if (got < shape->Required.size() || got > shape->Required.size() + shape->Optional.size())
+        throw ScriptError(line, ArityMessage(*shape, got));
     for (std::size_t i = 0; i < got; ++i) {
         const Param& param =
-            i < spec->Required.size() ? spec->Required[i] : spec->Optional[i - spec->Required.size()];
-        command.Args.push_back(CheckArg(*spec, param, tokens[i + 1], line));
+            i < shape->Required.size() ? shape->Required[i] : shape->Optional[i - shape->Required.size()];
+        command.Args.push_back(CheckArg(*shape, param, tokens[i + 1], line));
     }
     return command;
 }
@@ -310,13 +310,13 @@ std::vector<ScriptCommand> ScriptParser::ParseFile(const std::filesystem::path& 
 
 std::string ScriptParser::Help() {
     std::string out;
-    for (const auto& spec : Specs()) {
-        std::string usage = spec.Name;
-        for (const auto& p : spec.Required) usage += " " + std::string(p.Name);
-        for (const auto& p : spec.Optional) usage += " [" + std::string(p.Name) + "]";
-        if (spec.PointList) usage += " X1 Y1 X2 Y2 ...";
+    for (const auto& shape : CommandShapes()) {
+        std::string usage = shape.Name;
+        for (const auto& p : shape.Required) usage += " " + std::string(p.Name);
+        for (const auto& p : shape.Optional) usage += " [" + std::string(p.Name) + "]";
+        if (shape.PointList) usage += " X1 Y1 X2 Y2 ...";
         usage.resize(std::max<std::size_t>(usage.size(), 34), ' ');
-        out += "  " + usage + " " + spec.Help + "\n";
+        out += "  " + usage + " " + shape.Help + "\n";
     }
     return out;
 }
