@@ -39,6 +39,10 @@ void FiguresStorage::Prune() const {
     if (std::all_of(_figures.begin(), _figures.end(), [](const Entry& e) { return static_cast<bool>(e.Figure); }))
         return;
     std::erase_if(_figures, [](const Entry& e) { return !e.Figure; });
+    RebuildIndex();
+}
+
+void FiguresStorage::RebuildIndex() const {
     _index.clear();
     for (std::size_t i = 0; i < _figures.size(); ++i) _index[_figures[i].Id] = i;
 }
@@ -79,8 +83,7 @@ void FiguresStorage::Remove(const std::string& id) {
     auto it = _index.find(id);
     if (it == _index.end()) return;
     _figures.erase(_figures.begin() + static_cast<std::ptrdiff_t>(it->second));
-    _index.clear();
-    for (std::size_t i = 0; i < _figures.size(); ++i) _index[_figures[i].Id] = i;
+    RebuildIndex();
 }
 
 // ---- selection ---------------------------------------------------------------------------

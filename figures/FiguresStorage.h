@@ -82,6 +82,7 @@ private:
     };
     // Figures whose object went away with their scene are dropped from the map on the next look.
     void Prune() const;
+    void RebuildIndex() const;
     std::multiset<int> DeletableModelTypes() const;
     void Remove(const std::string& id);
     void Take(FigureActor& figure, int playerId);
