@@ -20,7 +20,7 @@
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/Gestures.h"
-#include "designer/JoystickFlags.h"
+#include "designer/TouchJoystick.h"
 #include "designer/Raycaster.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
@@ -108,8 +108,8 @@ bool FiguresManager::IsGizmoHidden() const { return !_rotationGizmo || !_rotatio
 
 void FiguresManager::UpdateGizmo() {
     if (!_rotationGizmo) return;
-    const bool wanted = _mode == FigureBehaviourMode::Transform && JoystickFlags::RightButtonDown &&
-                        !JoystickFlags::LeftButtonDown;
+    const bool wanted = _mode == FigureBehaviourMode::Transform && TouchJoystick::RightButtonDown &&
+                        !TouchJoystick::LeftButtonDown;
     if (wanted && IsGizmoHidden() && HasSelectedFigures() && !IsLoadingScene()) {
         // A drag or lift in progress ends while its handlers still listen.
         if (_gestures) _gestures->EndActiveGestures();
@@ -128,7 +128,7 @@ void FiguresManager::UpdateGizmo() {
 }
 
 void FiguresManager::UpdateRelocation() {
-    if (JoystickFlags::LeftButtonLongHold && JoystickFlags::RightButtonDown) {
+    if (TouchJoystick::LeftButtonLongHold && TouchJoystick::RightButtonDown) {
         if (!IsLoadingScene()) ContinueRelocation();
     } else if (_isDraggingAllFigures) {
         StopRelocation();
@@ -321,7 +321,7 @@ void FiguresManager::HandleBeginDrag(const Vector3& screenPoint) {
         return;
     }
     if (!IsGizmoHidden()) return;
-    if (JoystickFlags::LeftButtonDown)
+    if (TouchJoystick::LeftButtonDown)
         Duplicate(Flat(screenPoint));
     else
         BeginDragOnPlane(Flat(screenPoint));

@@ -15,7 +15,7 @@
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
 #include "platform/ar/InkLayer.h"
-#include "designer/JoystickFlags.h"
+#include "designer/TouchJoystick.h"
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
 #include "export/ObjectExporter.h"
@@ -228,7 +228,7 @@ struct ScriptRunner::Impl {
 
     void UnloadDesignerIfLoaded() {
         // A new scene starts with no joystick button held, as a fresh panel would.
-        Designer::JoystickFlags::Reset();
+        Designer::TouchJoystick::Reset();
         if (!App::ScenesManager::IsLoaded(App::SceneType::Designer)) return;
         auto unload = App::ScenesManager::UnloadDesignerScene();
         Await(unload, "unloading the designer");
@@ -326,10 +326,10 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "joystick") {
         const bool down = c.Int(1) == 1;
         switch (c.Int(0)) {
-        case 0: Designer::JoystickFlags::LeftButtonDown = down; break;
-        case 1: Designer::JoystickFlags::RightButtonDown = down; break;
-        case 2: Designer::JoystickFlags::TrashButtonEnter = down; break;
-        default: Designer::JoystickFlags::LeftButtonLongHold = down; break;
+        case 0: Designer::TouchJoystick::LeftButtonDown = down; break;
+        case 1: Designer::TouchJoystick::RightButtonDown = down; break;
+        case 2: Designer::TouchJoystick::TrashButtonEnter = down; break;
+        default: Designer::TouchJoystick::LeftButtonLongHold = down; break;
         }
         Step(1);
     } else if (name == "group") {

@@ -14,7 +14,7 @@
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
-#include "designer/JoystickFlags.h"
+#include "designer/TouchJoystick.h"
 #include "designer/Raycaster.h"
 #include "designer/SelectionBox.h"
 #include "figures/FigureCreator.h"
@@ -143,7 +143,7 @@ protected:
     ManagerFixture() : _host(Platform::HostOptions{KELVO_SOURCE_DIR "/data", {}}) {
         Platform::Log::SetConsoleEnabled(false);
         Platform::Screen::SetSize(1080, 1920);
-        JoystickFlags::Reset();
+        TouchJoystick::Reset();
         Figures::MaterialResources::RegisterBuiltIns();
         auto materials = Figures::FigureMaterials::Initialize();
         for (int frame = 0; frame < 10 && !materials.IsDone(); ++frame) _host.Tick(FRAME);
@@ -180,7 +180,7 @@ protected:
         _host.Tick(FRAME);
     }
     ~ManagerFixture() override {
-        JoystickFlags::Reset();
+        TouchJoystick::Reset();
         _host.Quit();
     }
 

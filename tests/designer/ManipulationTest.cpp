@@ -96,7 +96,7 @@ TEST_P(TrashTest, DropOnTheTrashDeletesAndOfflineOneUndoRestoresThemWhereTheDrag
     TakeActions();
     _manager->HandleBeginDrag(ScreenOf(a));
     _manager->HandleDragUpdated(ScreenOf(a) + Vector3(60, -300, 0));
-    JoystickFlags::TrashButtonEnter = true;
+    TouchJoystick::TrashButtonEnter = true;
     _manager->HandleDragUpdated(ScreenOf(a) + Vector3(80, -400, 0));
     EXPECT_TRUE(_manager->IsHoverOnTrashButton());
     _manager->HandleEndDrag(ScreenOf(a) + Vector3(80, -400, 0));
@@ -106,7 +106,7 @@ TEST_P(TrashTest, DropOnTheTrashDeletesAndOfflineOneUndoRestoresThemWhereTheDrag
     ASSERT_EQ(_sync.Deleted.size(), 1u);
     EXPECT_THAT(_sync.Deleted[0], ::testing::UnorderedElementsAre(aId, bId));
     EXPECT_EQ(_history->UndoCount(), GetParam().UndoAfter);
-    JoystickFlags::TrashButtonEnter = false;
+    TouchJoystick::TrashButtonEnter = false;
     _sync.Connected = false;
     _manager->Undo();
     if (GetParam().UndoAfter == 1) {
@@ -141,10 +141,10 @@ TEST_F(ManipulationTest, UndeletableModelOnTheTrashStaysSelectedAndIsNeitherSent
     const Vector3 modelStart = model->GetTransform().Position();
     TakeActions();
     _manager->HandleBeginDrag(ScreenOf(cube));
-    JoystickFlags::TrashButtonEnter = true;
+    TouchJoystick::TrashButtonEnter = true;
     _manager->HandleDragUpdated(ScreenOf(cube) + Vector3(50, -300, 0));
     _manager->HandleEndDrag(ScreenOf(cube) + Vector3(50, -300, 0));
-    JoystickFlags::TrashButtonEnter = false;
+    TouchJoystick::TrashButtonEnter = false;
     Frames(1);
     ASSERT_EQ(_storage.Count(), 1u);
     EXPECT_TRUE(model->Selected());
@@ -169,11 +169,11 @@ TEST_F(ManipulationTest, DuplicateCopiesGroupsUnderFreshIdsAndEachStepUndoes) {
     const SceneView before = View();
     TakeActions();
 
-    JoystickFlags::LeftButtonDown = true;
+    TouchJoystick::LeftButtonDown = true;
     const Vector3 grab = ScreenOf(b);
     Raycaster::SetPlane(Platform::VECTOR_UP, b.GetTransform().Position());
     _manager->HandleBeginDrag(grab);
-    JoystickFlags::LeftButtonDown = false;
+    TouchJoystick::LeftButtonDown = false;
     ASSERT_EQ(_storage.Count(), 6u);
     EXPECT_EQ(_sync.DuplicatedPrimitives, 3);
     EXPECT_EQ(_history->UndoCount(), 3);
@@ -296,13 +296,13 @@ TEST_F(ManipulationTest, RelocationMovesTheWholeSceneRecordsNothingAndEndsOnce) 
     auto& a = Place({0, 0, 0.6f});
     int relocations = 0;
     auto sub = _manager->OnRelocate.SubscribeScoped([&] { ++relocations; });
-    JoystickFlags::LeftButtonLongHold = true;
-    JoystickFlags::RightButtonDown = true;
+    TouchJoystick::LeftButtonLongHold = true;
+    TouchJoystick::RightButtonDown = true;
     Frames(30);
     EXPECT_TRUE(_manager->IsDraggingAllFigures());
-    JoystickFlags::RightButtonDown = false;
+    TouchJoystick::RightButtonDown = false;
     Frames(2);
-    JoystickFlags::LeftButtonLongHold = false;
+    TouchJoystick::LeftButtonLongHold = false;
     Frames(2);
     EXPECT_FALSE(_manager->IsDraggingAllFigures());
     EXPECT_EQ(relocations, 1);

@@ -8,7 +8,7 @@
 
 namespace Kelvo3D::Designer {
 
-struct JoystickFlags {
+struct TouchJoystick {
     // Held: a drag start duplicates the selection; also hides the rotation gizmo.
     static inline bool LeftButtonDown = false;
     // Set (toggled on, or held): the rotation gizmo is shown on the selection.
