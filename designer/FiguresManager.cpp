@@ -178,6 +178,7 @@ void FiguresManager::SubscribeGestures() {
     subs.push_back(g.OnDoubleTapUpdated.SubscribeScoped([this](Vector3 p) { HandleDoubleTap(p); }));
     subs.push_back(g.OnBeginDrag.SubscribeScoped([this](Vector3 p) { HandleBeginDrag(p); }));
     subs.push_back(g.OnLift.SubscribeScoped([this](float dy) { HandleLift(dy); }));
+    subs.push_back(g.OnEndLift.SubscribeScoped([this] { HandleEndLift(); }));
     subs.push_back(g.OnDragUpdated.SubscribeScoped([this](Vector3 p) { HandleDragUpdated(p); }));
     subs.push_back(g.OnEndDrag.SubscribeScoped([this](Vector3 p) { HandleEndDrag(p); }));
     subs.push_back(g.OnBeginRotate.SubscribeScoped([this](const Gestures::Touches&) { HandleBeginRotate(); }));

@@ -129,6 +129,7 @@ public:
     void HandleDragUpdated(const Platform::Vector3& screenPoint);
     void HandleEndDrag(const Platform::Vector3& screenPoint);
     void HandleLift(float deltaY);
+    void HandleEndLift();
     void HandleBeginRotate();
     void HandleRotateUpdated(float degrees);
     void HandleEndRotate();
@@ -231,6 +232,8 @@ private:
     bool _isSelectionBox = false;
     bool _isProcessARPlaneRaycasting = false;
     bool _isHoverOnTrashButton = false;
+    // A lift gesture moved the selection: its end returns the panels to the transform views.
+    bool _isLiftingSelection = false;
 
     // Where the history stood when Edit was entered, and how the history moved since: records
     // (CurrentIndex) plus redos minus undos is how far a cancel has to walk back.

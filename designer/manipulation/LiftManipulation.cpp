@@ -11,6 +11,16 @@ void FiguresManager::HandleLift(float deltaY) {
     Figures::FiguresContainer& pivot = _storage->GetContainer(_localPlayerId);
     pivot.SetYaxisPosition(deltaY);
     Sync().LocationRootOfFigures(pivot.Position(), false);
+    if (!_isLiftingSelection) {
+        _isLiftingSelection = true;
+        OnAction.Raise(FiguresActionType::Lifting);
+    }
+}
+
+void FiguresManager::HandleEndLift() {
+    if (!_isLiftingSelection) return;
+    _isLiftingSelection = false;
+    OnAction.Raise(FiguresActionType::TransformMode);
 }
 
 }  // namespace Kelvo3D::Designer

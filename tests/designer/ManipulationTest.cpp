@@ -270,6 +270,18 @@ TEST_F(ManipulationTest, LiftRecordsNothingAndUndoDoesNotLowerIt) {
     EXPECT_NEAR(a.GetTransform().Position().y, y + 0.1f, 1e-5f);
 }
 
+TEST_F(ManipulationTest, LiftIsReportedOnceAndItsEndReturnsToTransform) {
+    LookAtFloor();
+    auto& a = Place({0, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    TakeActions();
+    _manager->HandleLift(0.05f);
+    _manager->HandleLift(0.05f);
+    _manager->HandleEndLift();
+    _manager->HandleEndLift();
+    EXPECT_EQ(TakeActions(), (std::vector<FiguresActionType>{FiguresActionType::Lifting, FiguresActionType::TransformMode}));
+}
+
 TEST_F(ManipulationTest, BoxSelectsTheFiguresInsideAndSkipsOnesDestroyedMeanwhile) {
     LookAtFloor();
     auto& a = Place({-0.3f, 0, 0.6f});
