@@ -44,5 +44,7 @@ function(kelvo_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE kelvo_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Tests never read or write the user's own preferences and files.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT "KELVO_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 endfunction()

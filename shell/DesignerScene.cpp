@@ -8,6 +8,7 @@
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/Gestures.h"
+#include "designer/PreviewRenderer.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
 #include "history/UndoRedoStack.h"
@@ -21,6 +22,8 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "app/UiManager.h"
+#include "ui/designer_window/DesignerWindow.h"
 
 namespace Kelvo3D::Shell {
 
@@ -130,6 +133,9 @@ void RegisterDesignerSceneContent() {
         box.AddComponent<Designer::SelectionBox>();
 
         auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
+        SceneObject::Create("PreviewRenderer").AddComponent<Designer::PreviewRenderer>();
+        // The window goes with the scene; the controllers made when a document opens find it.
+        App::UiManager::Get<UI::DesignerWindow>();
         auto& designerInit = static_cast<App::DesignerInit&>(initialiser);
         designerInit.SetFiguresManager(&manager);
         designerInit.Object().AddComponent<DesignerSceneState>();

@@ -9,6 +9,8 @@
 #include "designer/Raycaster.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Log.h"
+#include "app/SceneInitializers.h"
+#include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
 
 namespace Kelvo3D::Shell {
@@ -39,11 +41,15 @@ void KelvoStartupServices::ConstructFigures(Platform::Component* figuresManager,
 }
 
 void KelvoStartupServices::CreateDesignerControllers(const std::optional<Document::KelvoScene>& scene) {
-    // Until the figures controller exists, the document goes straight to the figures manager,
-    // which builds it once the surface search found where to place it.
-    auto* manager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(true);
-    if (!manager) return;
-    manager->InitKelvoScene(scene);
+    auto& host = Platform::Host::Current();
+    auto* init = host.FindObjectOfType<App::DesignerInit>(true);
+    if (!init || !host.FindObjectOfType<Designer::FiguresManager>(true)) {
+        Platform::Log::Error("designer: the scene has no figures manager to open a document with");
+        return;
+    }
+    auto* controllers = init->Object().GetComponent<DesignerControllers>();
+    if (!controllers) controllers = &init->Object().AddComponent<DesignerControllers>();
+    controllers->Create(scene);
     if (scene) Platform::Log::Info("designer: opening '" + scene->Id + "'");
 }
 
@@ -68,6 +74,7 @@ void KelvoStartupServices::SaveCurrentScene() {
 
 void InstallApplication(Platform::Host& host) {
     App::StartupServices::Install(std::make_shared<KelvoStartupServices>());
+    RegisterDesignerWindow();
     RegisterDesignerSceneContent();
     App::RegisterAppScenes(host);
 }

@@ -8,6 +8,7 @@
 // at once. Clips advance in OnUpdate by the frame time × Speed (unscaled time when asked), so a
 // stepped clock gives exact, repeatable poses.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // Adds or replaces the state named clip.Name.
     void AddState(AnimationClip clip);
     bool HasState(std::string_view name) const;
+    // The clip of a state, or null.
+    const AnimationClip* GetState(std::string_view name) const { return FindState(name); }
 
     // Starts `state` from `normalizedTime` (0 = its start, 1 = its end) and poses the objects at
     // once. An unknown state is logged as a warning and changes nothing.
@@ -73,9 +76,10 @@ public:
     bool IsPlaying() const { return _playing; }
     const std::string& CurrentState() const { return _current; }
     // Seconds into the current state (wrapped for a loop).
-    float Time() const { return _time; }
+    float Time() const { return static_cast<float>(_time); }
 
 protected:
+    void OnEnable() override;
     void OnUpdate() override;
 
 private:
@@ -84,8 +88,13 @@ private:
 
     std::vector<AnimationClip> _states;
     std::string _current;
-    float _time = 0.0f;
+    // Kept in double so that many small frame steps add up to the clip's end on the frame they
+    // should, not one frame late.
+    double _time = 0.0;
     bool _playing = false;
+    // The frame a state was started in does not advance it: Play in frame N, first step in N + 1.
+    std::uint64_t _startFrame = 0;
+    double _lastRealTime = 0.0;
 };
 
 }  // namespace Kelvo3D::Platform

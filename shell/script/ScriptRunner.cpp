@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/PrefStorage.h"
 #include "app/ScenesManager.h"
 #include "app/SceneInitializers.h"
 #include "app/StartupServices.h"
@@ -31,6 +33,12 @@
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRenderer.h"
 #include "shell/DesignerScene.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/designer_window/FigureSurfacePalette.h"
+#include "ui/designer_window/GroupPanel.h"
+#include "ui/designer_window/MaterialSwatch.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "shell/KelvoStartupServices.h"
 #include "shell/script/ScriptState.h"
 
@@ -52,6 +60,56 @@ constexpr float TWIST_RADIUS = 0.15f;
 constexpr float MULTI_TAP_SPACING = 0.06f;
 // A drawn stroke moves at most this far per frame (fraction of the width).
 constexpr float DRAW_STEP = 0.02f;
+
+// The Designer window's widgets behind the panel-button commands.
+constexpr const char* PRIMITIVE_BUTTONS = "MainWindow/FigureActor/PrimitiveButtons";
+constexpr const char* JOYSTICK_LEFT = "MainWindow/TouchJoystick/BtnLeft";
+constexpr const char* JOYSTICK_RIGHT = "MainWindow/TouchJoystick/BtnRight";
+constexpr const char* GROUP_BUTTON = "MainWindow/GroupPanel/BtnGroup";
+// The joystick is pressed with a pointer of its own, so a finger on the scene can drag meanwhile.
+constexpr int JOYSTICK_POINTER = 9;
+
+std::filesystem::path TemporaryFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder for " + prefix);
+    return pattern;
+}
+
+// Scrolls the row holding `widget` until the widget lies wholly inside the row's viewport, as a
+// user swipes a palette row before tapping a swatch further along.
+void ScrollIntoView(Platform::SceneObject& widget) {
+    auto* rect = widget.GetComponent<Platform::RectTransform>();
+    if (!rect) return;
+    for (Platform::SceneObject* parent = widget.Parent(); parent; parent = parent->Parent()) {
+        auto* scroll = parent->GetComponent<Platform::ScrollRect>();
+        if (!scroll) continue;
+        Platform::RectTransform* viewport =
+            scroll->Viewport ? scroll->Viewport.Get() : parent->GetComponent<Platform::RectTransform>();
+        if (!viewport) return;
+        auto inside = [&] {
+            const Platform::UiRect view = viewport->ScreenRect(), item = rect->ScreenRect();
+            return item.X >= view.X - 0.5f && item.X + item.Width <= view.X + view.Width + 0.5f &&
+                   item.Y >= view.Y - 0.5f && item.Y + item.Height <= view.Y + view.Height + 0.5f;
+        };
+        constexpr int STEPS = 40;
+        const Vector2 start = scroll->NormalizedPosition();
+        for (int i = 0; i <= STEPS && !inside(); ++i) {
+            const float t = static_cast<float>(i) / STEPS;
+            scroll->SetNormalizedPosition({scroll->Horizontal ? t : start.x, scroll->Vertical ? 1.0f - t : start.y});
+        }
+        scroll->StopMovement();
+        return;
+    }
+}
+
+std::string SwatchPath(Document::KelvoMaterialType type, const std::string& name) {
+    auto* window = Platform::Host::Current().FindObjectOfType<UI::DesignerWindow>();
+    auto* palette = window ? window->FindPanel<UI::FigureSurfacePalette>() : nullptr;
+    UI::MaterialSwatch* swatch = palette ? palette->Swatch(type) : nullptr;
+    if (!swatch) throw std::runtime_error("the palette has no swatch for '" + name + "'");
+    ScrollIntoView(swatch->Object());
+    return Platform::WidgetPath(swatch->Object());
+}
 
 class LineLog final : public Platform::LogSink {
 public:
@@ -298,46 +356,73 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         Up(c.Int(0));
         Step(1);
     } else if (name == "cancel" && c.Args.empty()) {
-        auto& manager = RequireDesigner();
-        if (manager.Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
-        manager.LoadFigureSnapshot();
+        // The joystick's left button in its cancel role.
+        if (RequireDesigner().Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
+        Platform::UiDriver::Click(JOYSTICK_LEFT);
         Step(1);
     } else if (name == "cancel") {
         if (!Input::CancelTouch(c.Int(0))) Fail("finger " + std::to_string(c.Int(0)) + " is not down");
         Step(1);
     } else if (name == "create") {
+        // The figure panel's primitive button, as a finger would press it.
         auto& manager = RequireDesigner();
-        if (!manager.CreatePrimitive(static_cast<Document::KelvoPrimitiveType>(c.Int(0))))
-            Fail("nothing was created (no surface under the screen centre yet, or a scene still loading)");
+        const std::size_t before = manager.FiguresStorage()->Count();
+        Platform::UiDriver::Click(std::string(PRIMITIVE_BUTTONS) + "/" + c.Text(0));
         Step(1);
+        if (manager.FiguresStorage()->Count() == before)
+            Fail("nothing was created (no surface under the screen centre yet, or a scene still loading)");
     } else if (name == "material") {
+        // The palette's swatch, shown while a figure is edited.
         auto& manager = RequireDesigner();
         if (!manager.CurrentFigure()) Fail("no current figure to give a material");
         const auto type = static_cast<Document::KelvoMaterialType>(c.Int(0));
-        std::shared_ptr<Platform::Material> material;
-        if (!Figures::FigureMaterials::TryGetMaterial(type, material)) Fail("the catalogue has no '" + c.Text(0) + "'");
-        manager.SetMaterial(type, material);
+        Platform::UiDriver::Click(SwatchPath(type, c.Text(0)));
         Step(1);
     } else if (name == "apply") {
-        auto& manager = RequireDesigner();
-        if (manager.Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
-        manager.SetTransformMode();
+        // The joystick's right button in its apply role.
+        if (RequireDesigner().Mode() != Designer::FigureBehaviourMode::Edit) Fail("no figure is being edited");
+        Platform::UiDriver::Click(JOYSTICK_RIGHT);
         Step(1);
     } else if (name == "joystick") {
         const bool down = c.Int(1) == 1;
-        switch (c.Int(0)) {
-        case 0: Designer::TouchJoystick::LeftButtonDown = down; break;
-        case 1: Designer::TouchJoystick::RightButtonDown = down; break;
-        case 2: Designer::TouchJoystick::TrashButtonEnter = down; break;
-        default: Designer::TouchJoystick::LeftButtonLongHold = down; break;
+        const int button = c.Int(0);
+        if (button <= 1) {
+            // The real buttons: their roles decide what a press means.
+            const char* path = button == 0 ? JOYSTICK_LEFT : JOYSTICK_RIGHT;
+            if (down)
+                Platform::UiDriver::Press(path, JOYSTICK_POINTER);
+            else
+                Platform::UiDriver::Release(path, JOYSTICK_POINTER);
+        } else if (button == 2) {
+            // Stand-ins for a finger over the trash and for the 2 s hold; scripts that want the
+            // real ones move a finger onto the trash (move-to) and wait with the left button held.
+            Designer::TouchJoystick::TrashButtonEnter = down;
+        } else {
+            Designer::TouchJoystick::LeftButtonLongHold = down;
         }
         Step(1);
-    } else if (name == "group") {
-        RequireDesigner().GroupAllSelected();
+    } else if (name == "group" || name == "ungroup") {
+        // The group panel's one button, which shows whichever of the two the selection allows.
+        RequireDesigner();
+        auto* window = Platform::Host::Current().FindObjectOfType<UI::DesignerWindow>();
+        auto* group = window ? window->FindPanel<UI::GroupPanel>() : nullptr;
+        if (!group || !group->RootEnabled()) Fail("the group button is not shown (select several figures first)");
+        if (group->ShowsGroup() != (name == "group"))
+            Fail(std::string("the group button offers to ") + (group->ShowsGroup() ? "group" : "ungroup") + " now");
+        Platform::UiDriver::Click(GROUP_BUTTON);
         Step(1);
-    } else if (name == "ungroup") {
-        RequireDesigner().UngroupSelectedGroup();
-        Step(1);
+    } else if (name == "move-to") {
+        const int finger = c.Int(0);
+        if (!Input::IsFingerDown(finger)) Fail("finger " + std::to_string(finger) + " is not down");
+        auto* rect = Platform::UiDriver::Require(c.Text(1)).GetComponent<Platform::RectTransform>();
+        if (!rect) Fail("'" + c.Text(1) + "' is not a widget");
+        const Vector2 from = Input::FingerPosition(finger);
+        const Vector2 to = rect->ScreenCenter();
+        const int frames = c.Args.size() > 2 ? c.Int(2) : 1;
+        for (int k = 1; k <= frames; ++k) {
+            MoveTo(finger, glm::mix(from, to, static_cast<float>(k) / static_cast<float>(frames)));
+            Step(1);
+        }
     } else if (name == "undo") {
         RequireDesigner().Undo();
         Step(1);
@@ -415,6 +500,13 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "type") {
         Platform::UiDriver::Type(c.Text(0), c.Text(1));
         Step(1);
+    } else if (name == "fresh-install") {
+        // As on a first run: no tutorial seen, the prompt offered at the next Designer opening.
+        Platform::Preferences& store = Platform::Host::Current().GetPreferences();
+        store.DeleteKey(App::PrefStorage::TUTORIAL_OPENED_KEY);
+        store.DeleteKey(App::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY);
+        store.Save();
+        Step(1);
     } else if (name == "new-scene") {
         UnloadDesignerIfLoaded();
         SceneId = Document::NewGuid();
@@ -489,6 +581,10 @@ ScriptRunner::ScriptRunner(Platform::Host& host, ScriptRunOptions options)
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::StartApplication() {
+    // Scripts play a returning user unless they say fresh-install: the tutorial prompt would
+    // otherwise cover the Designer at every opening.
+    App::PrefStorage::SetPrefValue(App::PrefStorage::PrefKeys::TutorialOpened, 1);
+    App::PrefStorage::SetShowDefaultTutorial(true);
     try {
         _impl->Host.LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
         auto* init = _impl->Host.FindObjectOfType<App::MainInit>();
@@ -545,8 +641,16 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
 
     // The environment is process-wide; every run starts in the default room.
     SetDesignerEnvironment("room");
+    // A run is reproducible only from a known store: unless told otherwise it gets one of its
+    // own, removed afterwards, never the user's.
+    Platform::HostOptions hostOptions = run.Host;
+    std::filesystem::path ownPreferences;
+    if (hostOptions.PreferencesPath.empty()) {
+        ownPreferences = TemporaryFolder("kelvo-script-prefs");
+        hostOptions.PreferencesPath = ownPreferences / "preferences.json";
+    }
     {
-        Platform::Host host(run.Host);
+        Platform::Host host(hostOptions);
         host.GetScreen().Width = run.Width;
         host.GetScreen().Height = run.Height;
         InstallApplication(host);
@@ -570,6 +674,10 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         host.Quit();
     }
     App::StartupServices::Install(nullptr);
+    if (!ownPreferences.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownPreferences, ignored);
+    }
     SetDesignerEnvironment("room");
     return result;
 }

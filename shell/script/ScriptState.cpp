@@ -25,6 +25,18 @@
 #include "platform/render/Camera.h"
 #include "platform/host/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
+#include "app/AppConfig.h"
+#include "designer/TouchJoystick.h"
+#include "platform/video/VideoPlayer.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/joystick/JoystickDeleteButton.h"
+#include "ui/joystick/TouchJoystickPanel.h"
+#include "ui/joystick/TouchJoystickType.h"
+#include "ui/touch_effects/TouchEffect.h"
+#include "ui/tutorial/TutorialPanel.h"
+#include "ui/tutorial/TutorialType.h"
+#include "ui/video/VideoController.h"
+#include "ui/webview/WebViewPanel.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -47,6 +59,102 @@ void Vec3(W& w, std::string_view key, const Vector3& v) {
     w.StartArray();
     for (int i = 0; i < 3; ++i) w.Double(static_cast<double>(v[i]));
     w.EndArray();
+}
+
+template <typename W>
+void WriteJoystickButton(W& w, std::string_view key, const UI::TouchJoystickButton& button) {
+    Key(w, key);
+    w.StartObject();
+    Key(w, "role");
+    String(w, UI::ToString(button.JoystickType()));
+    Key(w, "shown");
+    w.Bool(button.Object().ActiveInHierarchy());
+    Key(w, "rotateOn");
+    w.Bool(button.RotateState());
+    w.EndObject();
+}
+
+// The Designer window as a user sees it: the joystick's roles and flags, the tutorial's step,
+// the video and the web view. Absent parts write nothing, so the keys exist only with a window.
+template <typename W>
+void WriteWindow(W& w, Platform::Host& host) {
+    Key(w, "joystick");
+    w.StartObject();
+    auto* window = host.FindObjectOfType<UI::DesignerWindow>();
+    if (auto* joystick = window ? window->FindPanel<UI::TouchJoystickPanel>() : nullptr) {
+        WriteJoystickButton(w, "left", joystick->LeftButton());
+        WriteJoystickButton(w, "right", joystick->RightButton());
+        WriteJoystickButton(w, "trash", joystick->DeleteButton());
+    }
+    Key(w, "leftButtonDown");
+    w.Bool(Designer::TouchJoystick::LeftButtonDown);
+    Key(w, "leftButtonLongHold");
+    w.Bool(Designer::TouchJoystick::LeftButtonLongHold);
+    Key(w, "rightButtonDown");
+    w.Bool(Designer::TouchJoystick::RightButtonDown);
+    Key(w, "trashButtonEnter");
+    w.Bool(Designer::TouchJoystick::TrashButtonEnter);
+    w.EndObject();
+
+    namespace Tutorial = UI::DesignerWindowComponent;
+    Key(w, "tutorial");
+    w.StartObject();
+    if (auto* tutorial = window ? window->FindPanel<Tutorial::TutorialPanel>() : nullptr) {
+        Key(w, "active");
+        w.Bool(tutorial->IsTutorialActive());
+        Key(w, "index");
+        w.Int(tutorial->Index());
+        Key(w, "label");
+        const int index = tutorial->Index();
+        String(w, index >= 0 && index < Tutorial::TUTORIAL_STEP_COUNT
+                      ? Tutorial::TutorialLabel(static_cast<Tutorial::TutorialType>(index))
+                      : std::string_view());
+        Key(w, "isAppearance");
+        w.Bool(tutorial->IsAppearance);
+        Key(w, "isExtrude");
+        w.Bool(tutorial->IsExtrude);
+    }
+    w.EndObject();
+
+    Key(w, "video");
+    w.StartObject();
+    Key(w, "minimized");
+    w.Bool(Controller::VideoController::IsMinimized());
+    Key(w, "savedTime");
+    w.Double(Controller::VideoController::CurrentTime());
+    Key(w, "address");
+    String(w, Controller::VideoController::VideoAddress());
+    if (auto* player = host.FindObjectOfType<Platform::VideoPlayer>(true)) {
+        Key(w, "shown");
+        w.Bool(player->Object().ActiveInHierarchy());
+        Key(w, "playing");
+        w.Bool(player->IsPlaying());
+        Key(w, "time");
+        w.Double(player->Time());
+        Key(w, "startSecond");
+        w.Double(player->StartSecond);
+    }
+    w.EndObject();
+
+    Key(w, "webView");
+    w.StartObject();
+    if (auto* web = window ? window->FindPanel<UI::WebViewPanel>() : nullptr) {
+        Key(w, "shown");
+        w.Bool(web->RootEnabled());
+        Key(w, "title");
+        String(w, web->Title());
+        Key(w, "address");
+        String(w, web->Address());
+    }
+    w.EndObject();
+
+    Key(w, "touchEffects");
+    w.StartObject();
+    Key(w, "enabled");
+    w.Bool(App::AppConfig::TouchesEffect);
+    Key(w, "markers");
+    w.Uint64(host.FindObjectsOfType<UI::TouchEffect>().size());
+    w.EndObject();
 }
 
 const char* KindOf(const Figures::FigureActor& figure) {
@@ -215,6 +323,8 @@ void WriteState(W& w, const std::vector<std::string>& log) {
             w.EndObject();
         }
     w.EndArray();
+
+    WriteWindow(w, host);
 
     Key(w, "panels");
     w.StartArray();

@@ -13,6 +13,8 @@
 
 #include "figures/FigureColors.h"
 #include "platform/render/RgbaImage.h"
+#include "app/PrefStorage.h"
+#include "platform/host/Preferences.h"
 
 namespace Kelvo3D::Desktop {
 namespace {
@@ -33,6 +35,11 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(_folder);
         fs::create_directories(_folder);
+        // A returning user: a first run would open with the tutorial prompt over the scene.
+        Platform::Preferences preferences(_folder / "preferences.json");
+        preferences.SetInt(App::PrefStorage::TUTORIAL_OPENED_KEY, 1);
+        preferences.SetInt(App::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY, 0);
+        preferences.Save();
     }
     void TearDown() override {
         if (!_folder.empty()) fs::remove_all(_folder);

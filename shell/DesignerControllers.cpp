@@ -1,0 +1,46 @@
+#include "shell/DesignerControllers.h"
+
+#include "app/UiManager.h"
+#include "designer/TouchJoystick.h"
+#include "ui/controllers/DesignerSceneController.h"
+#include "ui/controllers/FiguresController.h"
+#include "ui/designer_window/DesignerPanels.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/joystick/TouchJoystickPart.h"
+#include "ui/touch_effects/TouchEffectsPart.h"
+#include "ui/tutorial/TutorialPart.h"
+#include "ui/video/VideoController.h"
+#include "ui/video/VideoPart.h"
+#include "ui/webview/WebViewPanel.h"
+
+namespace Kelvo3D::Shell {
+
+DesignerControllers::DesignerControllers() = default;
+DesignerControllers::~DesignerControllers() = default;
+
+void DesignerControllers::Create(const std::optional<Document::KelvoScene>& scene) {
+    // Buttons held when the last Designer closed are not held in this one.
+    Designer::TouchJoystick::Reset();
+    _scene = std::make_unique<Controller::DesignerSceneController>();
+    _figures = std::make_unique<Controller::FiguresController>(scene);
+    _video = std::make_unique<Controller::VideoController>(App::UiManager::Get<UI::DesignerWindow>());
+}
+
+void DesignerControllers::OnDestroy() {
+    _video.reset();
+    _figures.reset();
+    _scene.reset();
+}
+
+void RegisterDesignerWindow() {
+    UI::DesignerWindow::ClearParts();
+    UI::AddDesignerPanelsPart();
+    UI::AddTouchJoystickPart();
+    UI::AddTutorialPart();
+    UI::AddVideoPart();
+    UI::AddWebViewPart();
+    UI::AddTouchEffectsPart();
+    UI::DesignerWindow::RegisterResource();
+}
+
+}  // namespace Kelvo3D::Shell

@@ -1,0 +1,47 @@
+#pragma once
+// The Designer's controllers for one opened scene: the scene controller (header, group, guide,
+// tutorial, pop-up), the figures controller (manager ↔ panels) and the video controller. They
+// are made when the Designer's initialiser opens a scene and end with the scene, as a
+// component of the initialiser's object.
+
+#include <memory>
+#include <optional>
+
+#include "document/KelvoScene.h"
+#include "platform/host/Component.h"
+
+namespace Kelvo3D::Controller {
+class DesignerSceneController;
+class FiguresController;
+class VideoController;
+}  // namespace Kelvo3D::Controller
+
+namespace Kelvo3D::Shell {
+
+class DesignerControllers : public Platform::Component {
+public:
+    DesignerControllers();
+    ~DesignerControllers() override;
+
+    // Makes the controllers in the order the Designer needs them: the scene controller first
+    // (it applies the tutorial preferences), then the figures controller, which opens the
+    // document, then the video controller.
+    void Create(const std::optional<Document::KelvoScene>& scene);
+
+    Controller::FiguresController* Figures() const { return _figures.get(); }
+    Controller::DesignerSceneController* Scene() const { return _scene.get(); }
+
+protected:
+    // Before the panels go: the controllers' subscriptions end while their sources still exist.
+    void OnDestroy() override;
+
+private:
+    std::unique_ptr<Controller::DesignerSceneController> _scene;
+    std::unique_ptr<Controller::FiguresController> _figures;
+    std::unique_ptr<Controller::VideoController> _video;
+};
+
+// Adds every part of the Designer window to this host run and registers its resource.
+void RegisterDesignerWindow();
+
+}  // namespace Kelvo3D::Shell

@@ -1,0 +1,107 @@
+#pragma once
+// A Designer window with only its own panels, in a host whose data folder holds a catalogue the
+// test chooses, on a 1080 × 1920 screen (canvas units are pixels, so points read as written).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/ModalWindow.h"
+#include "app/UiManager.h"
+#include "figures/FigureMaterials.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/Screen.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiDriver.h"
+#include "ui/designer_window/DesignerPanels.h"
+#include "ui/designer_window/DesignerWindow.h"
+
+namespace Kelvo3D::UI::Testing {
+
+// Colours first in the file on purpose: the palette must not depend on the file's order.
+inline constexpr const char* SMALL_CATALOGUE = R"({
+  "materials": [
+    { "id": 5, "material": "Wood", "use": true },
+    { "id": 0, "material": "Brick", "use": false },
+    { "id": 4, "material": "Water", "use": true }
+  ],
+  "colors": [
+    { "id": 103, "color": "#43A047", "use": true },
+    { "id": 101, "color": "#FB8C00", "use": false },
+    { "id": 100, "color": "#E53935", "use": true }
+  ]
+})";
+
+class DesignerPanelsFixture : public ::testing::Test {
+protected:
+    static constexpr double FRAME = 1.0 / 60.0;
+
+    explicit DesignerPanelsFixture(const std::string& catalogue = SMALL_CATALOGUE, int width = 1080, int height = 1920) {
+        unsetenv("KELVO_DATA_DIR");
+        Platform::Log::SetConsoleEnabled(false);
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-panels-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        _folder = pattern;
+        fs::create_directories(_folder / "Data");
+        std::ofstream(_folder / "Data" / "FigureMaterials.json", std::ios::binary) << catalogue;
+        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        Platform::Screen::SetSize(width, height);
+        auto materials = Figures::FigureMaterials::Initialize();
+        for (int i = 0; i < 10 && !materials.IsDone(); ++i) Tick();
+        if (!Figures::FigureMaterials::IsInitialized()) throw std::runtime_error("catalogue did not build");
+        App::RegisterModalWindowResource();
+        AddDesignerPanelsPart();
+    }
+    ~DesignerPanelsFixture() override {
+        _host.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+
+    // Makes the window (after any change a test made to the resources) and runs a frame.
+    DesignerWindow& Window() {
+        if (!_window) {
+            DesignerWindow::RegisterResource();
+            _window = &App::UiManager::Get<DesignerWindow>();
+            Tick();
+        }
+        return *_window;
+    }
+    template <typename P>
+    P& Panel() {
+        return Window().Panel<P>();
+    }
+
+    void Tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) _host->Tick(FRAME);
+    }
+    void Wait(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
+    }
+
+    static std::string Path(const std::string& below) { return "MainWindow/" + below; }
+    static bool Visible(const std::string& below) {
+        Platform::SceneObject* object = Platform::FindWidget(Path(below));
+        return object && object->ActiveInHierarchy();
+    }
+    static Platform::Vector3 CentreOf(const std::string& below) {
+        return Platform::Vector3(Platform::UiDriver::PressPoint(Path(below)), 0.0f);
+    }
+    static void Click(const std::string& below) { Platform::UiDriver::Click(Path(below)); }
+
+    Platform::CapturingLogSink _log;
+
+private:
+    std::filesystem::path _folder;
+    std::unique_ptr<Platform::Host> _host;
+    DesignerWindow* _window = nullptr;
+};
+
+}  // namespace Kelvo3D::UI::Testing

@@ -1,0 +1,192 @@
+#include "ui/controllers/FiguresController.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "app/AppWindows.h"
+#include "app/UiManager.h"
+#include "designer/FiguresManager.h"
+#include "figures/FigureActor.h"
+#include "figures/FigureMaterials.h"
+#include "platform/host/Host.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/designer_window/FigureActorPanel.h"
+#include "ui/designer_window/GroupPanel.h"
+#include "ui/designer_window/SurfaceScanningPanel.h"
+#include "ui/joystick/TouchJoystickPanel.h"
+#include "ui/tutorial/TutorialPanel.h"
+
+namespace Kelvo3D::Controller {
+
+using Designer::FiguresActionType;
+using UI::DesignerWindowComponent::TutorialPanel;
+using UI::DesignerWindowComponent::TutorialType;
+
+namespace {
+
+// The panels are the window's; a window or panel gone with its scene is simply not updated.
+template <typename P>
+P* PanelOf(const Platform::Ref<UI::DesignerWindow>& window) {
+    UI::DesignerWindow* w = window.Get();
+    return w ? w->FindPanel<P>() : nullptr;
+}
+
+void CompleteTutorialPart(const Platform::Ref<UI::DesignerWindow>& window, TutorialType type) {
+    if (auto* tutorial = PanelOf<TutorialPanel>(window)) tutorial->CheckPartComplete(type);
+}
+
+}  // namespace
+
+FiguresController::FiguresController(const std::optional<Document::KelvoScene>& kelvoScene) {
+    _designerWindow = &App::UiManager::Get<UI::DesignerWindow>();
+    _figuresManager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(true);
+    Subscribe();
+    if (auto* manager = _figuresManager.Get()) manager->InitKelvoScene(kelvoScene);
+    HandleAction(FiguresActionType::SurfaceFinding);
+}
+
+void FiguresController::Subscribe() {
+    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) {
+        _subscriptions.push_back(panel->OnCreatePrimitiveActor.SubscribeScoped([this](Document::KelvoPrimitiveType type, Platform::Vector3 position) {
+                                        HandleCreatePrimitiveActor(type, position);
+                                    }));
+        _subscriptions.push_back(panel->OnMaterial.SubscribeScoped([this](Document::KelvoMaterialType type, Platform::Vector3 position) {
+                                        HandleMaterial(type, position);
+                                    }));
+    }
+    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) {
+        _subscriptions.push_back(joystick->OnApplyEditMode.SubscribeScoped([this] { HandleApplyEditMode(); }));
+        _subscriptions.push_back(joystick->OnCancelEditMode.SubscribeScoped([this] { HandleCancelEditMode(); }));
+    }
+    Designer::FiguresManager* manager = _figuresManager.Get();
+    if (!manager) return;
+    _subscriptions.push_back(manager->OnAction.SubscribeScoped([this](FiguresActionType action) { HandleAction(action); }));
+    auto tutorialStep = [this](TutorialType type) {
+        return [this, type] { CompleteTutorialPart(_designerWindow, type); };
+    };
+    auto stepAndJoystick = [this](TutorialType type) {
+        return [this, type] {
+            CompleteTutorialPart(_designerWindow, type);
+            SetJoystickActiveByFigures();
+        };
+    };
+    _subscriptions.push_back(manager->OnUndo.SubscribeScoped(stepAndJoystick(TutorialType::Undo)));
+    _subscriptions.push_back(manager->OnRedo.SubscribeScoped(stepAndJoystick(TutorialType::Redo)));
+    _subscriptions.push_back(manager->OnScale.SubscribeScoped(tutorialStep(TutorialType::Scale)));
+    _subscriptions.push_back(manager->OnDuplicate.SubscribeScoped(tutorialStep(TutorialType::Duplicate)));
+    _subscriptions.push_back(manager->OnDelete.SubscribeScoped(stepAndJoystick(TutorialType::Erase)));
+    _subscriptions.push_back(manager->OnExtrude.SubscribeScoped([this] {
+        if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow)) tutorial->IsExtrude = true;
+    }));
+    _subscriptions.push_back(manager->OnSetTransformMode.SubscribeScoped([] { App::UiManager::FlipPanel().SetActive(false); }));
+    _subscriptions.push_back(manager->OnCreateSketch.SubscribeScoped(tutorialStep(TutorialType::Draw)));
+    _subscriptions.push_back(manager->OnRelocate.SubscribeScoped(tutorialStep(TutorialType::Relocate)));
+    _subscriptions.push_back(manager->OnRotate.SubscribeScoped(tutorialStep(TutorialType::Rotate)));
+    _subscriptions.push_back(manager->OnInit.SubscribeScoped([this] { SetJoystickActiveByFigures(); }));
+}
+
+void FiguresController::HandleAction(FiguresActionType actionType) {
+    auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow);
+    auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow);
+    auto* group = PanelOf<UI::GroupPanel>(_designerWindow);
+    switch (actionType) {
+        case FiguresActionType::TransformMode:
+            HandleApplyEditMode();
+            return;
+        case FiguresActionType::EditMode: {
+            if (panel) panel->SetEditMode();
+            Designer::FiguresManager* manager = _figuresManager.Get();
+            if (panel && manager && manager->CurrentFigure())
+                panel->SelectMaterialSwatch(manager->CurrentFigure()->MaterialType);
+            if (joystick) joystick->SetEditView();
+            if (manager) manager->CreateFigureSnapshot();
+            return;
+        }
+        case FiguresActionType::Dragging:
+            if (panel) panel->SetDragMode();
+            if (group) group->SetActive(false, false);
+            if (joystick) joystick->SetDragView(true);
+            CompleteTutorialPart(_designerWindow, TutorialType::Move);
+            return;
+        case FiguresActionType::Lifting:
+            if (panel) panel->SetLiftMode();
+            if (joystick) joystick->SetLiftView();
+            CompleteTutorialPart(_designerWindow, TutorialType::Lift);
+            return;
+        case FiguresActionType::Rotation:
+            if (panel) panel->SetRotationMode();
+            if (group) group->SetActive(false, false);
+            if (joystick) joystick->SetRotationView();
+            return;
+        case FiguresActionType::SurfaceFinding:
+            if (auto* scanning = PanelOf<UI::SurfaceScanningPanel>(_designerWindow)) scanning->ShowSearchSurfaceView();
+            return;
+        case FiguresActionType::SurfaceLosing:
+            if (auto* scanning = PanelOf<UI::SurfaceScanningPanel>(_designerWindow)) scanning->ShowSurfaceFoundView();
+            return;
+        case FiguresActionType::MultipleSelection:
+            if (joystick) joystick->SetSelectionView();
+            CompleteTutorialPart(_designerWindow, TutorialType::BoxSelect);
+            return;
+        case FiguresActionType::Deselection:
+            if (joystick) joystick->SetDeselectionView();
+            return;
+        case FiguresActionType::GroupSelection:
+        case FiguresActionType::SingleSelection:
+            if (joystick) joystick->SetSelectionView();
+            return;
+    }
+    throw std::out_of_range("actionType: " + std::to_string(static_cast<int>(actionType)) +
+                            " is not a figures action");
+}
+
+void FiguresController::HandleApplyEditMode() {
+    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) panel->SetTransformMode();
+    Designer::FiguresManager* manager = _figuresManager.Get();
+    if (manager) manager->SetTransformMode();
+    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) {
+        if (manager && manager->HasSelectedFigures())
+            joystick->SetSelectionView();
+        else
+            joystick->SetDeselectionView();
+    }
+    if (!IsTutorialActive()) return;
+    auto* tutorial = PanelOf<TutorialPanel>(_designerWindow);
+    if (tutorial->IsAppearance) tutorial->CheckPartComplete(TutorialType::Appearance);
+    if (tutorial->IsExtrude) tutorial->CheckPartComplete(TutorialType::Extrude);
+}
+
+void FiguresController::HandleCancelEditMode() {
+    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) panel->SetTransformMode();
+    Designer::FiguresManager* manager = _figuresManager.Get();
+    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow))
+        joystick->SetTransformView(manager && manager->HasSelectedFigures());
+    if (manager) manager->LoadFigureSnapshot();
+}
+
+void FiguresController::HandleCreatePrimitiveActor(Document::KelvoPrimitiveType type, Platform::Vector3) {
+    if (auto* manager = _figuresManager.Get()) manager->CreatePrimitive(type);
+    if (auto* group = PanelOf<UI::GroupPanel>(_designerWindow)) group->SetActive(false, false);
+    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) joystick->SetActive(true);
+    CompleteTutorialPart(_designerWindow, TutorialType::Create);
+}
+
+void FiguresController::HandleMaterial(Document::KelvoMaterialType materialType, Platform::Vector3) {
+    std::shared_ptr<Platform::Material> material;
+    if (!Figures::FigureMaterials::TryGetMaterial(materialType, material)) return;
+    if (auto* manager = _figuresManager.Get()) manager->SetMaterial(materialType, std::move(material));
+    if (IsTutorialActive()) PanelOf<TutorialPanel>(_designerWindow)->IsAppearance = true;
+}
+
+void FiguresController::SetJoystickActiveByFigures() {
+    Designer::FiguresManager* manager = _figuresManager.Get();
+    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow))
+        joystick->SetActive(manager && manager->HasAnyFigure());
+}
+
+bool FiguresController::IsTutorialActive() const {
+    auto* tutorial = PanelOf<TutorialPanel>(_designerWindow);
+    return tutorial && tutorial->IsTutorialActive();
+}
+
+}  // namespace Kelvo3D::Controller
