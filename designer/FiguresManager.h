@@ -234,6 +234,8 @@ private:
     bool _isHoverOnTrashButton = false;
     // A lift gesture moved the selection: its end returns the panels to the transform views.
     bool _isLiftingSelection = false;
+    // The relocation let go of a selection, to be reported when it ends.
+    bool _isRelocationDeselected = false;
 
     // Where the history stood when Edit was entered, and how the history moved since: records
     // (CurrentIndex) plus redos minus undos is how far a cancel has to walk back.

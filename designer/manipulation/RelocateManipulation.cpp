@@ -4,6 +4,8 @@
 // follows the tracker's estimated surface under the screen centre until a button is let go.
 // Only where this device shows the scene changes: nothing is recorded and nothing is sent.
 
+#include <utility>
+
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/Raycaster.h"
 
@@ -14,7 +16,10 @@ using Platform::Vector3;
 void FiguresManager::ContinueRelocation() {
     if (!_isDraggingAllFigures) {
         if (!HasAnyFigure()) return;
-        DeselectAllFigures(true);
+        // Reported when the relocation ends: the panels answer a deselection by hiding the
+        // joystick, which would let go of the very buttons that hold the relocation.
+        _isRelocationDeselected = HasSelectedFigures();
+        DeselectAllFigures(false);
         _storage->SetRoot(_localPlayerId);
         _isProcessARPlaneRaycasting = true;
         if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->ResetPlaneDetection();
@@ -34,8 +39,9 @@ void FiguresManager::StopRelocation() {
     }
     _storage->ClearRoot();
     SetTransformMode();
-    OnRelocate.Raise();
     _isDraggingAllFigures = false;
+    if (std::exchange(_isRelocationDeselected, false)) OnAction.Raise(FiguresActionType::Deselection);
+    OnRelocate.Raise();
 }
 
 }  // namespace Kelvo3D::Designer

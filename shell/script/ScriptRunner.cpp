@@ -66,8 +66,10 @@ constexpr const char* PRIMITIVE_BUTTONS = "MainWindow/FigureActor/PrimitiveButto
 constexpr const char* JOYSTICK_LEFT = "MainWindow/TouchJoystick/BtnLeft";
 constexpr const char* JOYSTICK_RIGHT = "MainWindow/TouchJoystick/BtnRight";
 constexpr const char* GROUP_BUTTON = "MainWindow/GroupPanel/BtnGroup";
-// The joystick is pressed with a pointer of its own, so a finger on the scene can drag meanwhile.
-constexpr int JOYSTICK_POINTER = 9;
+// Each joystick button is pressed with a pointer of its own, so both can be held while a finger
+// on the scene drags.
+constexpr int JOYSTICK_LEFT_POINTER = 9;
+constexpr int JOYSTICK_RIGHT_POINTER = 8;
 
 std::filesystem::path TemporaryFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -389,10 +391,11 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         if (button <= 1) {
             // The real buttons: their roles decide what a press means.
             const char* path = button == 0 ? JOYSTICK_LEFT : JOYSTICK_RIGHT;
+            const int pointer = button == 0 ? JOYSTICK_LEFT_POINTER : JOYSTICK_RIGHT_POINTER;
             if (down)
-                Platform::UiDriver::Press(path, JOYSTICK_POINTER);
+                Platform::UiDriver::Press(path, pointer);
             else
-                Platform::UiDriver::Release(path, JOYSTICK_POINTER);
+                Platform::UiDriver::Release(path, pointer);
         } else if (button == 2) {
             // Stand-ins for a finger over the trash and for the 2 s hold; scripts that want the
             // real ones move a finger onto the trash (move-to) and wait with the left button held.

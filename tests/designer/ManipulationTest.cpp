@@ -322,5 +322,22 @@ TEST_F(ManipulationTest, RelocationMovesTheWholeSceneRecordsNothingAndEndsOnce) 
     EXPECT_EQ(a.GetTransform().Parent(), nullptr) << "figures are let go where they now stand";
 }
 
+TEST_F(ManipulationTest, RelocationReportsTheDeselectionItMadeOnlyWhenItEnds) {
+    LookAtFloor();
+    auto& a = Place({0, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    TakeActions();
+    TouchJoystick::LeftButtonLongHold = true;
+    TouchJoystick::RightButtonDown = true;
+    Frames(30);
+    ASSERT_TRUE(_manager->IsDraggingAllFigures());
+    EXPECT_FALSE(_manager->HasSelectedFigures());
+    EXPECT_THAT(TakeActions(), ::testing::Not(::testing::Contains(FiguresActionType::Deselection)))
+        << "the joystick must stay up while its buttons hold the relocation";
+    TouchJoystick::LeftButtonLongHold = false;
+    Frames(2);
+    EXPECT_THAT(TakeActions(), ::testing::Contains(FiguresActionType::Deselection));
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Designer::Testing

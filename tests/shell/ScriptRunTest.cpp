@@ -316,6 +316,18 @@ TEST_F(ScriptRunTest, GizmoShowcasePassesItsOwnChecks) {
     EXPECT_TRUE(fs::exists(_folder / "gizmo.png"));
 }
 
+// The basic tutorial, scripted from a first visit's prompt to "Congrats!": every one of its
+// sixteen steps completed by doing it in the scene.
+TEST_F(ScriptRunTest, TutorialShowcaseCompletesEveryStepByItsAction) {
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the Draw step reads the camera";
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "tutorial.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const std::string state = ReadText(_folder / "tutorial-state.json");
+    EXPECT_THAT(state, HasSubstr("\"active\": false"));
+    EXPECT_THAT(state, HasSubstr("\"index\": 16"));
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;

@@ -15,8 +15,16 @@ using Platform::Ref;
 using Platform::Task;
 
 void TouchJoystickButton::SetJoystickType(TouchJoystickType type) {
+    // A switch left on when the button stops being a switch would keep the gizmo wanted for the
+    // next selection, and that selection's first press would turn it off instead of on.
+    const bool switchLeftOn = _joystickType == TouchJoystickType::Rotate && type != TouchJoystickType::Rotate &&
+                              _rotateState;
     _joystickType = type;
     ShowIcon(type);
+    if (switchLeftOn) {
+        _rotateState = false;
+        OnDownOrUp.Raise(TouchJoystickType::Rotate, false);
+    }
 }
 
 void TouchJoystickButton::SetIcons(std::vector<IconData> icons) {

@@ -184,6 +184,20 @@ TEST_F(TouchJoystickTest, RightButtonTogglesTheGizmoOnPressAndItsReleaseChangesN
     EXPECT_EQ(applies, 0);
 }
 
+TEST_F(TouchJoystickTest, AGizmoSwitchedOnIsSwitchedOffWhenTheSelectionGoes) {
+    panel->SetSelectionView();
+    UiDriver::Press(RIGHT);
+    UiDriver::Release(RIGHT);
+    ASSERT_TRUE(TouchJoystick::RightButtonDown);
+    panel->SetDeselectionView();
+    EXPECT_FALSE(TouchJoystick::RightButtonDown) << "no gizmo waiting for the next selection";
+    panel->SetSelectionView();
+    UiDriver::Press(RIGHT);
+    EXPECT_TRUE(TouchJoystick::RightButtonDown) << "the next selection's first press turns it on";
+    EXPECT_TRUE(panel->RightButton().RotateState());
+    EXPECT_EQ(applies, 0);
+}
+
 TEST_F(TouchJoystickTest, LongHoldNeedsTwoSecondsOfPressAndTheReleaseClearsBothFlags) {
     panel->SetSelectionView();
     UiDriver::Press(LEFT);
