@@ -10,7 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/AppConfig.h"
+#include "app/ModalWindow.h"
 #include "app/PrefStorage.h"
+#include "app/UiManager.h"
 #include "app/ScenesManager.h"
 #include "app/SceneInitializers.h"
 #include "app/StartupServices.h"
@@ -172,7 +175,11 @@ struct ScriptRunner::Impl {
     int Frames = 0;
     std::string SceneId;
     std::string SceneName;
+    // What the user confirmed in the last `dialog`, empty before any.
+    std::string DialogAnswer;
     const ScriptCommand* Command = nullptr;
+
+    ScriptState::ScriptValues Values() const { return {{"dialogAnswer", DialogAnswer}}; }
 
     Impl(Platform::Host& host, ScriptRunOptions options) : Host(host), Options(std::move(options)) {
         Platform::Log::AddSink(&Log);
@@ -503,6 +510,33 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "type") {
         Platform::UiDriver::Type(c.Text(0), c.Text(1));
         Step(1);
+    } else if (name == "dialog") {
+        // A question with a text field, in the application's one dialog: what the user types and
+        // confirms becomes script.dialogAnswer; cancelling leaves it "(cancelled)".
+        App::ModalWindowSettings settings;
+        settings.HeaderText = c.Text(0);
+        settings.InputField = App::InputFieldSettings{.PlaceHolderText = c.Text(1)};
+        settings.ApplyBtn = App::ButtonSettings{.Text = "OK",
+                                                .Action =
+                                                    [this] {
+                                                        auto& modal = App::UiManager::Get<App::ModalWindow>();
+                                                        DialogAnswer = modal.GetInputFieldText();
+                                                        modal.CloseWindow();
+                                                    },
+                                                .Style = App::ButtonStyleType::Type1};
+        settings.CancelBtn = App::ButtonSettings{.Text = "Cancel",
+                                                 .Action =
+                                                     [this] {
+                                                         DialogAnswer = "(cancelled)";
+                                                         App::UiManager::Get<App::ModalWindow>().CloseWindow();
+                                                     },
+                                                 .Style = App::ButtonStyleType::Type2};
+        App::UiManager::Get<App::ModalWindow>().Create(std::move(settings));
+        Step(2);
+    } else if (name == "touches") {
+        // The designer menu's "Show Touches" / "Hide Touches" entry.
+        App::AppConfig::TouchesEffect = c.Int(0) == 1;
+        Step(1);
     } else if (name == "fresh-install") {
         // As on a first run: no tutorial seen, the prompt offered at the next Designer opening.
         Platform::Preferences& store = Platform::Host::Current().GetPreferences();
@@ -560,10 +594,10 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         Wrote(path);
     } else if (name == "state") {
         const std::filesystem::path path = Output(c.Text(0));
-        WriteFileAtomically(path, ScriptState::Capture(Log.Take(true), true) + "\n");
+        WriteFileAtomically(path, ScriptState::Capture(Log.Take(true), true, Values()) + "\n");
         Wrote(path);
     } else if (name == "expect") {
-        const std::string why = ScriptState::Check(ScriptState::Capture(Log.Take(false), false), c.Text(0), c.Text(1));
+        const std::string why = ScriptState::Check(ScriptState::Capture(Log.Take(false), false, Values()), c.Text(0), c.Text(1));
         if (!why.empty()) throw ScriptError(c.Line, "expect " + c.Text(0) + ": " + why);
     } else if (name == "add-primitive") {
         auto& manager = RequireDesigner();

@@ -26,9 +26,12 @@
 #include "platform/host/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
 #include "app/AppConfig.h"
+#include "app/ModalWindow.h"
+#include "platform/ui/Text.h"
 #include "designer/TouchJoystick.h"
 #include "platform/video/VideoPlayer.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/designer_window/HeaderPanel.h"
 #include "ui/joystick/JoystickDeleteButton.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickType.h"
@@ -96,6 +99,19 @@ void WriteWindow(W& w, Platform::Host& host) {
     w.Bool(Designer::TouchJoystick::TrashButtonEnter);
     w.EndObject();
 
+    Key(w, "header");
+    w.StartObject();
+    if (auto* header = window ? window->FindPanel<UI::HeaderPanel>() : nullptr) {
+        const auto& parts = header->GetParts();
+        Key(w, "continueVideoShown");
+        w.Bool(parts.BtnContinueVideo && parts.BtnContinueVideo->Object().ActiveInHierarchy());
+        Key(w, "angle");
+        String(w, parts.TxtAngle ? parts.TxtAngle->Content : std::string());
+        Key(w, "pulsing");
+        w.Bool(header->IsPulsing());
+    }
+    w.EndObject();
+
     namespace Tutorial = UI::DesignerWindowComponent;
     Key(w, "tutorial");
     w.StartObject();
@@ -154,6 +170,32 @@ void WriteWindow(W& w, Platform::Host& host) {
     w.Bool(App::AppConfig::TouchesEffect);
     Key(w, "markers");
     w.Uint64(host.FindObjectsOfType<UI::TouchEffect>().size());
+    w.EndObject();
+}
+
+// The one dialog as the user sees it: shown or not, its texts and what is typed in its field.
+template <typename W>
+void WriteDialog(W& w) {
+    Key(w, "dialog");
+    w.StartObject();
+    auto* modal = Platform::Host::Current().FindObjectOfType<App::ModalWindow>(true);
+    Key(w, "shown");
+    w.Bool(modal && modal->RootEnabled());
+    if (modal && modal->RootEnabled()) {
+        const App::ModalWindowParts& parts = modal->Parts();
+        Key(w, "header");
+        String(w, parts.Header ? parts.Header->Content : std::string());
+        Key(w, "body");
+        String(w, parts.Body && parts.Body->Object().ActiveSelf() ? parts.Body->Content : std::string());
+        Key(w, "input");
+        String(w, parts.InputField && parts.InputField->Object().ActiveSelf() ? parts.InputField->GetText()
+                                                                                : std::string());
+        for (auto [key, button] : {std::pair{"button1", parts.Apply.Get()}, std::pair{"button2", parts.Cancel.Get()}}) {
+            Key(w, key);
+            String(w, button && button->Object().ActiveSelf() && button->Label() ? button->Label()->Content
+                                                                                 : std::string());
+        }
+    }
     w.EndObject();
 }
 
@@ -231,7 +273,7 @@ void WriteFigure(W& w, Figures::FigureActor& figure) {
 }
 
 template <typename W>
-void WriteState(W& w, const std::vector<std::string>& log) {
+void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::ScriptValues& script) {
     Platform::Host& host = Platform::Host::Current();
     w.StartObject();
 
@@ -333,6 +375,15 @@ void WriteState(W& w, const std::vector<std::string>& log) {
             String(w, panel->Object().Name());
     w.EndArray();
 
+    WriteDialog(w);
+    Key(w, "script");
+    w.StartObject();
+    for (const auto& [key, value] : script) {
+        Key(w, key);
+        String(w, value);
+    }
+    w.EndObject();
+
     Key(w, "log");
     w.StartArray();
     for (const auto& line : log) String(w, line);
@@ -366,15 +417,15 @@ std::optional<std::size_t> ParseIndex(std::string_view text) {
 
 }  // namespace
 
-std::string ScriptState::Capture(const std::vector<std::string>& log, bool pretty) {
+std::string ScriptState::Capture(const std::vector<std::string>& log, bool pretty, const ScriptValues& script) {
     rapidjson::StringBuffer buffer;
     if (pretty) {
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
         writer.SetIndent(' ', 2);
-        WriteState(writer, log);
+        WriteState(writer, log, script);
     } else {
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        WriteState(writer, log);
+        WriteState(writer, log, script);
     }
     return std::string(buffer.GetString(), buffer.GetSize());
 }

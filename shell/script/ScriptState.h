@@ -1,8 +1,9 @@
 #pragma once
 // What a headless run can observe of the application, as one JSON object: the loaded scenes,
 // the designer's mode, selection and history, every figure with its world transform, mesh size
-// and bounds, the per-player containers, the detected AR planes, the panels shown and the log
-// lines since the previous capture. `state FILE` writes it; `expect PATH VALUE` reads a dotted
+// and bounds, the per-player containers, the detected AR planes, the panels shown, the Designer
+// window (joystick roles and flags, tutorial step, video, web view, touch markers), the dialog
+// and the log lines since the previous capture. `state FILE` writes it; `expect PATH VALUE` reads a dotted
 // path into it (`figures.0.primitiveType`, `figures.length`).
 //
 // The keys a later part of the application needs are added here; the existing ones keep their
@@ -10,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Kelvo3D::Shell {
@@ -18,8 +20,11 @@ class ScriptState {
 public:
     static constexpr double NUMBER_TOLERANCE = 1e-4;
 
+    // Values only the running script knows (the last dialog answer...), written under "script".
+    using ScriptValues = std::vector<std::pair<std::string, std::string>>;
+
     // The state of the current host. `log` goes under "log" as it is.
-    static std::string Capture(const std::vector<std::string>& log, bool pretty);
+    static std::string Capture(const std::vector<std::string>& log, bool pretty, const ScriptValues& script = {});
 
     // Empty when the value at `path` in `json` equals `expected`, else why not. Numbers are
     // compared within NUMBER_TOLERANCE, strings exactly, booleans as true/false, null as null;

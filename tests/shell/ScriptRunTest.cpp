@@ -328,6 +328,18 @@ TEST_F(ScriptRunTest, TutorialShowcaseCompletesEveryStepByItsAction) {
     EXPECT_THAT(state, HasSubstr("\"index\": 16"));
 }
 
+// The window's other panels, scripted: a dialog answered by typing, the help pop-up's web page,
+// the video minimised and continued at the second it stopped, touch markers.
+TEST_F(ScriptRunTest, WindowShowcasePassesItsOwnChecks) {
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
+    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "window.kelvo";
+    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    const std::string state = ReadText(_folder / "window-state.json");
+    EXPECT_THAT(state, HasSubstr("\"dialogAnswer\": \"(cancelled)\""));
+    EXPECT_THAT(state, HasSubstr("t=3"));
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;
@@ -350,7 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "line 3: create: nothing was created"},
                       PanelFault{"UnknownMaterial", "new-scene\nmaterial blue\n", "must be one of brick"},
                       PanelFault{"UnknownJoystickButton", "joystick middle down\n", "must be one of left"},
-                      PanelFault{"MaterialWithoutAFigure", "new-scene\nmaterial wood\n", "no current figure"}),
+                      PanelFault{"MaterialWithoutAFigure", "new-scene\nmaterial wood\n", "no current figure"},
+                      PanelFault{"GroupWithoutASelection", "new-scene\ngroup\n", "line 2: group: the group button is not shown"},
+                      PanelFault{"MoveToWithoutAFinger", "new-scene\nmove-to 0 MainWindow/Header/BtnOpenMenu\n",
+                                 "line 2: move-to: finger 0 is not down"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
