@@ -1,5 +1,7 @@
 #include "designer/FiguresManager.h"
 
+#include "designer/PreviewRenderer.h"
+
 #include "figures/ContourBuilder.h"
 
 // Sections:
@@ -55,6 +57,7 @@ void FiguresManager::FindSceneComponents() {
     if (!_rotationGizmo) _rotationGizmo = host.FindObjectOfType<RotationGizmo>(true);
     if (!_selectionBox) _selectionBox = host.FindObjectOfType<SelectionBox>(true);
     if (!_arPlaneManagerWrapper) _arPlaneManagerWrapper = host.FindObjectOfType<ARPlaneManagerWrapper>(true);
+    if (!_previewRenderer) _previewRenderer = host.FindObjectOfType<PreviewRenderer>(true);
     if (_rotationGizmo && _gestures) _rotationGizmo->SetGestures(_gestures.Get());
 }
 
@@ -493,6 +496,15 @@ void FiguresManager::DeselectAllFigures(bool isCallAction) {
 bool FiguresManager::HasSelectedFigures() const { return _storage && _storage->HasSelected(_localPlayerId); }
 
 bool FiguresManager::HasAnyFigure() const { return _storage && _storage->HasAnyFigure(); }
+
+std::optional<std::vector<std::uint8_t>> FiguresManager::RenderPreviewImage() {
+    Platform::Bounds bounds;
+    if (!_storage || !_storage->TryGetEntireBounds(bounds)) return std::nullopt;
+    FindSceneComponents();
+    PreviewRenderer* renderer = _previewRenderer.Get();
+    if (!renderer) return std::nullopt;
+    return renderer->Render(bounds);
+}
 
 std::vector<Figures::FigureActor*> FiguresManager::Selected() const {
     return _storage ? _storage->GetSelected(_localPlayerId) : std::vector<Figures::FigureActor*>{};

@@ -14,6 +14,7 @@
 // selection, creation, edit mode, material and groups, selection, scene build. The
 // manipulations live one per file in designer/manipulation/.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -35,6 +36,7 @@
 namespace Kelvo3D::Designer {
 
 class ARPlaneManagerWrapper;
+class PreviewRenderer;
 class Gestures;
 class RotationGizmo;
 class SelectionBox;
@@ -116,6 +118,9 @@ public:
 
     bool HasSelectedFigures() const;
     bool HasAnyFigure() const;
+    // The scene's preview picture (JPEG) framing every figure; none for an empty scene or a
+    // scene without a preview renderer. Throws when no off-screen renderer can be made.
+    std::optional<std::vector<std::uint8_t>> RenderPreviewImage();
     RotationGizmo* Gizmo() const { return _rotationGizmo.Get(); }
     SelectionBox* GetSelectionBox() const { return _selectionBox.Get(); }
     bool IsGizmoHidden() const;
@@ -217,6 +222,7 @@ private:
     Platform::Ref<RotationGizmo> _rotationGizmo;
     Platform::Ref<SelectionBox> _selectionBox;
     Platform::Ref<ARPlaneManagerWrapper> _arPlaneManagerWrapper;
+    Platform::Ref<PreviewRenderer> _previewRenderer;
     std::vector<Platform::ScopedSubscription> _gestureSubscriptions;
     std::vector<Platform::ScopedSubscription> _gizmoSubscriptions;
 

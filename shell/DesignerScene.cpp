@@ -133,7 +133,10 @@ void RegisterDesignerSceneContent() {
         box.AddComponent<Designer::SelectionBox>();
 
         auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
-        SceneObject::Create("PreviewRenderer").AddComponent<Designer::PreviewRenderer>();
+        // Previews look down on the figures from the front left, so a box reads as a solid.
+        auto& preview = SceneObject::Create("PreviewRenderer");
+        preview.GetTransform().SetEulerAngles({30.0f, 35.0f, 0.0f});
+        preview.AddComponent<Designer::PreviewRenderer>();
         // The window goes with the scene; the controllers made when a document opens find it.
         App::UiManager::Get<UI::DesignerWindow>();
         auto& designerInit = static_cast<App::DesignerInit&>(initialiser);

@@ -99,6 +99,8 @@ const std::vector<CommandShape>& CommandShapes() {
         {"save-document", {{"FILE", Kind::Word}}, {}, false, "saves the live figures as a scene (relative to --out)"},
         {"export-obj", {{"FILE", Kind::Word}}, {}, false, "writes the figures as OBJ (relative to --out)"},
         {"screenshot", {{"FILE", Kind::Word}}, {}, false, "renders the main camera and the UI to a PNG"},
+        {"preview", {{"FILE", Kind::Word}}, {}, false,
+         "writes the scene's 256 × 256 JPEG preview (every figure framed), as a save sends it"},
         {"state", {{"FILE", Kind::Word}}, {}, false, "writes the state JSON"},
         {"expect", {{"PATH", Kind::Word}, {"VALUE", Kind::Word}}, {}, false,
          "checks a value of the state JSON (figures.0.primitiveType, figures.length)"},

@@ -587,6 +587,13 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
             text += Export::ObjectExporter::MeshToString(figure->MeshContainer());
         WriteFileAtomically(path, text);
         Wrote(path);
+    } else if (name == "preview") {
+        // The picture a save sends with the scene: every figure framed by the preview camera.
+        auto preview = RequireDesigner().RenderPreviewImage();
+        if (!preview) Fail("no preview: the scene has no figures");
+        const std::filesystem::path path = Output(c.Text(0));
+        WriteFileAtomically(path, std::string(preview->begin(), preview->end()));
+        Wrote(path);
     } else if (name == "screenshot") {
         const std::filesystem::path path = Output(c.Text(0));
         std::filesystem::create_directories(path.parent_path());

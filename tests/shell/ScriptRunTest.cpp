@@ -338,6 +338,13 @@ TEST_F(ScriptRunTest, WindowShowcasePassesItsOwnChecks) {
     const std::string state = ReadText(_folder / "window-state.json");
     EXPECT_THAT(state, HasSubstr("\"dialogAnswer\": \"(cancelled)\""));
     EXPECT_THAT(state, HasSubstr("t=3"));
+    const std::string preview = ReadText(_folder / "window-preview.jpg");
+    std::string error;
+    const auto picture = Platform::DecodeJpeg(
+        std::span(reinterpret_cast<const std::uint8_t*>(preview.data()), preview.size()), &error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->Width, 256);
+    EXPECT_EQ(picture->Height, 256);
 }
 
 struct PanelFault {
