@@ -104,6 +104,10 @@ protected:
         Platform::Log::SetConsoleEnabled(true);
     }
 
+    // A script of data/scripts/, with its outputs in the test's folder.
+    HeadlessResult RunPackaged(const std::string& name) const {
+        return RunIsolated(Options(fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / name, _folder));
+    }
     HeadlessRun Options(const fs::path& script, const fs::path& out) const {
         HeadlessRun run;
         run.Script = script;
@@ -272,8 +276,7 @@ TEST_F(ScriptRunTest, AWidgetPathThatMatchesNothingIsNamedInTheMessage) {
 // The panel buttons' commands, scripted: the designer showcase places, selects, edits, moves,
 // duplicates and deletes with its own checks, and its final state agrees.
 TEST_F(ScriptRunTest, DesignerShowcasePassesItsOwnChecks) {
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "designer.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("designer.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     const std::string state = ReadText(_folder / "designer-final.json");
     EXPECT_THAT(state, HasSubstr("\"mode\": \"Transform\""));
@@ -282,8 +285,7 @@ TEST_F(ScriptRunTest, DesignerShowcasePassesItsOwnChecks) {
 
 // Face edits, scripted: a cube's top face and a torus tube, each undone and redone exactly.
 TEST_F(ScriptRunTest, EditsShowcasePassesItsOwnChecks) {
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "edits.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("edits.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     const auto bytes = ReadText(_folder / "edits-cube.kscene");
     const auto scene = Document::KelvoSceneParser::Deserialize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -299,8 +301,7 @@ TEST_F(ScriptRunTest, EditsShowcasePassesItsOwnChecks) {
 // Sketches, scripted: ink drawn on the table and a printed star become solids under a tap.
 TEST_F(ScriptRunTest, SketchShowcasePassesItsOwnChecks) {
     // Recognition reads the camera picture through the off-screen renderer, as the GL tests do.
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "sketch.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("sketch.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     const auto bytes = ReadText(_folder / "sketch.kscene");
     const auto scene = Document::KelvoSceneParser::Deserialize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -310,8 +311,7 @@ TEST_F(ScriptRunTest, SketchShowcasePassesItsOwnChecks) {
 
 // The gizmo and lifting, scripted: a free turn, a snapped turn, undo and redo, a two-finger lift.
 TEST_F(ScriptRunTest, GizmoShowcasePassesItsOwnChecks) {
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "gizmo.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("gizmo.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_TRUE(fs::exists(_folder / "gizmo.png"));
 }
@@ -320,8 +320,7 @@ TEST_F(ScriptRunTest, GizmoShowcasePassesItsOwnChecks) {
 // sixteen steps completed by doing it in the scene.
 TEST_F(ScriptRunTest, TutorialShowcaseCompletesEveryStepByItsAction) {
     if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the Draw step reads the camera";
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "tutorial.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("tutorial.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     const std::string state = ReadText(_folder / "tutorial-state.json");
     EXPECT_THAT(state, HasSubstr("\"active\": false"));
@@ -332,8 +331,7 @@ TEST_F(ScriptRunTest, TutorialShowcaseCompletesEveryStepByItsAction) {
 // the video minimised and continued at the second it stopped, touch markers.
 TEST_F(ScriptRunTest, WindowShowcasePassesItsOwnChecks) {
     if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
-    const fs::path script = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts" / "window.kelvo";
-    const HeadlessResult result = RunIsolated(Options(script, _folder));
+    const HeadlessResult result = RunPackaged("window.kelvo");
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     const std::string state = ReadText(_folder / "window-state.json");
     EXPECT_THAT(state, HasSubstr("\"dialogAnswer\": \"(cancelled)\""));
