@@ -11,12 +11,14 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/WidgetBuilder.h"
 
 namespace Kelvo3D::App {
 
 using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
+using Platform::WidgetBuilder;
 
 // ---------------------------------------------------------------------------------------------
 // Parts
@@ -334,33 +336,11 @@ float BodyHeight(Platform::Text& body) {
     return std::min(BODY_MAX_HEIGHT, height);
 }
 
-Platform::RectTransform& Rect(SceneObject& object) {
-    auto* rect = object.GetComponent<Platform::RectTransform>();
-    return rect ? *rect : object.AddComponent<Platform::RectTransform>();
-}
-
-SceneObject& Widget(std::string name, SceneObject& parent) {
-    SceneObject& object = SceneObject::Create(std::move(name), &parent);
-    object.AddComponent<Platform::RectTransform>();
-    return object;
-}
-
-Platform::Text& Label(SceneObject& object, float fontSize, Vector4 color,
-                      Platform::HorizontalAlignment alignment) {
-    auto& text = object.AddComponent<Platform::Text>();
-    text.FontSize = fontSize;
-    text.Color = color;
-    text.Alignment = alignment;
-    text.VerticalAlign = Platform::VerticalAlignment::Middle;
-    text.RaycastTarget = false;
-    return text;
-}
-
 Platform::Text& StretchedLabel(std::string name, SceneObject& parent, float fontSize, Vector4 color,
                                Platform::HorizontalAlignment alignment) {
-    SceneObject& object = Widget(std::move(name), parent);
-    Rect(object).StretchToParent();
-    return Label(object, fontSize, color, alignment);
+    SceneObject& object = WidgetBuilder::Create(std::move(name), parent);
+    WidgetBuilder::Stretch(object);
+    return WidgetBuilder::AddText(object, fontSize, color, alignment);
 }
 
 // A pill the size of a button at half resolution: white, so the style colours tint it.
@@ -397,7 +377,7 @@ std::vector<ButtonSprite> DefaultButtonStyles() {
 }
 
 ModalWindowButton& MakeButton(std::string name, SceneObject& dialog) {
-    SceneObject& object = Widget(std::move(name), dialog);
+    SceneObject& object = WidgetBuilder::Create(std::move(name), dialog);
     auto& background = object.AddComponent<GradientImage>();
     auto& button = object.AddComponent<ModalWindowButton>();
     Platform::Text& label =
@@ -414,91 +394,84 @@ SceneObject& BuildModalWindow() {
     window.AddComponent<Platform::CanvasScaler>();
     ModalWindowParts parts;
 
-    SceneObject& root = Widget("Root", window);
-    Rect(root).StretchToParent();
+    SceneObject& root = WidgetBuilder::Create("Root", window);
+    WidgetBuilder::Stretch(root);
     root.SetActive(false);
 
-    SceneObject& backdrop = Widget("Backdrop", root);
-    Rect(backdrop).StretchToParent();
-    backdrop.AddComponent<Platform::Image>().Color = {0.0f, 0.0f, 0.0f, 0.55f};
+    SceneObject& backdrop = WidgetBuilder::Create("Backdrop", root);
+    WidgetBuilder::Stretch(backdrop);
+    WidgetBuilder::AddImage(backdrop, nullptr, {0.0f, 0.0f, 0.0f, 0.55f}, true);
     parts.Background = &backdrop.AddComponent<Platform::Button>();
 
     // The card takes touches itself, so a tap beside a button never reaches the backdrop.
-    SceneObject& dialog = Widget("Dialog", root);
-    dialog.AddComponent<Platform::Image>().Color = {1.0f, 1.0f, 1.0f, 1.0f};
+    SceneObject& dialog = WidgetBuilder::Create("Dialog", root);
+    WidgetBuilder::AddImage(dialog, nullptr, {1.0f, 1.0f, 1.0f, 1.0f}, true);
     parts.Dialog = &dialog;
 
-    parts.Header =
-        &Label(Widget("Header", dialog), HEADER_FONT, TEXT_DARK, Platform::HorizontalAlignment::Center);
+    parts.Header = &WidgetBuilder::AddText(WidgetBuilder::Create("Header", dialog), HEADER_FONT, TEXT_DARK,
+                                           Platform::HorizontalAlignment::Center);
 
-    SceneObject& close = Widget("CloseButton", dialog);
-    close.AddComponent<Platform::Image>().Color = {0.93f, 0.94f, 0.96f, 1.0f};
+    SceneObject& close = WidgetBuilder::Create("CloseButton", dialog);
+    WidgetBuilder::AddImage(close, nullptr, {0.93f, 0.94f, 0.96f, 1.0f}, true);
     parts.Close = &close.AddComponent<Platform::Button>();
     StretchedLabel("Label", close, 44.0f, TEXT_MUTED, Platform::HorizontalAlignment::Center).Content = "X";
 
-    Platform::Text& body =
-        Label(Widget("Body", dialog), BODY_FONT, TEXT_MUTED, Platform::HorizontalAlignment::Center);
+    Platform::Text& body = WidgetBuilder::AddText(WidgetBuilder::Create("Body", dialog), BODY_FONT,
+                                                  TEXT_MUTED, Platform::HorizontalAlignment::Center);
     body.LineSpacing = LINE_SPACING;
     body.Truncate = true;
     parts.Body = &body;
 
-    SceneObject& scroll = Widget("ScrollView", dialog);
-    scroll.AddComponent<Platform::Image>().Color = {0.96f, 0.97f, 0.98f, 1.0f};
+    SceneObject& scroll = WidgetBuilder::Create("ScrollView", dialog);
+    WidgetBuilder::AddImage(scroll, nullptr, {0.96f, 0.97f, 0.98f, 1.0f}, true);
     auto& scrollRect = scroll.AddComponent<Platform::ScrollRect>();
     scrollRect.Horizontal = false;
-    SceneObject& viewport = Widget("Viewport", scroll);
-    Rect(viewport).StretchToParent();
+    SceneObject& viewport = WidgetBuilder::Create("Viewport", scroll);
+    WidgetBuilder::Stretch(viewport);
     viewport.AddComponent<Platform::RectMask>();
-    SceneObject& content = Widget("Content", viewport);
-    Rect(content).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    Rect(content).Pivot = {0.5f, 1.0f};
-    Rect(content).SizeDelta = {0.0f, 0.0f};
-    scrollRect.Viewport = &Rect(viewport);
-    scrollRect.Content = &Rect(content);
+    SceneObject& content = WidgetBuilder::Create("Content", viewport);
+    WidgetBuilder::Rect(content).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    WidgetBuilder::Rect(content).Pivot = {0.5f, 1.0f};
+    WidgetBuilder::Rect(content).SizeDelta = {0.0f, 0.0f};
+    scrollRect.Viewport = &WidgetBuilder::Rect(viewport);
+    scrollRect.Content = &WidgetBuilder::Rect(content);
     auto& scrollView = scroll.AddComponent<ModalWindowScrollView>();
     scrollView.Bind(scrollRect);
     parts.ScrollView = &scrollView;
 
-    SceneObject& toggleObject = Widget("Toggle", dialog);
+    SceneObject& toggleObject = WidgetBuilder::Create("Toggle", dialog);
     // Transparent, so the whole row (box and label) takes the tap.
-    toggleObject.AddComponent<Platform::Image>().Color = {1.0f, 1.0f, 1.0f, 0.0f};
+    WidgetBuilder::AddImage(toggleObject, nullptr, {1.0f, 1.0f, 1.0f, 0.0f}, true);
     auto& toggle = toggleObject.AddComponent<Platform::Toggle>();
-    SceneObject& box = Widget("Box", toggleObject);
-    Rect(box).SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    Rect(box).Pivot = {0.0f, 0.5f};
-    Rect(box).SizeDelta = {60.0f, 60.0f};
-    auto& boxImage = box.AddComponent<Platform::Image>();
-    boxImage.Color = {0.87f, 0.88f, 0.91f, 1.0f};
-    boxImage.RaycastTarget = false;
-    SceneObject& checkmark = Widget("Checkmark", box);
-    Rect(checkmark).SizeDelta = {36.0f, 36.0f};
-    auto& checkImage = checkmark.AddComponent<Platform::Image>();
-    checkImage.Color = ACCENT;
-    checkImage.RaycastTarget = false;
+    SceneObject& box = WidgetBuilder::Create("Box", toggleObject);
+    WidgetBuilder::Place(box, {0.0f, 0.5f}, {0.0f, 0.5f}, {0.0f, 0.0f}, {60.0f, 60.0f});
+    auto& boxImage = WidgetBuilder::AddImage(box, nullptr, {0.87f, 0.88f, 0.91f, 1.0f}, false);
+    SceneObject& checkmark = WidgetBuilder::Create("Checkmark", box);
+    WidgetBuilder::Rect(checkmark).SizeDelta = {36.0f, 36.0f};
+    auto& checkImage = WidgetBuilder::AddImage(checkmark, nullptr, ACCENT, false);
     toggle.TargetGraphic = &boxImage;
     toggle.Checkmark = &checkImage;
-    SceneObject& toggleLabelObject = Widget("Label", toggleObject);
-    Rect(toggleLabelObject).SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-    Rect(toggleLabelObject).SizeDelta = {-84.0f, 0.0f};
-    Rect(toggleLabelObject).AnchoredPosition = {42.0f, 0.0f};
+    SceneObject& toggleLabelObject = WidgetBuilder::Create("Label", toggleObject);
+    // Right of the box.
+    WidgetBuilder::Stretch(toggleLabelObject, {.Left = 84.0f});
     Platform::Text& toggleLabel =
-        Label(toggleLabelObject, 38.0f, TEXT_DARK, Platform::HorizontalAlignment::Left);
+        WidgetBuilder::AddText(toggleLabelObject, 38.0f, TEXT_DARK, Platform::HorizontalAlignment::Left);
     auto& memory = toggleObject.AddComponent<ModalWindowToggle>();
     memory.Bind(toggle, toggleLabel);
     parts.Memory = &memory;
 
-    SceneObject& inputObject = Widget("InputField", dialog);
-    inputObject.AddComponent<Platform::Image>().Color = {0.95f, 0.96f, 0.97f, 1.0f};
+    SceneObject& inputObject = WidgetBuilder::Create("InputField", dialog);
+    WidgetBuilder::AddImage(inputObject, nullptr, {0.95f, 0.96f, 0.97f, 1.0f}, true);
     auto& field = inputObject.AddComponent<Platform::InputField>();
     for (const char* name : {"Text", "Placeholder"}) {
-        SceneObject& line = Widget(name, inputObject);
-        Rect(line).StretchToParent();
-        Rect(line).SizeDelta = {-48.0f, 0.0f};
+        SceneObject& line = WidgetBuilder::Create(name, inputObject);
+        WidgetBuilder::Stretch(line, {.Left = 24.0f, .Right = 24.0f});
     }
-    field.TextComponent =
-        &Label(*inputObject.Find("Text"), 40.0f, TEXT_DARK, Platform::HorizontalAlignment::Left);
-    field.Placeholder = &Label(*inputObject.Find("Placeholder"), 40.0f, {0.6f, 0.62f, 0.66f, 1.0f},
-                               Platform::HorizontalAlignment::Left);
+    field.TextComponent = &WidgetBuilder::AddText(*inputObject.Find("Text"), 40.0f, TEXT_DARK,
+                                                  Platform::HorizontalAlignment::Left);
+    field.Placeholder =
+        &WidgetBuilder::AddText(*inputObject.Find("Placeholder"), 40.0f, {0.6f, 0.62f, 0.66f, 1.0f},
+                                Platform::HorizontalAlignment::Left);
     field.TextComponent->Wrap = false;
     field.Placeholder->Wrap = false;
     auto& input = inputObject.AddComponent<ModalWindowInputField>();
@@ -521,7 +494,9 @@ void ModalWindow::Relayout() {
     SceneObject* dialog = _parts.Dialog.Get();
     if (!dialog) return;
     auto visible = [](const Platform::Component* part) { return part && part->Object().ActiveSelf(); };
-    auto rectOf = [](Platform::Component* part) -> Platform::RectTransform& { return Rect(part->Object()); };
+    auto rectOf = [](Platform::Component* part) -> Platform::RectTransform& {
+        return WidgetBuilder::Rect(part->Object());
+    };
 
     float top = PADDING;
     if (Platform::Text* header = _parts.Header.Get())
@@ -557,7 +532,7 @@ void ModalWindow::Relayout() {
         stack(cancel, BUTTON_HEIGHT);
     }
 
-    Platform::RectTransform& card = Rect(*dialog);
+    Platform::RectTransform& card = WidgetBuilder::Rect(*dialog);
     card.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     card.Pivot = {0.5f, 0.5f};
     card.AnchoredPosition = {0.0f, 0.0f};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/math/Math.h"
 
@@ -24,6 +25,14 @@ struct CellKey {
 struct CellHash {
     std::size_t operator()(const CellKey& k) const noexcept {
         return static_cast<std::size_t>(k.X * 73856093LL ^ k.Y * 19349663LL ^ k.Z * 83492791LL);
+    }
+};
+
+struct TriangleHash {
+    std::size_t operator()(const std::array<int, 3>& t) const noexcept {
+        std::size_t h = 0;
+        for (int v : t) h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+        return h;
     }
 };
 
@@ -61,19 +70,22 @@ void MeshUtility::GetConnectedTriangles(const std::array<int, 3>& picked, std::v
             if (v >= 0 && v < static_cast<int>(vertices.size())) byCell[CellOf(vertices[v])].push_back(t);
         }
 
-    auto append = [&](const int* tri) {
-        for (std::size_t i = 0; i + 2 < connected.size(); i += 3)
-            if (connected[i] == tri[0] && connected[i + 1] == tri[1] && connected[i + 2] == tri[2]) return;
-        connected.insert(connected.end(), tri, tri + 3);
+    // Each triangle once, in the order found; a set keeps the check constant-time (a scan of the
+    // list made large regions quadratic).
+    std::unordered_set<std::array<int, 3>, TriangleHash> found;
+    auto append = [&](const std::array<int, 3>& tri) {
+        if (found.insert(tri).second) connected.insert(connected.end(), tri.begin(), tri.end());
     };
 
     // Depth first with an explicit stack: a large mesh must not exhaust the call stack.
     std::vector<std::array<int, 3>> stack{picked};
+    std::vector<int> candidates;
+    std::vector<std::array<int, 3>> next;
     while (!stack.empty()) {
         const std::array<int, 3> current = stack.back();
         stack.pop_back();
-        append(current.data());
-        std::vector<int> candidates;
+        append(current);
+        candidates.clear();
         for (int k = 0; k < 3; ++k) {
             if (current[k] < 0 || current[k] >= static_cast<int>(vertices.size())) continue;
             const CellKey c = CellOf(vertices[current[k]]);
@@ -87,7 +99,7 @@ void MeshUtility::GetConnectedTriangles(const std::array<int, 3>& picked, std::v
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         // Pushed in reverse so that the lowest index is explored first, as a scan in order would.
-        std::vector<std::array<int, 3>> next;
+        next.clear();
         for (int t : candidates) {
             int* tri = &triangles[3 * t];
             if (!Connected(current.data(), tri, vertices, normals)) continue;

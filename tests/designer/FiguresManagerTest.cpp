@@ -132,6 +132,71 @@ INSTANTIATE_TEST_SUITE_P(Edits, CancelEditTest,
                                            CancelCase{"UndoRedoInside", 3, 2, 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct LongEditCase {
+    const char* Name;
+    int MaterialEdits;
+    int UndosInside;
+    int RedosInside;
+};
+
+class LongCancelEditTest : public ManagerFixture, public ::testing::WithParamInterface<LongEditCase> {};
+
+// An edit longer than the history: the records from before the edit have fallen out, so the
+// cancel can take back only the edits still held; the figure's creation and an earlier figure's
+// move must survive it.
+TEST_P(LongCancelEditTest, CancelTakesBackOnlyTheHeldEditsAndKeepsEarlierWork) {
+    const LongEditCase c = GetParam();
+    ASSERT_GT(c.MaterialEdits, History::UndoRedoStack::STEPS);
+    RunUntilAPlane();
+    LookAtFloor();
+    Frames(2);
+    auto& moved = Place({0.3f, 0, 0.6f});
+    const Vector3 placedAt = moved.GetTransform().Position();
+    _manager->HandleBeginDrag(ScreenOf(moved));
+    for (int k = 1; k <= 5; ++k) _manager->HandleDragUpdated(ScreenOf(moved) + Vector3(20.0f * k, 0, 0));
+    _manager->HandleEndDrag(ScreenOf(moved));
+    const Vector3 movedTo = moved.GetTransform().Position();
+    ASSERT_GT(glm::distance(movedTo, placedAt), 0.01f);
+    ASSERT_EQ(_history->UndoCount(), 1);
+
+    ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
+    ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+    ASSERT_NE(_manager->CurrentFigure(), nullptr);
+    const std::string editedId = _manager->CurrentFigure()->Id;
+    const Document::KelvoMaterialType palette[] = {Document::KelvoMaterialType::Wood,
+                                                   Document::KelvoMaterialType::Color3,
+                                                   Document::KelvoMaterialType::Color1};
+    for (int i = 0; i < c.MaterialEdits; ++i) {
+        std::shared_ptr<Platform::Material> material;
+        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(palette[i % 3], material));
+        _manager->SetMaterial(palette[i % 3], material);
+    }
+    ASSERT_EQ(_history->UndoCount(), History::UndoRedoStack::STEPS);
+    for (int i = 0; i < c.UndosInside; ++i) _manager->HandleTapTwoFingers();
+    for (int i = 0; i < c.RedosInside; ++i) _manager->HandleTapThreeFingers();
+    ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
+
+    _manager->LoadFigureSnapshot();
+    Frames(1);
+    EXPECT_EQ(_manager->Mode(), FigureBehaviourMode::Transform);
+    EXPECT_EQ(_storage.Count(), 2u);
+    const Figures::FigureActor* edited = _storage.GetFigure(editedId);
+    ASSERT_NE(edited, nullptr) << "the creation from before the edit was undone";
+    EXPECT_LT(glm::distance(moved.GetTransform().Position(), movedTo), 1e-4f)
+        << "the move from before the edit was undone";
+    // Every held record was an edit and all of them are taken back: the figure is as it was
+    // after the oldest edit the history still remembers.
+    EXPECT_EQ(_history->UndoCount(), 0);
+    EXPECT_EQ(edited->MaterialType, palette[(c.MaterialEdits - History::UndoRedoStack::STEPS - 1) % 3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LongCancelEditTest,
+                         ::testing::Values(LongEditCase{"FiftyFiveEdits", 55, 0, 0},
+                                           LongEditCase{"UndoRedoInside", 55, 7, 3},
+                                           LongEditCase{"EverythingHeldUndoneInside", 55, 50, 0},
+                                           LongEditCase{"UndoAllRedoSomeInside", 56, 50, 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(FiguresManagerTest, UndoOfTheEditedFigureCreationLeavesEditMode) {
     RunUntilAPlane();
     ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cone));

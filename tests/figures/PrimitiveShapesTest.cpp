@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "figures/Primitives.h"
+#include "platform/mesh/MeshBuilder.h"
 #include "tests/figures/FigureTestSupport.h"
 
 namespace Kelvo3D::Figures {
@@ -224,6 +225,121 @@ TEST_F(FaceEditTest, SphereDragChangesNothingButStillRecords) {
     sphere.EndDrag({0, 0});
     EXPECT_EQ(sphere.GetMesh()->Vertices(), before);
     EXPECT_THAT(History.MeshEdits, ::testing::ElementsAre(sphere.Id));
+}
+
+struct SightLineCase {
+    const char* Name;
+    Vector3 HitPoint;
+    Vector3 HitNormal;
+    Vector3 CameraEuler;
+};
+
+class FaceEditOnTheSightLineTest : public ::testing::TestWithParam<SightLineCase>, protected Testing::FigureFixture {};
+
+// With the camera exactly on the line through the hit point along the hit normal, the camera
+// has no offset from that line to face; the drag plane must still be a real plane through the
+// line, or every later plane raycast turns the mesh into NaN.
+TEST_P(FaceEditOnTheSightLineTest, DragPlaneContainsTheNormalLineAndTheFaceMovesFinitely) {
+    const SightLineCase& c = GetParam();
+    PrimitiveActor& cube = Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+    Storage.DeselectAll(0);
+    auto& cameraTransform = Raycaster.CameraObject->GetTransform();
+    cameraTransform.SetPosition(c.HitPoint + c.HitNormal * 0.5f);
+    cameraTransform.SetEulerAngles(c.CameraEuler);
+
+    const auto along = [&](const Vector3& v) { return glm::dot(v, c.HitNormal); };
+    const float faceLevel = along(c.HitPoint);
+    const int face = FindTriangle(cube, [&](const Vector3& v) { return std::abs(along(v) - faceLevel) < 1e-5f; });
+    ASSERT_GE(face, 0);
+    AimAt(cube, face, c.HitPoint, c.HitNormal);
+    cube.BeginDrag({0, 0});
+    ASSERT_TRUE(cube.IsDragging());
+
+    ASSERT_TRUE(Raycaster.LastPlane.has_value());
+    const Platform::Plane plane = *Raycaster.LastPlane;
+    ASSERT_TRUE(std::isfinite(plane.Normal.x) && std::isfinite(plane.Normal.y) && std::isfinite(plane.Normal.z) &&
+                std::isfinite(plane.Distance));
+    EXPECT_NEAR(glm::length(plane.Normal), 1.0f, 1e-5f);
+    EXPECT_NEAR(plane.GetDistanceToPoint(c.HitPoint), 0.0f, 1e-5f);
+    EXPECT_NEAR(plane.GetDistanceToPoint(c.HitPoint + c.HitNormal), 0.0f, 1e-5f) << "the normal line lies in the plane";
+
+    // Where a finger's ray would meet that plane 0.03 out along the normal, a little aside.
+    const Vector3 aside = glm::cross(c.HitNormal, Vector3(0.3f, 0.5f, 0.7f));
+    Raycaster.NextPlanePoint = plane.ClosestPointOnPlane(c.HitPoint + c.HitNormal * 0.03f + aside * 0.02f);
+    cube.UpdateDrag({0, 0});
+    int moved = 0;
+    int left = 0;
+    for (const auto& v : cube.GetMesh()->Vertices()) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        if (std::abs(along(v) - (faceLevel + 0.03f)) < 1e-4f) ++moved;
+        if (std::abs(along(v) - faceLevel) < 1e-5f) ++left;
+    }
+    // The face (4) and the rims of its four neighbours (2 each).
+    EXPECT_EQ(moved, 12);
+    EXPECT_EQ(left, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, FaceEditOnTheSightLineTest,
+    ::testing::Values(
+        // Looking straight down: the camera's up is a horizontal direction.
+        SightLineCase{"TopFromAbove", {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f}, {90.0f, 0.0f, 0.0f}},
+        // Unrotated above the top: the camera's up is the hit normal itself.
+        SightLineCase{"TopFromAboveUnrotated", {0.0f, 0.1f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        SightLineCase{"SideFromTheRight", {0.05f, 0.05f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 270.0f, 0.0f}}),
+    [](const auto& info) { return info.param.Name; });
+
+// A flat-shaded figure of one large horizontal region (every triangle of its own vertices, so
+// the region holds together only through shared positions) and a short wall standing on one
+// edge of it, whose triangles share positions with the region but face another way.
+class LargeRegionTest : public ::testing::Test, protected Testing::FigureFixture {
+protected:
+    static constexpr int CELLS = 316;  // 2 × 316² ≈ 200 000 triangles in the region
+    static constexpr float SIZE = 2.0f;
+    static constexpr int WALL_CELLS = 4;
+
+    PrimitiveActor& PlaceRegion() {
+        PrimitiveActor& actor = Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+        Storage.DeselectAll(0);
+        Platform::MeshBuilder builder;
+        const float h = SIZE / CELLS;
+        for (int i = 0; i < CELLS; ++i)
+            for (int j = 0; j < CELLS; ++j) {
+                const float x = i * h;
+                const float z = j * h;
+                builder.AddFlatTriangle({x, 0, z}, {x, 0, z + h}, {x + h, 0, z + h});
+                builder.AddFlatTriangle({x, 0, z}, {x + h, 0, z + h}, {x + h, 0, z});
+            }
+        for (int i = 0; i < WALL_CELLS; ++i) {
+            const float x = i * h;
+            builder.AddQuad({x, 0, 0}, {x, h, 0}, {x + h, h, 0}, {x + h, 0, 0});
+        }
+        builder.BuildInto(*actor.GetMesh());
+        return actor;
+    }
+};
+
+TEST_F(LargeRegionTest, FacePickSelectsEveryTriangleOfTheRegionAndNoneOfTheWall) {
+    PrimitiveActor& figure = PlaceRegion();
+    const auto& mesh = *figure.GetMesh();
+    const std::size_t regionIndices = 6u * CELLS * CELLS;
+    ASSERT_EQ(mesh.AllTriangles().size(), regionIndices + 6u * WALL_CELLS);
+    // A triangle near the far corner, so that the search has to cross the whole region.
+    const int picked = 2 * (CELLS * CELLS - 1);
+    AimAt(figure, picked, mesh.Vertices()[mesh.AllTriangles()[3 * picked]], {0.0f, 1.0f, 0.0f});
+    figure.BeginDrag({0, 0});
+    ASSERT_TRUE(figure.IsDragging());
+
+    ASSERT_EQ(mesh.SubMeshCount(), 2);
+    const auto& selected = mesh.Triangles(0);
+    ASSERT_EQ(selected.size(), regionIndices);
+    for (int index : selected) ASSERT_NEAR(mesh.Normals()[index].y, 1.0f, 1e-5f);
+    std::vector<bool> seen(mesh.Vertices().size(), false);
+    for (int index : selected) {
+        ASSERT_FALSE(seen[index]) << "vertex " << index << " selected twice";
+        seen[index] = true;
+    }
+    EXPECT_EQ(mesh.Triangles(1).size(), 6u * WALL_CELLS) << "the wall stays out of the picked face";
 }
 
 struct TubeCase {

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -11,6 +13,8 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
 #include "ui/designer_window/DesignerPanelIcons.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/FigureActorPanel.h"
@@ -29,16 +33,16 @@ namespace {
 using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
+using Platform::WidgetBuilder;
+using Theme::ACCENT;
+using Theme::INVISIBLE;
+using Theme::JOYSTICK_CORNER;
+using Theme::PANEL_COLOR;
+using Theme::WHITE;
 
-constexpr Vector4 PANEL_COLOR{0.08f, 0.09f, 0.11f, 0.72f};
 constexpr Vector4 BUTTON_COLOR{0.22f, 0.25f, 0.3f, 0.95f};
-constexpr Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
-constexpr Vector4 TEXT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Vector4 INVISIBLE{1.0f, 1.0f, 1.0f, 0.0f};
 
 // Regions of the window, in reference units.
-constexpr float HEADER_HEIGHT = 200.0f;
-constexpr float JOYSTICK_CORNER = 420.0f;
 constexpr float STRIP_MARGIN = 24.0f;
 constexpr float PRIMITIVE_SLOT = 120.0f;
 constexpr float PRIMITIVE_BUTTON = 108.0f;
@@ -48,121 +52,84 @@ constexpr float PALETTE_HEIGHT = 330.0f;
 constexpr float SWATCH_SIZE = 112.0f;
 constexpr float GROUP_BUTTON = 140.0f;
 
-Platform::RectTransform& Rect(SceneObject& object) {
-    auto* rect = object.GetComponent<Platform::RectTransform>();
-    return rect ? *rect : object.AddComponent<Platform::RectTransform>();
-}
+// The primitive buttons find their glyph by this name.
+static_assert(std::string_view(PrimitiveActorButton::ICON_CHILD) == WidgetBuilder::GLYPH_CHILD);
 
-SceneObject& Widget(std::string name, SceneObject& parent) {
-    SceneObject& object = SceneObject::Create(std::move(name), &parent);
-    object.AddComponent<Platform::RectTransform>();
-    return object;
-}
-
-void Place(SceneObject& object, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
-    auto& rect = Rect(object);
-    rect.SetAnchors(anchor, anchor);
-    rect.Pivot = pivot;
-    rect.AnchoredPosition = position;
-    rect.SizeDelta = size;
-}
-
+// Every picture of these panels keeps its sprite's aspect: the glyphs are drawn square.
 Platform::Image& Picture(SceneObject& object, std::shared_ptr<Platform::Texture> sprite, Vector4 colour,
                          bool takesTouches) {
-    auto& image = object.AddComponent<Platform::Image>();
-    image.Sprite = std::move(sprite);
-    image.Color = colour;
-    image.RaycastTarget = takesTouches;
-    image.PreserveAspect = true;
-    return image;
+    return WidgetBuilder::AddImage(object, std::move(sprite), colour, takesTouches, true);
 }
 
 Platform::Text& Label(SceneObject& object, float size, Platform::HorizontalAlignment alignment) {
-    auto& text = object.AddComponent<Platform::Text>();
-    text.FontSize = size;
-    text.Color = TEXT_COLOR;
-    text.Alignment = alignment;
-    text.VerticalAlign = Platform::VerticalAlignment::Middle;
-    text.RaycastTarget = false;
-    return text;
+    return WidgetBuilder::AddText(object, size, WHITE, alignment);
 }
 
-// A card with round corners at exactly this size (the sprite is drawn for it, so corners stay round).
-std::shared_ptr<Platform::Texture> CardSprite(int width, int height, float radius) {
-    IconCanvas canvas(width, height);
-    canvas.FillRoundedRect({0.0f, 0.0f}, {static_cast<float>(width), static_cast<float>(height)}, radius, Vector4(1.0f));
-    return canvas.ToTexture("card");
-}
-
-// A round button with a white glyph child "Icon".
+// A round button with a white glyph child.
 Platform::Button& RoundButton(std::string name, SceneObject& parent, std::shared_ptr<Platform::Texture> glyph,
                               float size, float iconFraction) {
-    SceneObject& object = Widget(std::move(name), parent);
-    Rect(object).SizeDelta = {size, size};
-    auto& background = Picture(object, DesignerPanelIcons::Glyph(PanelGlyph::Disc), BUTTON_COLOR, true);
-    auto& button = object.AddComponent<Platform::Button>();
-    button.TargetGraphic = &background;
-    SceneObject& icon = Widget(PrimitiveActorButton::ICON_CHILD, object);
-    Rect(icon).SizeDelta = {size * iconFraction, size * iconFraction};
-    Picture(icon, std::move(glyph), TEXT_COLOR, false);
-    return button;
+    return WidgetBuilder::AddIconButton(std::move(name), parent,
+                                        {.Background = DesignerPanelIcons::Glyph(PanelGlyph::Disc),
+                                         .BackgroundColor = BUTTON_COLOR,
+                                         .Glyph = std::move(glyph),
+                                         .GlyphColor = WHITE,
+                                         .Size = size,
+                                         .GlyphFraction = iconFraction,
+                                         .PreserveAspect = true});
 }
 
 // --- header ---------------------------------------------------------------------------------
 
 void BuildHeader(SceneObject& canvas) {
-    SceneObject& header = Widget("Header", canvas);
-    auto& rect = Rect(header);
+    SceneObject& header = WidgetBuilder::Create("Header", canvas);
+    auto& rect = WidgetBuilder::Rect(header);
     rect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
     rect.Pivot = {0.5f, 1.0f};
-    rect.SizeDelta = {0.0f, HEADER_HEIGHT};
+    rect.SizeDelta = {0.0f, Theme::HEADER_HEIGHT};
     // Takes touches, so a tap on the strip never selects a figure behind it.
     Picture(header, nullptr, PANEL_COLOR, true);
     HeaderPanel::Parts parts;
 
     auto& menu = RoundButton("BtnOpenMenu", header, DesignerPanelIcons::Glyph(PanelGlyph::Menu), 120.0f, 0.6f);
-    Place(menu.Object(), {0.0f, 0.5f}, {0.5f, 0.5f}, {100.0f, 0.0f}, {120.0f, 120.0f});
+    WidgetBuilder::Place(menu.Object(), {0.0f, 0.5f}, {0.5f, 0.5f}, {100.0f, 0.0f}, {120.0f, 120.0f});
     parts.BtnOpenMenu = &menu;
 
-    SceneObject& pulse = Widget("PulseCircle", header);
-    Place(pulse, {1.0f, 0.5f}, {0.5f, 0.5f}, {-100.0f, 0.0f}, {168.0f, 168.0f});
+    SceneObject& pulse = WidgetBuilder::Create("PulseCircle", header);
+    WidgetBuilder::Place(pulse, {1.0f, 0.5f}, {0.5f, 0.5f}, {-100.0f, 0.0f}, {168.0f, 168.0f});
     Picture(pulse, DesignerPanelIcons::Glyph(PanelGlyph::Ring), ACCENT, false);
-    parts.PulseCircle = &Rect(pulse);
+    parts.PulseCircle = &WidgetBuilder::Rect(pulse);
 
     auto& guide = RoundButton("BtnOpenGuide", header, nullptr, 120.0f, 0.6f);
-    Place(guide.Object(), {1.0f, 0.5f}, {0.5f, 0.5f}, {-100.0f, 0.0f}, {120.0f, 120.0f});
+    WidgetBuilder::Place(guide.Object(), {1.0f, 0.5f}, {0.5f, 0.5f}, {-100.0f, 0.0f}, {120.0f, 120.0f});
     guide.Object().Find(PrimitiveActorButton::ICON_CHILD)->SetActive(false);
-    SceneObject& mark = Widget("Label", guide.Object());
-    Rect(mark).StretchToParent();
+    SceneObject& mark = WidgetBuilder::Create("Label", guide.Object());
+    WidgetBuilder::Stretch(mark);
     Label(mark, 64.0f, Platform::HorizontalAlignment::Center).Content = "?";
     parts.BtnOpenGuide = &guide;
 
     auto& video = RoundButton("BtnContinueVideo", header, DesignerPanelIcons::Glyph(PanelGlyph::Play), 120.0f, 0.5f);
-    Place(video.Object(), {1.0f, 0.5f}, {0.5f, 0.5f}, {-260.0f, 0.0f}, {120.0f, 120.0f});
+    WidgetBuilder::Place(video.Object(), {1.0f, 0.5f}, {0.5f, 0.5f}, {-260.0f, 0.0f}, {120.0f, 120.0f});
     video.Object().SetActive(false);
     parts.BtnContinueVideo = &video;
 
-    SceneObject& angle = Widget("TxtAngle", header);
-    Place(angle, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {360.0f, 90.0f});
+    SceneObject& angle = WidgetBuilder::Create("TxtAngle", header);
+    WidgetBuilder::Place(angle, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {360.0f, 90.0f});
     parts.TxtAngle = &Label(angle, 48.0f, Platform::HorizontalAlignment::Center);
 
     // The Team's room sits just below the strip, out of the buttons' way.
-    SceneObject& room = Widget("RoomName", header);
-    Place(room, {0.0f, 0.0f}, {0.0f, 1.0f}, {24.0f, -16.0f}, {520.0f, 80.0f});
-    Picture(room, CardSprite(520, 80, 40.0f), PANEL_COLOR, false);
+    SceneObject& room = WidgetBuilder::Create("RoomName", header);
+    WidgetBuilder::Place(room, {0.0f, 0.0f}, {0.0f, 1.0f}, {24.0f, -16.0f}, {520.0f, 80.0f});
+    Picture(room, IconCanvas::CardSprite(520, 80, 40.0f, "card"), PANEL_COLOR, false);
     room.SetActive(false);
     parts.RoomName = &room;
-    SceneObject& status = Widget("ImgRoomStatus", room);
-    Place(status, {0.0f, 0.5f}, {0.0f, 0.5f}, {20.0f, 0.0f}, {52.0f, 52.0f});
+    SceneObject& status = WidgetBuilder::Create("ImgRoomStatus", room);
+    WidgetBuilder::Place(status, {0.0f, 0.5f}, {0.0f, 0.5f}, {20.0f, 0.0f}, {52.0f, 52.0f});
     parts.SprtPublicRoom = DesignerPanelIcons::Glyph(PanelGlyph::PublicRoom);
     parts.SprtPrivateRoom = DesignerPanelIcons::Glyph(PanelGlyph::PrivateRoom);
-    parts.ImgRoomStatus = &Picture(status, parts.SprtPublicRoom, TEXT_COLOR, false);
-    SceneObject& roomText = Widget("TxtRoomName", room);
-    auto& roomRect = Rect(roomText);
-    roomRect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-    roomRect.Pivot = {0.0f, 0.5f};
-    roomRect.SizeDelta = {-110.0f, 0.0f};
-    roomRect.AnchoredPosition = {90.0f, 0.0f};
+    parts.ImgRoomStatus = &Picture(status, parts.SprtPublicRoom, WHITE, false);
+    SceneObject& roomText = WidgetBuilder::Create("TxtRoomName", room);
+    WidgetBuilder::Rect(roomText).Pivot = {0.0f, 0.5f};
+    WidgetBuilder::Stretch(roomText, {.Left = 90.0f, .Right = 20.0f});
     auto& roomLabel = Label(roomText, 38.0f, Platform::HorizontalAlignment::Left);
     roomLabel.Wrap = false;
     parts.TxtRoomName = &roomLabel;
@@ -175,39 +142,39 @@ void BuildHeader(SceneObject& canvas) {
 SceneObject& MakePrimitiveButton(SceneObject& container, const std::string& name) {
     const float index = static_cast<float>(container.ChildCount());
     auto& button = RoundButton(name, container, nullptr, PRIMITIVE_BUTTON, 0.72f);
-    Place(button.Object(), {0.0f, 0.5f}, {0.5f, 0.5f}, {PRIMITIVE_SLOT * (index + 0.5f), 0.0f},
-          {PRIMITIVE_BUTTON, PRIMITIVE_BUTTON});
+    WidgetBuilder::Place(button.Object(), {0.0f, 0.5f}, {0.5f, 0.5f}, {PRIMITIVE_SLOT * (index + 0.5f), 0.0f},
+                         {PRIMITIVE_BUTTON, PRIMITIVE_BUTTON});
     button.Object().AddComponent<PrimitiveActorButton>();
     return button.Object();
 }
 
 SceneObject& MakeSwatch(SceneObject& container, const std::string& name) {
     const float index = static_cast<float>(container.ChildCount());
-    SceneObject& object = Widget(name, container);
-    Place(object, {0.0f, 0.5f}, {0.5f, 0.5f}, {STRIP_MARGIN + SWATCH_SLOT * (index + 0.5f), 0.0f},
-          {SWATCH_SIZE, SWATCH_SIZE});
+    SceneObject& object = WidgetBuilder::Create(name, container);
+    WidgetBuilder::Place(object, {0.0f, 0.5f}, {0.5f, 0.5f},
+                         {STRIP_MARGIN + SWATCH_SLOT * (index + 0.5f), 0.0f}, {SWATCH_SIZE, SWATCH_SIZE});
     // Invisible but hit, so the whole chip takes the tap.
     Picture(object, DesignerPanelIcons::Glyph(PanelGlyph::Disc), INVISIBLE, true);
-    SceneObject& check = Widget("Check", object);
-    Rect(check).StretchToParent();
+    SceneObject& check = WidgetBuilder::Create("Check", object);
+    WidgetBuilder::Stretch(check);
     auto& checkImage = Picture(check, DesignerPanelIcons::Glyph(PanelGlyph::Ring), ACCENT, false);
-    SceneObject& fill = Widget(MaterialSwatch::FILL_CHILD, object);
-    Rect(fill).SizeDelta = {SWATCH_SIZE * 0.74f, SWATCH_SIZE * 0.74f};
+    SceneObject& fill = WidgetBuilder::Create(MaterialSwatch::FILL_CHILD, object);
+    WidgetBuilder::Rect(fill).SizeDelta = {SWATCH_SIZE * 0.74f, SWATCH_SIZE * 0.74f};
     auto& fillImage = Picture(fill, DesignerPanelIcons::Glyph(PanelGlyph::Disc), Vector4(1.0f), false);
     auto& toggle = object.AddComponent<Platform::Toggle>();
     toggle.TargetGraphic = &fillImage;
     toggle.Checkmark = &checkImage;
     object.AddComponent<MaterialSwatch>();
     // The row grows with its chips; the scroll view lets it run past the strip.
-    Rect(container).SizeDelta = {2.0f * STRIP_MARGIN + SWATCH_SLOT * (index + 1.0f), 0.0f};
+    WidgetBuilder::Rect(container).SizeDelta = {2.0f * STRIP_MARGIN + SWATCH_SLOT * (index + 1.0f), 0.0f};
     return object;
 }
 
 // A row that scrolls sideways; the returned container holds the chips.
 SceneObject& ScrollRow(std::string viewName, std::string containerName, SceneObject& palette, float anchorMinY,
                        float anchorMaxY) {
-    SceneObject& view = Widget(std::move(viewName), palette);
-    auto& rect = Rect(view);
+    SceneObject& view = WidgetBuilder::Create(std::move(viewName), palette);
+    auto& rect = WidgetBuilder::Rect(view);
     rect.SetAnchors({0.0f, anchorMinY}, {1.0f, anchorMaxY});
     rect.SizeDelta = {-2.0f * STRIP_MARGIN, -8.0f};
     view.AddComponent<Platform::RectMask>();
@@ -215,8 +182,8 @@ SceneObject& ScrollRow(std::string viewName, std::string containerName, SceneObj
     Picture(view, nullptr, INVISIBLE, true);
     auto& scroll = view.AddComponent<Platform::ScrollRect>();
     scroll.Vertical = false;
-    SceneObject& content = Widget(std::move(containerName), view);
-    auto& contentRect = Rect(content);
+    SceneObject& content = WidgetBuilder::Create(std::move(containerName), view);
+    auto& contentRect = WidgetBuilder::Rect(content);
     contentRect.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
     contentRect.Pivot = {0.0f, 0.5f};
     contentRect.SizeDelta = {0.0f, 0.0f};
@@ -225,8 +192,8 @@ SceneObject& ScrollRow(std::string viewName, std::string containerName, SceneObj
 }
 
 void BuildFigurePanel(SceneObject& canvas) {
-    SceneObject& panel = Widget("FigureActor", canvas);
-    auto& rect = Rect(panel);
+    SceneObject& panel = WidgetBuilder::Create("FigureActor", canvas);
+    auto& rect = WidgetBuilder::Rect(panel);
     // The bottom strip left of the joystick's corner.
     rect.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     rect.Pivot = {0.0f, 0.0f};
@@ -235,20 +202,22 @@ void BuildFigurePanel(SceneObject& canvas) {
 
     const float rowWidth = PRIMITIVE_SLOT * 5.0f;
     const float rowY = (JOYSTICK_CORNER - PRIMITIVE_ROW_HEIGHT) * 0.5f;
-    SceneObject& background = Widget("PrimitiveBackground", panel);
-    Place(background, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY}, {rowWidth + 2.0f * STRIP_MARGIN, PRIMITIVE_ROW_HEIGHT});
+    SceneObject& background = WidgetBuilder::Create("PrimitiveBackground", panel);
+    WidgetBuilder::Place(background, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY},
+                         {rowWidth + 2.0f * STRIP_MARGIN, PRIMITIVE_ROW_HEIGHT});
     Picture(background,
-            CardSprite(static_cast<int>(rowWidth + 2.0f * STRIP_MARGIN), static_cast<int>(PRIMITIVE_ROW_HEIGHT), 78.0f),
+            IconCanvas::CardSprite(static_cast<int>(rowWidth + 2.0f * STRIP_MARGIN),
+                                   static_cast<int>(PRIMITIVE_ROW_HEIGHT), 78.0f, "card"),
             PANEL_COLOR, true);
     parts.PrimitiveBackground = &background;
 
-    SceneObject& buttons = Widget("PrimitiveButtons", panel);
-    Place(buttons, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY}, {rowWidth, PRIMITIVE_ROW_HEIGHT});
+    SceneObject& buttons = WidgetBuilder::Create("PrimitiveButtons", panel);
+    WidgetBuilder::Place(buttons, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY}, {rowWidth, PRIMITIVE_ROW_HEIGHT});
     parts.PrimitiveActorButtonsContainer = &buttons;
     parts.PrimitiveActorButtonTemplate = MakePrimitiveButton;
 
-    SceneObject& palette = Widget("Palette", panel);
-    auto& paletteRect = Rect(palette);
+    SceneObject& palette = WidgetBuilder::Create("Palette", panel);
+    auto& paletteRect = WidgetBuilder::Rect(palette);
     paletteRect.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     paletteRect.Pivot = {0.5f, 0.0f};
     paletteRect.AnchoredPosition = {0.0f, STRIP_MARGIN};
@@ -269,45 +238,43 @@ void BuildFigurePanel(SceneObject& canvas) {
 // --- group button and surface notice ------------------------------------------------------
 
 void BuildGroupPanel(SceneObject& canvas) {
-    SceneObject& panel = Widget("GroupPanel", canvas);
+    SceneObject& panel = WidgetBuilder::Create("GroupPanel", canvas);
     // At the right edge, just above the joystick's corner.
-    Place(panel, {1.0f, 0.0f}, {1.0f, 0.0f}, {-STRIP_MARGIN - 16.0f, JOYSTICK_CORNER + 24.0f}, {GROUP_BUTTON, GROUP_BUTTON});
-    SceneObject& button = Widget("BtnGroup", panel);
-    Rect(button).StretchToParent();
+    WidgetBuilder::Place(panel, {1.0f, 0.0f}, {1.0f, 0.0f}, {-STRIP_MARGIN - 16.0f, JOYSTICK_CORNER + 24.0f},
+                         {GROUP_BUTTON, GROUP_BUTTON});
+    SceneObject& button = WidgetBuilder::Create("BtnGroup", panel);
+    WidgetBuilder::Stretch(button);
     Picture(button, DesignerPanelIcons::Glyph(PanelGlyph::Disc), BUTTON_COLOR, true);
     auto& groupButton = button.AddComponent<GroupButton>();
-    SceneObject& icon = Widget(GroupButton::ICON_CHILD, button);
-    Rect(icon).SizeDelta = {GROUP_BUTTON * 0.56f, GROUP_BUTTON * 0.56f};
+    SceneObject& icon = WidgetBuilder::Create(GroupButton::ICON_CHILD, button);
+    WidgetBuilder::Rect(icon).SizeDelta = {GROUP_BUTTON * 0.56f, GROUP_BUTTON * 0.56f};
     GroupPanel::Parts parts;
     parts.BtnGroup = &groupButton;
     parts.SprGroup = DesignerPanelIcons::Glyph(PanelGlyph::Group);
     parts.SprUngroup = DesignerPanelIcons::Glyph(PanelGlyph::Ungroup);
-    parts.ImgIcon = &Picture(icon, parts.SprGroup, TEXT_COLOR, false);
+    parts.ImgIcon = &Picture(icon, parts.SprGroup, WHITE, false);
     panel.SetActive(false);
     panel.AddComponent<GroupPanel>().SetParts(std::move(parts));
 }
 
 SceneObject& NoticeView(std::string name, SceneObject& panel, const char* message, PanelGlyph glyph) {
     constexpr int WIDTH = 860, HEIGHT = 180;
-    SceneObject& view = Widget(std::move(name), panel);
-    Rect(view).StretchToParent();
-    Picture(view, CardSprite(WIDTH, HEIGHT, 36.0f), PANEL_COLOR, false);
-    SceneObject& icon = Widget("Icon", view);
-    Place(icon, {0.0f, 0.5f}, {0.0f, 0.5f}, {40.0f, 0.0f}, {96.0f, 96.0f});
+    SceneObject& view = WidgetBuilder::Create(std::move(name), panel);
+    WidgetBuilder::Stretch(view);
+    Picture(view, IconCanvas::CardSprite(WIDTH, HEIGHT, 36.0f, "card"), PANEL_COLOR, false);
+    SceneObject& icon = WidgetBuilder::Create("Icon", view);
+    WidgetBuilder::Place(icon, {0.0f, 0.5f}, {0.0f, 0.5f}, {40.0f, 0.0f}, {96.0f, 96.0f});
     Picture(icon, DesignerPanelIcons::Glyph(glyph), ACCENT, false);
-    SceneObject& text = Widget("Text", view);
-    auto& rect = Rect(text);
-    rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-    rect.Pivot = {0.0f, 0.5f};
-    rect.AnchoredPosition = {160.0f, 0.0f};
-    rect.SizeDelta = {-200.0f, -20.0f};
+    SceneObject& text = WidgetBuilder::Create("Text", view);
+    WidgetBuilder::Rect(text).Pivot = {0.0f, 0.5f};
+    WidgetBuilder::Stretch(text, {.Left = 160.0f, .Right = 40.0f, .Bottom = 10.0f, .Top = 10.0f});
     Label(text, 42.0f, Platform::HorizontalAlignment::Left).Content = message;
     return view;
 }
 
 void BuildSurfaceScanning(SceneObject& canvas) {
-    SceneObject& panel = Widget("SurfaceScanning", canvas);
-    Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 60.0f}, {860.0f, 180.0f});
+    SceneObject& panel = WidgetBuilder::Create("SurfaceScanning", canvas);
+    WidgetBuilder::Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 60.0f}, {860.0f, 180.0f});
     SurfaceScanningPanel::Parts parts;
     parts.SearchSurfaceView = &NoticeView("SearchSurfaceView", panel, SurfaceScanningPanel::SEARCH_TEXT, PanelGlyph::Scan);
     parts.SurfaceFoundView = &NoticeView("SurfaceFoundView", panel, SurfaceScanningPanel::FOUND_TEXT, PanelGlyph::Check);

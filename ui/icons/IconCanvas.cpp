@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace Kelvo3D::UI {
 namespace {
@@ -56,6 +57,14 @@ bool Inside(Vector2 p, std::span<const Vector2> points) {
 IconCanvas::IconCanvas(int width, int height) : _width(width), _height(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("IconCanvas: width and height must be positive");
     _pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+}
+
+std::shared_ptr<Platform::Texture> IconCanvas::CardSprite(int width, int height, float radius,
+                                                          std::string name) {
+    IconCanvas canvas(width, height);
+    canvas.FillRoundedRect({0.0f, 0.0f}, {static_cast<float>(width), static_cast<float>(height)}, radius,
+                           Vector4(1.0f));
+    return canvas.ToTexture(std::move(name));
 }
 
 void IconCanvas::Clear(Vector4 rgba) {

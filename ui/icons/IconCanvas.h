@@ -24,6 +24,11 @@ public:
     // Starts fully transparent. Throws std::invalid_argument for a size that is not positive.
     IconCanvas(int width, int height);
 
+    // A white box with round corners filling `width` × `height`, for a card or button drawn at
+    // exactly the size it is shown (so its corners stay round); an Image colour tints it.
+    static std::shared_ptr<Platform::Texture> CardSprite(int width, int height, float radius,
+                                                         std::string name);
+
     // Sets every pixel to `rgba` (no blending).
     void Clear(Platform::Vector4 rgba);
     void FillCircle(Platform::Vector2 centre, float radius, Platform::Vector4 rgba);

@@ -9,6 +9,8 @@
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/icons/SpriteAsset.h"
@@ -22,16 +24,18 @@ namespace {
 using Platform::Vector2;
 using Platform::Vector4;
 
+using Platform::WidgetBuilder;
+using Theme::ACCENT;
+using Theme::PANEL_COLOR;
+using Theme::WHITE;
+
 constexpr int PART_ORDER = 10;
-constexpr float REGION_SIZE = 420.0f;
-constexpr float BUTTON_SIZE = 180.0f;
 // The bottom-right corner of the window: the primitive strip ends left of it and the group
 // button sits above it.
+constexpr float REGION_SIZE = Theme::JOYSTICK_CORNER;
+constexpr float BUTTON_SIZE = 180.0f;
 constexpr int ICON_SIZE = 192;
 
-constexpr Vector4 PANEL_COLOUR{0.08f, 0.09f, 0.11f, 0.72f};
-constexpr Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
 constexpr Vector4 DANGER{0.86f, 0.26f, 0.24f, 0.85f};
 
 // Every icon is a whole button face: a translucent disc with a thin ring, and the role's glyph.
@@ -44,7 +48,7 @@ IconCanvas Face(Vector4 disc) {
 }
 
 IconCanvas DefaultIcon() {
-    IconCanvas canvas = Face(PANEL_COLOUR);
+    IconCanvas canvas = Face(PANEL_COLOR);
     const Vector2 centre(ICON_SIZE * 0.5f);
     canvas.StrokeCircle(centre, 34.0f, 8.0f, WHITE);
     canvas.FillCircle(centre, 12.0f, WHITE);
@@ -52,17 +56,17 @@ IconCanvas DefaultIcon() {
 }
 
 IconCanvas DuplicateIcon() {
-    IconCanvas canvas = Face(PANEL_COLOUR);
+    IconCanvas canvas = Face(PANEL_COLOR);
     // The copy behind as an outline, the original in front filled.
     const std::array<Vector2, 4> back{Vector2(58, 50), Vector2(122, 50), Vector2(122, 114), Vector2(58, 114)};
     canvas.StrokePolyline(back, 9.0f, WHITE, true);
-    canvas.FillRoundedRect(Vector2(74, 80), Vector2(138, 144), 8.0f, PANEL_COLOUR);
+    canvas.FillRoundedRect(Vector2(74, 80), Vector2(138, 144), 8.0f, PANEL_COLOR);
     canvas.FillRoundedRect(Vector2(80, 86), Vector2(138, 144), 8.0f, WHITE);
     return canvas;
 }
 
 IconCanvas RotateIcon() {
-    IconCanvas canvas = Face(PANEL_COLOUR);
+    IconCanvas canvas = Face(PANEL_COLOR);
     const Vector2 centre(ICON_SIZE * 0.5f);
     constexpr float RADIUS = 40.0f;
     // An arc of three quarters and a bit, clockwise on screen (y down), with the head at its end.
@@ -92,7 +96,7 @@ IconCanvas ApplyIcon() {
 }
 
 IconCanvas CancelIcon() {
-    IconCanvas canvas = Face(PANEL_COLOUR);
+    IconCanvas canvas = Face(PANEL_COLOR);
     canvas.StrokeLine(Vector2(64, 64), Vector2(128, 128), 12.0f, WHITE);
     canvas.StrokeLine(Vector2(128, 64), Vector2(64, 128), 12.0f, WHITE);
     return canvas;
@@ -134,20 +138,14 @@ std::vector<TouchJoystickButton::IconData> MakeIcons() {
 template <typename B>
 B& MakeButton(Platform::SceneObject& panel, std::string name, Vector2 centre,
               const std::vector<TouchJoystickButton::IconData>& icons) {
-    auto& object = Platform::SceneObject::Create(std::move(name), &panel);
-    auto& rect = object.AddComponent<Platform::RectTransform>();
-    rect.SetAnchors(Vector2(0.0f), Vector2(0.0f));
-    rect.AnchoredPosition = centre;
-    rect.SizeDelta = Vector2(BUTTON_SIZE);
+    auto& object = WidgetBuilder::Create(std::move(name), panel);
+    WidgetBuilder::Place(object, Vector2(0.0f), Vector2(0.5f), centre, Vector2(BUTTON_SIZE));
     // Invisible, so that the hit area stays the button's while its face grows.
-    auto& hitArea = object.AddComponent<Platform::Image>();
-    hitArea.Color = Vector4(0.0f);
+    WidgetBuilder::AddImage(object, nullptr, Vector4(0.0f), true);
 
-    auto& outer = Platform::SceneObject::Create("OuterImage", &object);
-    outer.AddComponent<Platform::RectTransform>().StretchToParent();
-    auto& face = outer.AddComponent<Platform::Image>();
-    face.RaycastTarget = false;
-    face.PreserveAspect = true;
+    auto& outer = WidgetBuilder::Create("OuterImage", object);
+    WidgetBuilder::Stretch(outer);
+    auto& face = WidgetBuilder::AddImage(outer, nullptr, WHITE, false, true);
 
     auto& button = object.AddComponent<B>();
     button.SetIcons(icons);
@@ -157,12 +155,9 @@ B& MakeButton(Platform::SceneObject& panel, std::string name, Vector2 centre,
 }
 
 void BuildTouchJoystick(Platform::SceneObject& canvas) {
-    auto& object = Platform::SceneObject::Create("TouchJoystick", &canvas);
-    auto& rect = object.AddComponent<Platform::RectTransform>();
-    rect.SetAnchors(Vector2(1.0f, 0.0f), Vector2(1.0f, 0.0f));
-    rect.Pivot = Vector2(1.0f, 0.0f);
-    rect.AnchoredPosition = Vector2(0.0f);
-    rect.SizeDelta = Vector2(REGION_SIZE);
+    auto& object = WidgetBuilder::Create("TouchJoystick", canvas);
+    WidgetBuilder::Place(object, Vector2(1.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f),
+                         Vector2(REGION_SIZE));
 
     const auto icons = MakeIcons();
     const float near = BUTTON_SIZE * 0.5f + 24.0f;

@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PerHostState.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/WidgetBuilder.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI {
@@ -83,11 +84,9 @@ AnimationClip LongTapClip() {
 }
 
 Platform::SceneObject& RingObject(Platform::SceneObject& parent, std::string name) {
-    auto& object = Platform::SceneObject::Create(std::move(name), &parent);
-    object.AddComponent<Platform::RectTransform>().StretchToParent();
-    auto& image = object.AddComponent<Platform::Image>();
-    image.Sprite = RingTexture();
-    image.RaycastTarget = false;
+    auto& object = Platform::WidgetBuilder::Create(std::move(name), parent);
+    Platform::WidgetBuilder::Stretch(object);
+    Platform::WidgetBuilder::AddImage(object, RingTexture(), Vector4(1.0f), false);
     return object;
 }
 
@@ -103,11 +102,9 @@ std::string_view TouchEffect::TriggerName(EffectType type) {
 }
 
 TouchEffect& TouchEffect::CreateMarker(Platform::SceneObject& parent) {
-    auto& marker = Platform::SceneObject::Create("TouchEffect", &parent);
-    auto& rect = marker.AddComponent<Platform::RectTransform>();
-    rect.AnchorMin = rect.AnchorMax = {0.0f, 0.0f};
-    rect.Pivot = {0.5f, 0.5f};
-    rect.SizeDelta = {MARKER_SIZE, MARKER_SIZE};
+    auto& marker = Platform::WidgetBuilder::Create("TouchEffect", parent);
+    Platform::WidgetBuilder::Place(marker, {0.0f, 0.0f}, {0.5f, 0.5f}, {0.0f, 0.0f},
+                                   {MARKER_SIZE, MARKER_SIZE});
     RingObject(marker, "Ring");
     RingObject(marker, "Echo").GetComponent<Platform::Image>()->Color.w = 0.0f;
     auto& animator = marker.AddComponent<Platform::Animator>();

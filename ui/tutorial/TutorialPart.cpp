@@ -10,6 +10,8 @@
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/tutorial/GuideAnimation.h"
@@ -28,65 +30,38 @@ using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
 
+using Platform::WidgetBuilder;
+using Theme::ACCENT;
+using Theme::DIALOG_COLOR;
+using Theme::PANEL_COLOR;
+using Theme::WHITE;
+
 constexpr int TUTORIAL_PART_ORDER = 20;
-constexpr Vector4 PANEL_COLOR{0.08f, 0.09f, 0.11f, 0.72f};
-constexpr Vector4 DIALOG_COLOR{0.08f, 0.09f, 0.11f, 0.92f};
 constexpr Vector4 BUTTON_COLOR{0.2f, 0.22f, 0.26f, 1.0f};
-constexpr Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
 constexpr Vector4 EXIT_COLOR{0.82f, 0.3f, 0.3f, 1.0f};
-constexpr Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The step card: wide enough for the longest label, low enough to fit between the header and
 // the bottom strip of a landscape screen (1080 − 200 − 420 leaves 460).
 constexpr Vector2 TUTORIAL_CARD{620.0f, 440.0f};
-constexpr float TUTORIAL_CARD_TOP = 215.0f;
+constexpr float TUTORIAL_CARD_TOP = Theme::HEADER_HEIGHT + 15.0f;
+static_assert(TUTORIAL_CARD_TOP + TUTORIAL_CARD.y <=
+              DesignerWindow::REFERENCE_WIDTH - Theme::JOYSTICK_CORNER);
 constexpr Vector2 POPUP_CARD{860.0f, 760.0f};
 constexpr Vector2 GUIDE_CARD{880.0f, 940.0f};
 
 // --- widgets ----------------------------------------------------------------------------------
 
-SceneObject& Widget(const std::string& name, SceneObject& parent) {
-    SceneObject& object = SceneObject::Create(name, &parent);
-    object.AddComponent<Platform::RectTransform>();
-    return object;
-}
-
-Platform::RectTransform& Rect(SceneObject& object) { return *object.GetComponent<Platform::RectTransform>(); }
-
-void Place(SceneObject& object, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
-    auto& rect = Rect(object);
-    rect.AnchorMin = rect.AnchorMax = anchor;
-    rect.Pivot = pivot;
-    rect.AnchoredPosition = position;
-    rect.SizeDelta = size;
-}
-
-Platform::Image& Picture(SceneObject& object, std::shared_ptr<Platform::Texture> sprite, Vector4 color, bool raycast) {
-    auto& image = object.AddComponent<Platform::Image>();
-    image.Sprite = std::move(sprite);
-    image.Color = color;
-    image.RaycastTarget = raycast;
-    return image;
-}
-
 Platform::Text& Label(SceneObject& object, const std::string& content, float size,
                       Platform::HorizontalAlignment alignment = Platform::HorizontalAlignment::Center) {
-    auto& text = object.AddComponent<Platform::Text>();
+    auto& text = WidgetBuilder::AddText(object, size, WHITE, alignment);
     text.Content = content;
-    text.FontSize = size;
-    text.Color = WHITE;
-    text.Alignment = alignment;
-    text.VerticalAlign = Platform::VerticalAlignment::Middle;
-    text.RaycastTarget = false;
     return text;
 }
 
 // Drawn at the size it is shown, so the corners stay round.
 std::shared_ptr<Platform::Texture> CardSprite(Vector2 size, float radius) {
-    const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
-    IconCanvas canvas(width, height);
-    canvas.FillRoundedRect({0.0f, 0.0f}, size, radius, WHITE);
-    return canvas.ToTexture("tutorial-card");
+    return IconCanvas::CardSprite(static_cast<int>(size.x), static_cast<int>(size.y), radius,
+                                  "tutorial-card");
 }
 
 struct Glyphs {
@@ -114,57 +89,48 @@ struct Glyphs {
 // A round button with a white glyph.
 Platform::Button& IconButton(const std::string& name, SceneObject& parent, const TutorialSprites& sprites,
                              std::shared_ptr<Platform::Texture> glyph, Vector4 color, float size) {
-    SceneObject& object = Widget(name, parent);
-    Rect(object).SizeDelta = {size, size};
-    auto& background = Picture(object, sprites.Disc, color, true);
-    auto& button = object.AddComponent<Platform::Button>();
-    button.TargetGraphic = &background;
-    SceneObject& icon = Widget("Icon", object);
-    Rect(icon).SizeDelta = {size * 0.6f, size * 0.6f};
-    Picture(icon, std::move(glyph), WHITE, false);
-    return button;
+    return WidgetBuilder::AddIconButton(name, parent,
+                                        {.Background = sprites.Disc,
+                                         .BackgroundColor = color,
+                                         .Glyph = std::move(glyph),
+                                         .GlyphColor = WHITE,
+                                         .Size = size});
 }
 
 // A wide button with a label.
 Platform::Button& TextButton(const std::string& name, SceneObject& parent, const std::string& text, Vector2 size,
                              Vector4 color) {
-    SceneObject& object = Widget(name, parent);
-    Rect(object).SizeDelta = size;
-    auto& background = Picture(object, CardSprite(size, size.y / 2.0f), color, true);
-    auto& button = object.AddComponent<Platform::Button>();
-    button.TargetGraphic = &background;
-    SceneObject& label = Widget("Label", object);
-    Rect(label).StretchToParent();
-    Label(label, text, 40.0f);
-    return button;
+    return WidgetBuilder::AddTextButton(
+        name, parent, text, {.Background = CardSprite(size, size.y / 2.0f), .Color = color, .Size = size});
 }
 
 // --- the step card ----------------------------------------------------------------------------
 
 void BuildTutorialPanel(SceneObject& canvas, const TutorialSprites& sprites, const Glyphs& glyphs) {
-    SceneObject& card = Widget("TutorialPanel", canvas);
-    Place(card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TUTORIAL_CARD_TOP}, TUTORIAL_CARD);
-    Picture(card, CardSprite(TUTORIAL_CARD, 40.0f), PANEL_COLOR, true);
+    SceneObject& card = WidgetBuilder::Create("TutorialPanel", canvas);
+    WidgetBuilder::Place(card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TUTORIAL_CARD_TOP}, TUTORIAL_CARD);
+    WidgetBuilder::AddImage(card, CardSprite(TUTORIAL_CARD, 40.0f), PANEL_COLOR, true);
     TutorialPanel::Parts parts;
 
-    SceneObject& animations = Widget("Animations", card);
-    Rect(animations).StretchToParent();
+    SceneObject& animations = WidgetBuilder::Create("Animations", card);
+    WidgetBuilder::Stretch(animations);
     auto& animator = animations.AddComponent<Platform::Animator>();
-    SceneObject& name = Widget("TxtName", animations);
-    Place(name, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -18.0f}, {400.0f, 70.0f});
+    SceneObject& name = WidgetBuilder::Create("TxtName", animations);
+    WidgetBuilder::Place(name, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -18.0f}, {400.0f, 70.0f});
     auto& nameText = Label(name, std::string(TutorialLabel(TutorialType::Create)), 44.0f);
-    SceneObject& stageBox = Widget("ConstraintBox", animations);
-    Place(stageBox, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -40.0f}, {STAGE_SIZE, STAGE_SIZE});
-    SceneObject& frame = Widget(TutorialAnimations::ANIMATION_BOX_NAME, stageBox);
-    Rect(frame).StretchToParent();
-    Picture(frame, CardSprite({STAGE_SIZE, STAGE_SIZE}, 28.0f), Vector4(1.0f, 1.0f, 1.0f, 0.06f), false);
+    SceneObject& stageBox = WidgetBuilder::Create("ConstraintBox", animations);
+    WidgetBuilder::Place(stageBox, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -40.0f}, {STAGE_SIZE, STAGE_SIZE});
+    SceneObject& frame = WidgetBuilder::Create(TutorialAnimations::ANIMATION_BOX_NAME, stageBox);
+    WidgetBuilder::Stretch(frame);
+    WidgetBuilder::AddImage(frame, CardSprite({STAGE_SIZE, STAGE_SIZE}, 28.0f),
+                            Vector4(1.0f, 1.0f, 1.0f, 0.06f), false);
     for (int step = 0; step < TUTORIAL_STEP_COUNT; ++step) {
         static constexpr std::array<const char*, TUTORIAL_STEP_COUNT> OBJECT_NAMES{
             "Create", "Move",  "Scale",   "Appearance", "Extrude", "Duplicate", "Undo",  "Redo",
             "BoxSelect", "Group", "Ungroup", "Rotate",     "Lift",    "Relocate",  "Erase", "Draw"};
         const std::string objectName = OBJECT_NAMES[static_cast<std::size_t>(step)];
-        SceneObject& stage = Widget(objectName, stageBox);
-        Rect(stage).StretchToParent();
+        SceneObject& stage = WidgetBuilder::Create(objectName, stageBox);
+        WidgetBuilder::Stretch(stage);
         animator.AddState(BuildStepScene(static_cast<TutorialType>(step), stage, "ConstraintBox/" + objectName + "/",
                                          sprites));
     }
@@ -173,20 +139,21 @@ void BuildTutorialPanel(SceneObject& canvas, const TutorialSprites& sprites, con
     parts.Animator = &animator;
     parts.Animations = &area;
 
-    SceneObject& index = Widget("TxtIndex", card);
-    Place(index, {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -22.0f}, {130.0f, 56.0f});
+    SceneObject& index = WidgetBuilder::Create("TxtIndex", card);
+    WidgetBuilder::Place(index, {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -22.0f}, {130.0f, 56.0f});
     parts.IndexText = &Label(index, "1/16", 36.0f, Platform::HorizontalAlignment::Right);
 
     auto& backward = IconButton("BtnBackward", card, sprites, glyphs.Left, BUTTON_COLOR, 104.0f);
-    Place(backward.Object(), {0.0f, 0.5f}, {0.0f, 0.5f}, {22.0f, -40.0f}, {104.0f, 104.0f});
+    WidgetBuilder::Place(backward.Object(), {0.0f, 0.5f}, {0.0f, 0.5f}, {22.0f, -40.0f}, {104.0f, 104.0f});
     parts.BtnBackward = &backward;
     auto& forward = IconButton("BtnForward", card, sprites, glyphs.Right, ACCENT, 104.0f);
-    Place(forward.Object(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-22.0f, -40.0f}, {104.0f, 104.0f});
+    WidgetBuilder::Place(forward.Object(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-22.0f, -40.0f}, {104.0f, 104.0f});
     parts.BtnForward = &forward;
 
-    SceneObject& validation = Widget("Validation", card);
-    Rect(validation).StretchToParent();
-    Picture(validation, CardSprite(TUTORIAL_CARD, 40.0f), Vector4(0.08f, 0.09f, 0.11f, 0.6f), false);
+    SceneObject& validation = WidgetBuilder::Create("Validation", card);
+    WidgetBuilder::Stretch(validation);
+    WidgetBuilder::AddImage(validation, CardSprite(TUTORIAL_CARD, 40.0f), Vector4(0.08f, 0.09f, 0.11f, 0.6f),
+                            false);
     auto& check = validation.AddComponent<Platform::Animator>();
     check.AddState(BuildValidationScene(validation, TutorialPanel::VALIDATION_STATE, sprites));
     validation.SetActive(false);
@@ -201,44 +168,42 @@ void BuildTutorialPanel(SceneObject& canvas, const TutorialSprites& sprites, con
 // --- the help pop-up --------------------------------------------------------------------------
 
 void BuildTutorialPopupPanel(SceneObject& canvas, const TutorialSprites& sprites, const Glyphs& glyphs) {
-    SceneObject& popup = Widget("TutorialPopupPanel", canvas);
-    Rect(popup).StretchToParent();
+    SceneObject& popup = WidgetBuilder::Create("TutorialPopupPanel", canvas);
+    WidgetBuilder::Stretch(popup);
     TutorialPopupPanel::Parts parts;
 
-    SceneObject& background = Widget("BtnBackground", popup);
-    Rect(background).StretchToParent();
-    Picture(background, nullptr, Vector4(0.0f, 0.0f, 0.0f, 0.55f), true);
+    SceneObject& background = WidgetBuilder::Create("BtnBackground", popup);
+    WidgetBuilder::Stretch(background);
+    WidgetBuilder::AddImage(background, nullptr, Vector4(0.0f, 0.0f, 0.0f, 0.55f), true);
     parts.BtnBackground = &background.AddComponent<Platform::Button>();
 
-    SceneObject& card = Widget("AnimationRoot", popup);
-    Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, POPUP_CARD);
-    Picture(card, CardSprite(POPUP_CARD, 48.0f), DIALOG_COLOR, true);
+    SceneObject& card = WidgetBuilder::Create("AnimationRoot", popup);
+    WidgetBuilder::Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, POPUP_CARD);
+    WidgetBuilder::AddImage(card, CardSprite(POPUP_CARD, 48.0f), DIALOG_COLOR, true);
     parts.AnimationRoot = &card;
-    SceneObject& title = Widget("TxtTitle", card);
-    Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -36.0f}, {520.0f, 80.0f});
+    SceneObject& title = WidgetBuilder::Create("TxtTitle", card);
+    WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -36.0f}, {520.0f, 80.0f});
     Label(title, "Help", 48.0f);
 
     auto& close = IconButton("BtnClose", card, sprites, glyphs.Cross, BUTTON_COLOR, 96.0f);
-    Place(close.Object(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -28.0f}, {96.0f, 96.0f});
+    WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -28.0f}, {96.0f, 96.0f});
     parts.BtnClose = &close;
     auto& back = IconButton("BtnBack", card, sprites, glyphs.Left, BUTTON_COLOR, 96.0f);
-    Place(back.Object(), {0.0f, 1.0f}, {0.0f, 1.0f}, {28.0f, -28.0f}, {96.0f, 96.0f});
+    WidgetBuilder::Place(back.Object(), {0.0f, 1.0f}, {0.0f, 1.0f}, {28.0f, -28.0f}, {96.0f, 96.0f});
     parts.BtnBack = &back;
 
-    SceneObject& pages = Widget("Pages", card);
-    auto& pagesRect = Rect(pages);
-    pagesRect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-    pagesRect.SizeDelta = {-40.0f, -270.0f};
-    pagesRect.AnchoredPosition = {0.0f, -15.0f};
+    SceneObject& pages = WidgetBuilder::Create("Pages", card);
+    // Between the title row and the dots.
+    WidgetBuilder::Stretch(pages, {.Left = 20.0f, .Right = 20.0f, .Bottom = 120.0f, .Top = 150.0f});
     // Invisible, but it takes the touches that start between the buttons, so the list swipes there too.
-    Picture(pages, nullptr, Vector4(1.0f, 1.0f, 1.0f, 0.0f), true);
+    WidgetBuilder::AddImage(pages, nullptr, Theme::INVISIBLE, true);
     pages.AddComponent<Platform::RectMask>();
     auto& snap = pages.AddComponent<ScrollSnap>();
-    SceneObject& content = Widget("Content", pages);
-    snap.Content = &Rect(content);
+    SceneObject& content = WidgetBuilder::Create("Content", pages);
+    snap.Content = &WidgetBuilder::Rect(content);
     parts.Snap = &snap;
 
-    SceneObject& first = Widget("Page1", content);
+    SceneObject& first = WidgetBuilder::Create("Page1", content);
     constexpr Vector2 ROW{720.0f, 100.0f};
     struct Row {
         const char* Name;
@@ -254,40 +219,42 @@ void BuildTutorialPopupPanel(SceneObject& canvas, const TutorialSprites& sprites
     }};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& button = TextButton(rows[i].Name, first, rows[i].Text, ROW, rows[i].Color);
-        Place(button.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 177.0f - 118.0f * static_cast<float>(i)}, ROW);
+        WidgetBuilder::Place(button.Object(), {0.5f, 0.5f}, {0.5f, 0.5f},
+                             {0.0f, 177.0f - 118.0f * static_cast<float>(i)}, ROW);
         parts.*(rows[i].Slot) = &button;
     }
 
-    SceneObject& second = Widget("Page2", content);
-    SceneObject& thumb = Widget("VideoCard", second);
-    Place(thumb, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 70.0f}, {600.0f, 300.0f});
-    Picture(thumb, CardSprite({600.0f, 300.0f}, 32.0f), Vector4(0.16f, 0.3f, 0.52f, 1.0f), false);
-    SceneObject& playIcon = Widget("Play", thumb);
-    Place(playIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 20.0f}, {110.0f, 110.0f});
-    Picture(playIcon, glyphs.Play, WHITE, false);
-    SceneObject& caption = Widget("TxtVideo", thumb);
-    Place(caption, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 18.0f}, {560.0f, 60.0f});
+    SceneObject& second = WidgetBuilder::Create("Page2", content);
+    SceneObject& thumb = WidgetBuilder::Create("VideoCard", second);
+    WidgetBuilder::Place(thumb, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 70.0f}, {600.0f, 300.0f});
+    WidgetBuilder::AddImage(thumb, CardSprite({600.0f, 300.0f}, 32.0f), Vector4(0.16f, 0.3f, 0.52f, 1.0f), false);
+    SceneObject& playIcon = WidgetBuilder::Create("Play", thumb);
+    WidgetBuilder::Place(playIcon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 20.0f}, {110.0f, 110.0f});
+    WidgetBuilder::AddImage(playIcon, glyphs.Play, WHITE, false);
+    SceneObject& caption = WidgetBuilder::Create("TxtVideo", thumb);
+    WidgetBuilder::Place(caption, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 18.0f}, {560.0f, 60.0f});
     Label(caption, "The basics in two minutes", 36.0f);
     auto& watch = TextButton("BtnOpenVideo", second, "Watch the basics", ROW, ACCENT);
-    Place(watch.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -170.0f}, ROW);
+    WidgetBuilder::Place(watch.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -170.0f}, ROW);
     parts.BtnOpenVideo = &watch;
 
-    SceneObject& dots = Widget("Dots", card);
-    Place(dots, {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, 64.0f}, {220.0f, 60.0f});
+    SceneObject& dots = WidgetBuilder::Create("Dots", card);
+    WidgetBuilder::Place(dots, {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, 64.0f}, {220.0f, 60.0f});
     const std::array<std::pair<const char*, Platform::Ref<Platform::Image> TutorialPopupPanel::Parts::*>, 3> dotSlots{{
         {"BtnCircleLeft", &TutorialPopupPanel::Parts::BtnCircleLeft},
         {"BtnCircleCenter", &TutorialPopupPanel::Parts::BtnCircleCenter},
         {"BtnCircleRight", &TutorialPopupPanel::Parts::BtnCircleRight},
     }};
     for (std::size_t i = 0; i < dotSlots.size(); ++i) {
-        SceneObject& dot = Widget(dotSlots[i].first, dots);
+        SceneObject& dot = WidgetBuilder::Create(dotSlots[i].first, dots);
         // The touch area is larger than the dot a finger has to hit.
-        Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {-64.0f + 64.0f * static_cast<float>(i), 0.0f}, {60.0f, 60.0f});
-        Picture(dot, nullptr, Vector4(0.0f), true);
+        WidgetBuilder::Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {-64.0f + 64.0f * static_cast<float>(i), 0.0f},
+                             {60.0f, 60.0f});
+        WidgetBuilder::AddImage(dot, nullptr, Vector4(0.0f), true);
         dot.AddComponent<Platform::Button>();
-        SceneObject& fill = Widget("Fill", dot);
-        Rect(fill).SizeDelta = {28.0f, 28.0f};
-        parts.*(dotSlots[i].second) = &Picture(fill, sprites.Disc, WHITE, false);
+        SceneObject& fill = WidgetBuilder::Create("Fill", dot);
+        WidgetBuilder::Rect(fill).SizeDelta = {28.0f, 28.0f};
+        parts.*(dotSlots[i].second) = &WidgetBuilder::AddImage(fill, sprites.Disc, WHITE, false);
     }
 
     auto& panel = popup.AddComponent<TutorialPopupPanel>();
@@ -298,20 +265,20 @@ void BuildTutorialPopupPanel(SceneObject& canvas, const TutorialSprites& sprites
 // --- the guide --------------------------------------------------------------------------------
 
 void BuildGuidePanel(SceneObject& canvas, const TutorialSprites& sprites, const Glyphs& glyphs) {
-    SceneObject& card = Widget("GuidePanel", canvas);
-    Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, GUIDE_CARD);
-    Picture(card, CardSprite(GUIDE_CARD, 48.0f), DIALOG_COLOR, true);
+    SceneObject& card = WidgetBuilder::Create("GuidePanel", canvas);
+    WidgetBuilder::Place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, GUIDE_CARD);
+    WidgetBuilder::AddImage(card, CardSprite(GUIDE_CARD, 48.0f), DIALOG_COLOR, true);
     GuidePanel::Parts parts;
 
-    SceneObject& title = Widget("TxtTitle", card);
-    Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -36.0f}, {520.0f, 80.0f});
+    SceneObject& title = WidgetBuilder::Create("TxtTitle", card);
+    WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -36.0f}, {520.0f, 80.0f});
     Label(title, "Gestures", 48.0f);
     auto& close = IconButton("BtnClose", card, sprites, glyphs.Cross, BUTTON_COLOR, 96.0f);
-    Place(close.Object(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -28.0f}, {96.0f, 96.0f});
+    WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-28.0f, -28.0f}, {96.0f, 96.0f});
     parts.BtnClose = &close;
 
-    SceneObject& container = Widget("Container", card);
-    Place(container, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 70.0f}, {800.0f, 560.0f});
+    SceneObject& container = WidgetBuilder::Create("Container", card);
+    WidgetBuilder::Place(container, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 70.0f}, {800.0f, 560.0f});
     parts.Container = &container;
     constexpr Vector2 TILE{390.0f, 270.0f};
     constexpr float STAGE_SCALE = 0.72f;
@@ -322,34 +289,35 @@ void BuildGuidePanel(SceneObject& canvas, const TutorialSprites& sprites, const 
         {"Lift", TutorialType::Lift},
     }};
     for (std::size_t i = 0; i < gestures.size(); ++i) {
-        SceneObject& tile = Widget(gestures[i].first, container);
+        SceneObject& tile = WidgetBuilder::Create(gestures[i].first, container);
         const float x = i % 2 == 0 ? -200.0f : 200.0f, y = i < 2 ? 140.0f : -140.0f;
-        Place(tile, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, y}, TILE);
-        Picture(tile, CardSprite(TILE, 28.0f), Vector4(1.0f, 1.0f, 1.0f, 0.06f), false);
-        SceneObject& stage = Widget("Stage", tile);
-        Place(stage, {0.0f, 0.5f}, {0.5f, 0.5f}, {STAGE_SIZE * STAGE_SCALE / 2.0f + 10.0f, 0.0f}, {STAGE_SIZE, STAGE_SIZE});
+        WidgetBuilder::Place(tile, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, y}, TILE);
+        WidgetBuilder::AddImage(tile, CardSprite(TILE, 28.0f), Vector4(1.0f, 1.0f, 1.0f, 0.06f), false);
+        SceneObject& stage = WidgetBuilder::Create("Stage", tile);
+        WidgetBuilder::Place(stage, {0.0f, 0.5f}, {0.5f, 0.5f},
+                             {STAGE_SIZE * STAGE_SCALE / 2.0f + 10.0f, 0.0f}, {STAGE_SIZE, STAGE_SIZE});
         stage.GetTransform().SetLocalScale({STAGE_SCALE, STAGE_SCALE, 1.0f});
         auto& animator = tile.AddComponent<Platform::Animator>();
         Platform::AnimationClip clip = BuildStepScene(gestures[i].second, stage, "Stage/", sprites);
         clip.Loop = false;
         const std::string state = clip.Name;
         animator.AddState(std::move(clip));
-        SceneObject& label = Widget("Label", tile);
-        Place(label, {1.0f, 1.0f}, {1.0f, 1.0f}, {-14.0f, -24.0f}, {150.0f, 60.0f});
+        SceneObject& label = WidgetBuilder::Create("Label", tile);
+        WidgetBuilder::Place(label, {1.0f, 1.0f}, {1.0f, 1.0f}, {-14.0f, -24.0f}, {150.0f, 60.0f});
         Label(label, state, 36.0f, Platform::HorizontalAlignment::Right);
         auto& play = IconButton("BtnPlay", tile, sprites, glyphs.Play, ACCENT, 84.0f);
-        Place(play.Object(), {1.0f, 0.0f}, {1.0f, 0.0f}, {-18.0f, 18.0f}, {84.0f, 84.0f});
+        WidgetBuilder::Place(play.Object(), {1.0f, 0.0f}, {1.0f, 0.0f}, {-18.0f, 18.0f}, {84.0f, 84.0f});
         tile.AddComponent<GuideAnimation>().SetParts({&play, &animator, state});
     }
 
     auto& start = TextButton("BtnOpenTutorial", card, "Start tutorial", {560.0f, 100.0f}, ACCENT);
-    Place(start.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 150.0f}, {560.0f, 100.0f});
+    WidgetBuilder::Place(start.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 150.0f}, {560.0f, 100.0f});
     parts.BtnOpenTutorial = &start;
     auto& exit = TextButton("BtnCloseTutorial", card, "Exit tutorial", {560.0f, 100.0f}, EXIT_COLOR);
-    Place(exit.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 150.0f}, {560.0f, 100.0f});
+    WidgetBuilder::Place(exit.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 150.0f}, {560.0f, 100.0f});
     parts.BtnCloseTutorial = &exit;
     auto& close2 = TextButton("BtnClose2", card, "Close", {560.0f, 90.0f}, BUTTON_COLOR);
-    Place(close2.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 40.0f}, {560.0f, 90.0f});
+    WidgetBuilder::Place(close2.Object(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 40.0f}, {560.0f, 90.0f});
     parts.BtnClose2 = &close2;
 
     auto& panel = card.AddComponent<GuidePanel>();

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/ui/CanvasGroup.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
@@ -22,11 +22,14 @@ using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
 
-constexpr Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
+using Platform::WidgetBuilder;
+using Theme::ACCENT;
+using Theme::WHITE;
+
 constexpr Vector4 SELECTED{1.0f, 0.72f, 0.2f, 1.0f};
 constexpr Vector4 BUTTON{0.36f, 0.39f, 0.45f, 1.0f};
-constexpr Vector4 PRESSED{0.24f, 0.58f, 1.0f, 1.0f};
+// A pressed button lights up in the accent, as the real ones do.
+constexpr Vector4 PRESSED = ACCENT;
 constexpr Vector4 DANGER{0.95f, 0.3f, 0.3f, 1.0f};
 constexpr float LENGTH = 2.0f;
 
@@ -136,27 +139,16 @@ struct Scene {
 
     SceneObject& Add(const std::string& name, const std::shared_ptr<Platform::Texture>& sprite, Vector2 position,
                      Vector2 size, Vector4 color = WHITE, Vector2 pivot = {0.5f, 0.5f}) {
-        SceneObject& object = SceneObject::Create(name, &Stage);
-        auto& rect = object.AddComponent<Platform::RectTransform>();
-        rect.Pivot = pivot;
-        rect.AnchoredPosition = position;
-        rect.SizeDelta = size;
-        auto& image = object.AddComponent<Platform::Image>();
-        image.Sprite = sprite;
-        image.Color = color;
-        image.RaycastTarget = false;
+        SceneObject& object = WidgetBuilder::Create(name, Stage);
+        WidgetBuilder::Place(object, {0.5f, 0.5f}, pivot, position, size);
+        WidgetBuilder::AddImage(object, sprite, color, false);
         return object;
     }
 
     void Caption(SceneObject& parent, const std::string& text) {
-        SceneObject& object = SceneObject::Create("Caption", &parent);
-        object.AddComponent<Platform::RectTransform>().StretchToParent();
-        auto& label = object.AddComponent<Platform::Text>();
-        label.Content = text;
-        label.FontSize = 30.0f;
-        label.Alignment = Platform::HorizontalAlignment::Center;
-        label.VerticalAlign = Platform::VerticalAlignment::Middle;
-        label.RaycastTarget = false;
+        SceneObject& object = WidgetBuilder::Create("Caption", parent);
+        WidgetBuilder::Stretch(object);
+        WidgetBuilder::AddText(object, 30.0f, WHITE, Platform::HorizontalAlignment::Center).Content = text;
     }
 
     void Track(const std::string& name, AnimatedProperty property, std::initializer_list<AnimationKey> keys) {

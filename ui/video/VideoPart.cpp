@@ -9,7 +9,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WidgetBuilder.h"
 #include "platform/video/VideoPlayer.h"
+#include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
 
@@ -19,12 +21,10 @@ namespace {
 using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
+using Platform::WidgetBuilder;
+using Theme::WHITE;
 
-constexpr Vector4 BACKDROP_COLOR{0.0f, 0.0f, 0.0f, 0.6f};
 constexpr Vector4 FRAME_COLOR{0.0f, 0.0f, 0.0f, 1.0f};
-constexpr Vector4 BAR_COLOR{0.08f, 0.09f, 0.11f, 0.72f};
-constexpr Vector4 BUTTON_COLOR{0.16f, 0.18f, 0.22f, 0.92f};
-constexpr Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
 // In reference units (1080 × 1920): the frame leaves a margin for the backdrop to be tapped.
 constexpr float FRAME_MARGIN_X = 40.0f;
@@ -67,86 +67,57 @@ std::shared_ptr<Platform::Texture> DiscSprite() {
     return canvas.ToTexture("video-disc");
 }
 
-SceneObject& Widget(std::string name, SceneObject& parent) {
-    SceneObject& object = SceneObject::Create(std::move(name), &parent);
-    object.AddComponent<Platform::RectTransform>();
-    return object;
-}
-
-Platform::RectTransform& Rect(SceneObject& object) { return *object.GetComponent<Platform::RectTransform>(); }
-
-Platform::Image& Fill(SceneObject& object, Vector4 colour, bool takesTouches) {
-    auto& image = object.AddComponent<Platform::Image>();
-    image.Color = colour;
-    image.RaycastTarget = takesTouches;
-    return image;
-}
-
 // A round button on the bar, `x` from the bar's left (positive) or right (negative) edge.
 Platform::Button& BarButton(std::string name, SceneObject& bar, float x, Glyph glyph) {
-    SceneObject& object = Widget(std::move(name), bar);
-    auto& rect = Rect(object);
+    auto& button = WidgetBuilder::AddIconButton(std::move(name), bar,
+                                                {.Background = DiscSprite(),
+                                                 .BackgroundColor = Theme::OVERLAY_BUTTON_COLOR,
+                                                 .Glyph = DrawGlyph(glyph),
+                                                 .GlyphColor = WHITE,
+                                                 .Size = BUTTON_SIZE});
     const float anchorX = x >= 0.0f ? 0.0f : 1.0f;
-    rect.SetAnchors({anchorX, 0.5f}, {anchorX, 0.5f});
-    rect.AnchoredPosition = {x, 0.0f};
-    rect.SizeDelta = {BUTTON_SIZE, BUTTON_SIZE};
-    auto& background = Fill(object, BUTTON_COLOR, true);
-    background.Sprite = DiscSprite();
-    auto& button = object.AddComponent<Platform::Button>();
-    button.TargetGraphic = &background;
-    SceneObject& icon = Widget("Icon", object);
-    Rect(icon).SizeDelta = {BUTTON_SIZE * 0.6f, BUTTON_SIZE * 0.6f};
-    Fill(icon, WHITE, false).Sprite = DrawGlyph(glyph);
+    WidgetBuilder::Place(button.Object(), {anchorX, 0.5f}, {0.5f, 0.5f}, {x, 0.0f},
+                         {BUTTON_SIZE, BUTTON_SIZE});
     return button;
 }
 
 void BuildVideoPart(SceneObject& canvas) {
-    SceneObject& root = Widget("VideoPlayer", canvas);
-    Rect(root).StretchToParent();
+    SceneObject& root = WidgetBuilder::Create("VideoPlayer", canvas);
+    WidgetBuilder::Stretch(root);
     root.AddComponent<Platform::VideoPlayer>();
 
-    SceneObject& area = Widget("VideoPlayArea", root);
-    Rect(area).StretchToParent();
+    SceneObject& area = WidgetBuilder::Create("VideoPlayArea", root);
+    WidgetBuilder::Stretch(area);
 
-    SceneObject& backdrop = Widget("BackgroundMinimize", area);
-    Rect(backdrop).StretchToParent();
-    auto& dim = Fill(backdrop, BACKDROP_COLOR, true);
+    SceneObject& backdrop = WidgetBuilder::Create("BackgroundMinimize", area);
+    WidgetBuilder::Stretch(backdrop);
+    auto& dim = WidgetBuilder::AddImage(backdrop, nullptr, Theme::BACKDROP_COLOR, true);
     backdrop.AddComponent<Platform::Button>().TargetGraphic = &dim;
 
-    SceneObject& frame = Widget("Frame", area);
-    auto& frameRect = Rect(frame);
-    frameRect.StretchToParent();
-    frameRect.SizeDelta = {-2.0f * FRAME_MARGIN_X, -2.0f * FRAME_MARGIN_Y};
+    SceneObject& frame = WidgetBuilder::Create("Frame", area);
+    WidgetBuilder::Stretch(
+        frame,
+        {.Left = FRAME_MARGIN_X, .Right = FRAME_MARGIN_X, .Bottom = FRAME_MARGIN_Y, .Top = FRAME_MARGIN_Y});
     // Takes touches, so that a tap on the picture does not count as a tap on the backdrop.
-    Fill(frame, FRAME_COLOR, true);
+    WidgetBuilder::AddImage(frame, nullptr, FRAME_COLOR, true);
 
-    SceneObject& picture = Widget("Picture", frame);
-    auto& pictureRect = Rect(picture);
-    pictureRect.StretchToParent();
-    pictureRect.SizeDelta = {0.0f, -BAR_HEIGHT};
-    pictureRect.AnchoredPosition = {0.0f, BAR_HEIGHT / 2.0f};
-    auto& image = Fill(picture, Vector4(1.0f, 1.0f, 1.0f, 0.0f), false);
-    image.PreserveAspect = true;
+    SceneObject& picture = WidgetBuilder::Create("Picture", frame);
+    WidgetBuilder::Stretch(picture, {.Bottom = BAR_HEIGHT});
+    WidgetBuilder::AddImage(picture, nullptr, Theme::INVISIBLE, false, true);
 
-    SceneObject& bar = Widget("Controls", frame);
-    auto& barRect = Rect(bar);
+    SceneObject& bar = WidgetBuilder::Create("Controls", frame);
+    auto& barRect = WidgetBuilder::Rect(bar);
     barRect.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     barRect.Pivot = {0.5f, 0.0f};
     barRect.SizeDelta = {0.0f, BAR_HEIGHT};
-    Fill(bar, BAR_COLOR, true);
+    WidgetBuilder::AddImage(bar, nullptr, Theme::PANEL_COLOR, true);
 
     BarButton("PlayPause", bar, 90.0f, Glyph::Pause);
-    SceneObject& time = Widget("TxtTime", bar);
-    auto& timeRect = Rect(time);
-    timeRect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
-    timeRect.SizeDelta = {-2.0f * 180.0f - 200.0f, 0.0f};
-    timeRect.AnchoredPosition = {-100.0f, 0.0f};
-    auto& label = time.AddComponent<Platform::Text>();
-    label.FontSize = 40.0f;
-    label.Color = WHITE;
-    label.VerticalAlign = Platform::VerticalAlignment::Middle;
-    label.RaycastTarget = false;
-    label.Content = VideoPanel::FormatTime(0.0, 0.0);
+    SceneObject& time = WidgetBuilder::Create("TxtTime", bar);
+    // Clear of the play button on the left and of both buttons on the right.
+    WidgetBuilder::Stretch(time, {.Left = 180.0f, .Right = 180.0f + 200.0f});
+    WidgetBuilder::AddText(time, 40.0f, WHITE, Platform::HorizontalAlignment::Left).Content =
+        VideoPanel::FormatTime(0.0, 0.0);
     BarButton("Minimize", bar, -220.0f, Glyph::Minimize);
     BarButton("CloseVideo", bar, -90.0f, Glyph::Close);
 

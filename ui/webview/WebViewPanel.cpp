@@ -16,6 +16,8 @@
 #include "platform/ui/PerHostState.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
 
@@ -27,12 +29,9 @@ namespace {
 using Platform::SceneObject;
 using Platform::Vector2;
 using Platform::Vector4;
+using Platform::WidgetBuilder;
+using Theme::WHITE;
 
-constexpr Vector4 BACKDROP_COLOR{0.0f, 0.0f, 0.0f, 0.6f};
-constexpr Vector4 CARD_COLOR{0.08f, 0.09f, 0.11f, 0.92f};
-constexpr Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
-constexpr Vector4 BUTTON_COLOR{0.16f, 0.18f, 0.22f, 0.92f};
-constexpr Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Vector4 MUTED{0.72f, 0.76f, 0.82f, 1.0f};
 constexpr Vector4 WARNING{1.0f, 0.55f, 0.45f, 1.0f};
 constexpr std::size_t MAX_ADDRESS_LENGTH = 2048;
@@ -78,80 +77,52 @@ std::string Printable(std::string_view text) {
 }
 
 SceneObject& Widget(std::string name, SceneObject& parent, Vector2 anchor, Vector2 position, Vector2 size) {
-    SceneObject& object = SceneObject::Create(std::move(name), &parent);
-    auto& rect = object.AddComponent<Platform::RectTransform>();
-    rect.SetAnchors(anchor, anchor);
-    rect.AnchoredPosition = position;
-    rect.SizeDelta = size;
+    SceneObject& object = WidgetBuilder::Create(std::move(name), parent);
+    WidgetBuilder::Place(object, anchor, {0.5f, 0.5f}, position, size);
     return object;
 }
 
-Platform::Text& Label(SceneObject& object, float size, Vector4 colour, Platform::HorizontalAlignment alignment) {
-    auto& text = object.AddComponent<Platform::Text>();
-    text.FontSize = size;
-    text.Color = colour;
-    text.Alignment = alignment;
-    text.VerticalAlign = Platform::VerticalAlignment::Middle;
-    text.RaycastTarget = false;
-    return text;
-}
-
-std::shared_ptr<Platform::Texture> RoundedSprite(int width, int height, float radius) {
-    IconCanvas canvas(width, height);
-    canvas.FillRoundedRect({0.0f, 0.0f}, {static_cast<float>(width), static_cast<float>(height)}, radius, WHITE);
-    return canvas.ToTexture("web-view-card");
-}
-
-Platform::Button& TextButton(std::string name, SceneObject& parent, Vector2 position, Vector2 size,
-                             Vector4 colour, std::string caption) {
-    SceneObject& object = Widget(std::move(name), parent, {0.5f, 0.0f}, position, size);
-    auto& background = object.AddComponent<Platform::Image>();
-    background.Sprite = RoundedSprite(static_cast<int>(size.x), static_cast<int>(size.y), 24.0f);
-    background.Color = colour;
-    auto& button = object.AddComponent<Platform::Button>();
-    button.TargetGraphic = &background;
-    SceneObject& label = SceneObject::Create("Label", &object);
-    label.AddComponent<Platform::RectTransform>().StretchToParent();
-    Label(label, 40.0f, WHITE, Platform::HorizontalAlignment::Center).Content = std::move(caption);
-    return button;
+std::shared_ptr<Platform::Texture> RoundedSprite(Vector2 size, float radius) {
+    return IconCanvas::CardSprite(static_cast<int>(size.x), static_cast<int>(size.y), radius,
+                                  "web-view-card");
 }
 
 void BuildWebViewPart(SceneObject& canvas) {
-    SceneObject& root = SceneObject::Create("WebView", &canvas);
-    root.AddComponent<Platform::RectTransform>().StretchToParent();
+    SceneObject& root = WidgetBuilder::Create("WebView", canvas);
+    WidgetBuilder::Stretch(root);
     // Full screen and taking touches: nothing behind the page reacts while it is open.
-    root.AddComponent<Platform::Image>().Color = BACKDROP_COLOR;
+    WidgetBuilder::AddImage(root, nullptr, Theme::BACKDROP_COLOR, true);
 
-    SceneObject& card = Widget("Card", root, {0.5f, 0.5f}, {0.0f, 0.0f}, {CARD_WIDTH, CARD_HEIGHT});
-    auto& cardImage = card.AddComponent<Platform::Image>();
-    cardImage.Sprite = RoundedSprite(static_cast<int>(CARD_WIDTH), static_cast<int>(CARD_HEIGHT), 40.0f);
-    cardImage.Color = CARD_COLOR;
+    constexpr Vector2 CARD{CARD_WIDTH, CARD_HEIGHT};
+    SceneObject& card = Widget("Card", root, {0.5f, 0.5f}, {0.0f, 0.0f}, CARD);
+    WidgetBuilder::AddImage(card, RoundedSprite(CARD, 40.0f), Theme::DIALOG_COLOR, true);
 
+    using Platform::HorizontalAlignment;
     SceneObject& title = Widget("TxtTitle", card, {0.5f, 1.0f}, {-40.0f, -90.0f}, {CARD_WIDTH - 200.0f, 90.0f});
-    Label(title, 48.0f, WHITE, Platform::HorizontalAlignment::Left);
+    WidgetBuilder::AddText(title, 48.0f, WHITE, HorizontalAlignment::Left);
     SceneObject& address = Widget("TxtAddress", card, {0.5f, 1.0f}, {0.0f, -250.0f}, {CARD_WIDTH - 80.0f, 160.0f});
-    Label(address, 36.0f, MUTED, Platform::HorizontalAlignment::Left);
+    WidgetBuilder::AddText(address, 36.0f, MUTED, HorizontalAlignment::Left);
     SceneObject& status = Widget("TxtStatus", card, {0.5f, 1.0f}, {0.0f, -400.0f}, {CARD_WIDTH - 80.0f, 80.0f});
-    Label(status, 36.0f, WARNING, Platform::HorizontalAlignment::Center);
+    WidgetBuilder::AddText(status, 36.0f, WARNING, HorizontalAlignment::Center);
 
-    TextButton("BtnOpenInBrowser", card, {0.0f, 120.0f}, {600.0f, 130.0f}, ACCENT, "Open in browser");
+    constexpr Vector2 OPEN_BUTTON{600.0f, 130.0f};
+    auto& open = WidgetBuilder::AddTextButton(
+        "BtnOpenInBrowser", card, "Open in browser",
+        {.Background = RoundedSprite(OPEN_BUTTON, 24.0f), .Color = Theme::ACCENT, .Size = OPEN_BUTTON});
+    WidgetBuilder::Place(open.Object(), {0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, 120.0f}, OPEN_BUTTON);
 
-    SceneObject& close = Widget("BtnClose", card, {1.0f, 1.0f}, {-80.0f, -80.0f}, {100.0f, 100.0f});
-    {
-        IconCanvas disc(100, 100);
-        disc.FillCircle({50.0f, 50.0f}, 50.0f, WHITE);
-        auto& background = close.AddComponent<Platform::Image>();
-        background.Sprite = disc.ToTexture("web-view-close");
-        background.Color = BUTTON_COLOR;
-        close.AddComponent<Platform::Button>().TargetGraphic = &background;
-        IconCanvas cross(60, 60);
-        cross.StrokeLine({16.0f, 16.0f}, {44.0f, 44.0f}, 6.0f, WHITE);
-        cross.StrokeLine({44.0f, 16.0f}, {16.0f, 44.0f}, 6.0f, WHITE);
-        SceneObject& icon = Widget("Icon", close, {0.5f, 0.5f}, {0.0f, 0.0f}, {60.0f, 60.0f});
-        auto& glyph = icon.AddComponent<Platform::Image>();
-        glyph.Sprite = cross.ToTexture("web-view-cross");
-        glyph.RaycastTarget = false;
-    }
+    IconCanvas disc(100, 100);
+    disc.FillCircle({50.0f, 50.0f}, 50.0f, WHITE);
+    IconCanvas cross(60, 60);
+    cross.StrokeLine({16.0f, 16.0f}, {44.0f, 44.0f}, 6.0f, WHITE);
+    cross.StrokeLine({44.0f, 16.0f}, {16.0f, 44.0f}, 6.0f, WHITE);
+    auto& close = WidgetBuilder::AddIconButton("BtnClose", card,
+                                               {.Background = disc.ToTexture("web-view-close"),
+                                                .BackgroundColor = Theme::OVERLAY_BUTTON_COLOR,
+                                                .Glyph = cross.ToTexture("web-view-cross"),
+                                                .GlyphColor = WHITE,
+                                                .Size = 100.0f});
+    WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-80.0f, -80.0f}, {100.0f, 100.0f});
 
     root.AddComponent<WebViewPanel>().SetRoot(&root);
     root.SetActive(false);
