@@ -12,6 +12,7 @@
 #include "app/SceneInitializers.h"
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
+#include "ui/onboarding/OnboardingScene.h"
 
 namespace Kelvo3D::Shell {
 
@@ -77,6 +78,7 @@ void InstallApplication(Platform::Host& host) {
     RegisterDesignerWindow();
     RegisterDesignerSceneContent();
     App::RegisterAppScenes(host);
+    Scenes::Intro::Ui::RegisterOnboardingSceneContent();
 }
 
 }  // namespace Kelvo3D::Shell

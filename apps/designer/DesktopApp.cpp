@@ -557,6 +557,7 @@ void DesktopApp::AdvancePhase() {
         }
         SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
+        if (_options.Onboarding) Platform::Forget(App::ScenesManager::LoadOnboardingScene(), "onboarding");
         _phase = Phase::Running;
     }
 }

@@ -92,6 +92,7 @@ const std::vector<CommandShape>& CommandShapes() {
          "asks in the dialog, with a text field and OK / Cancel; the answer goes to script.dialogAnswer"},
         {"touches", {{"STATE", Kind::Choice, {{"off", 0}, {"on", 1}}}}, {}, false,
          "shows or hides a marker under every touch (the designer menu's Show Touches)"},
+        {"onboarding", {}, {}, false, "shows the first-run pages over the main scene (Next, Skip, Get Started)"},
         {"fresh-install", {}, {}, false,
          "forgets the tutorial preferences: the next designer opening offers the tutorial (scripts start as a returning user)"},
         {"new-scene", {}, {}, false, "opens an empty scene in the designer"},

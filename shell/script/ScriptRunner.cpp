@@ -317,7 +317,19 @@ struct ScriptRunner::Impl {
         }
         if (!Renderer) Fail("no off-screen renderer here (EGL with OpenGL 3.3 core is not available)");
         auto* camera = Platform::Camera::Main();
-        if (!camera) Fail("no main camera to render (open a scene first)");
+        // A screen of windows only (the onboarding) has no camera: its picture is the UI over black.
+        Platform::SceneObject* standIn = nullptr;
+        if (!camera) {
+            standIn = &Platform::SceneObject::Create("ScreenshotCamera");
+            camera = &standIn->AddComponent<Platform::Camera>();
+            camera->CullingMask = 0;
+        }
+        struct DropStandIn {
+            Platform::SceneObject* Object;
+            ~DropStandIn() {
+                if (Object) Platform::SceneObject::Destroy(*Object);
+            }
+        } dropStandIn{standIn};
         if (Renderer->Width() != Platform::Screen::Width() || Renderer->Height() != Platform::Screen::Height())
             Renderer->Resize(Platform::Screen::Width(), Platform::Screen::Height());
         Platform::UiDrawList ui;
@@ -536,6 +548,13 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "touches") {
         // The designer menu's "Show Touches" / "Hide Touches" entry.
         App::AppConfig::TouchesEffect = c.Int(0) == 1;
+        Step(1);
+    } else if (name == "onboarding") {
+        // The first-run pages, loaded over the main scene as the start-up flow does; they
+        // leave with Skip or Get Started.
+        if (App::ScenesManager::IsLoaded(App::SceneType::Onboarding)) Fail("the onboarding is already shown");
+        auto load = App::ScenesManager::LoadOnboardingScene();
+        Await(load, "loading the onboarding");
         Step(1);
     } else if (name == "fresh-install") {
         // As on a first run: no tutorial seen, the prompt offered at the next Designer opening.

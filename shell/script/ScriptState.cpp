@@ -32,7 +32,9 @@
 #include "platform/video/VideoPlayer.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/HeaderPanel.h"
+#include "platform/ui/UiDriver.h"
 #include "ui/joystick/JoystickDeleteButton.h"
+#include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickType.h"
 #include "ui/touch_effects/TouchEffect.h"
@@ -161,6 +163,24 @@ void WriteWindow(W& w, Platform::Host& host) {
         String(w, web->Title());
         Key(w, "address");
         String(w, web->Address());
+    }
+    w.EndObject();
+
+    namespace Intro = Scenes::Intro::Ui;
+    Key(w, "onboarding");
+    w.StartObject();
+    if (auto* onboarding = host.FindObjectOfType<Intro::OnBoardingPanel>(true)) {
+        Key(w, "ready");
+        w.Bool(onboarding->IsReady());
+        Key(w, "page");
+        w.Int(onboarding->CurrentFrameIndex());
+        auto* next = Platform::FindWidget("OnboardingCanvas/OnBoardingPanel/Info/BtnNext/Label");
+        auto* nextText = next ? next->GetComponent<Platform::Text>() : nullptr;
+        Key(w, "next");
+        String(w, nextText ? nextText->Content : std::string());
+        auto* skip = Platform::FindWidget("OnboardingCanvas/OnBoardingPanel/Info/BtnSkip");
+        Key(w, "skipShown");
+        w.Bool(skip && skip->ActiveInHierarchy());
     }
     w.EndObject();
 

@@ -24,13 +24,14 @@ Parsed Parse(std::vector<std::string> words) {
 }
 
 TEST(DesktopOptionsTest, TakesEveryFlagWithItsValue) {
-    const Parsed parsed = Parse({"--window", "--new-scene", "--size", "960x540", "--environment", "desk",
+    const Parsed parsed = Parse({"--window", "--new-scene", "--onboarding", "--size", "960x540", "--environment", "desk",
                                  "--screenshot-folder", "/tmp/shots", "--quit-after", "2.5", "--screenshot-on-quit",
                                  "/tmp/last.png", "--place", "Torus", "--script", "x.k3d"});
     ASSERT_EQ(parsed.Error, "");
     const DesktopOptions& o = parsed.Options;
     EXPECT_TRUE(o.ForceWindow);
     EXPECT_TRUE(o.NewScene);
+    EXPECT_TRUE(o.Onboarding);
     EXPECT_EQ(o.Width, 960);
     EXPECT_EQ(o.Height, 540);
     EXPECT_EQ(o.Environment, "desk");

@@ -345,6 +345,14 @@ TEST_F(ScriptRunTest, WindowShowcasePassesItsOwnChecks) {
     EXPECT_EQ(picture->Height, 256);
 }
 
+// The first-run pages, scripted: Next page by page, "Get Started" on the last, and they leave.
+TEST_F(ScriptRunTest, OnboardingShowcasePagesThroughAndLeaves) {
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
+    const HeadlessResult result = RunPackaged("onboarding.kelvo");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_TRUE(fs::exists(_folder / "onboarding-3.png"));
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;

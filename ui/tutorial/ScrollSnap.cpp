@@ -22,12 +22,15 @@ void ScrollSnap::GoToPage(int page, bool animate) {
     if (!animate || _position == target) {
         _position = target;
         Layout();
+        Settle();
         return;
     }
     _snap = Platform::Tween::Value(*this, _position, target, SNAP_SECONDS, [this](float value) {
                 _position = value;
                 Layout();
-            }).SetEase(Platform::Ease::OutCubic);
+            })
+                .SetEase(Platform::Ease::OutCubic)
+                .OnComplete([this] { Settle(); });
 }
 
 void ScrollSnap::OnBeginDrag(const Platform::PointerEventData&) {
@@ -66,6 +69,7 @@ void ScrollSnap::OnDisable() {
         _snap.Kill();
         _position = static_cast<float>(_page);
         Layout();
+        Settle();
     }
 }
 
@@ -77,7 +81,14 @@ float ScrollSnap::PageWidthPixels() const {
 void ScrollSnap::SetPage(int page) {
     if (page == _page) return;
     _page = page;
+    _changePending = true;
     OnPageChanged.Raise(page);
+}
+
+void ScrollSnap::Settle() {
+    if (!_changePending) return;
+    _changePending = false;
+    OnPageSettled.Raise(_page);
 }
 
 void ScrollSnap::Layout() {

@@ -27,6 +27,9 @@ public:
     Platform::Ref<Platform::RectTransform> Content;  // its children are the pages
     // The page now shown or being settled on, whenever it changes.
     Platform::Event<int> OnPageChanged;
+    // The list came to rest on a page after OnPageChanged reported it (once per change, even
+    // when a later change interrupted the settling and came back).
+    Platform::Event<int> OnPageSettled;
 
     int Page() const { return _page; }
     int PageCount() const;
@@ -47,8 +50,10 @@ private:
     float PageWidthPixels() const;
     void SetPage(int page);
     void Layout();
+    void Settle();
 
     int _page = 0;
+    bool _changePending = false;
     float _position = 0.0f;
     bool _dragging = false;
     Platform::TweenHandle _snap{};

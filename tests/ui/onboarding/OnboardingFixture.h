@@ -1,0 +1,110 @@
+#pragma once
+// The onboarding scene loaded on top of an empty host whose data folder holds small portrait
+// test clips (one flat grey per frame) in place of the shipped ones, on a 1080 × 1920 screen.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "app/AppScenes.h"
+#include "app/AppWindows.h"
+#include "app/ScenesManager.h"
+#include "app/UiManager.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/Screen.h"
+#include "platform/host/SceneObject.h"
+#include "platform/tasks/Task.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiDriver.h"
+#include "tests/platform/video/TestClip.h"
+#include "ui/onboarding/OnBoardingFrameItem.h"
+#include "ui/onboarding/OnBoardingPanel.h"
+#include "ui/onboarding/OnboardingScene.h"
+
+namespace Kelvo3D::Scenes::Intro::Ui::Testing {
+
+class OnboardingFixture : public ::testing::Test {
+protected:
+    static constexpr double FRAME = 1.0 / 60.0;
+    static constexpr const char* PANEL = "OnboardingCanvas/OnBoardingPanel/";
+
+    // Clips of pages not in `written` are missing from the data folder; with `shippedClips` the
+    // pages get copies of the packaged clips instead of test clips.
+    void Start(std::set<int> written = {0, 1, 2}, std::function<void(Platform::SceneObject&)> beforeStart = {},
+               bool shippedClips = false) {
+        Platform::Log::SetConsoleEnabled(false);
+        unsetenv("KELVO_DATA_DIR");
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-onboarding-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        _folder = pattern;
+        fs::create_directories(_folder / "Videos");
+        for (int page : written) {
+            const std::string_view clip = ONBOARDING_CLIPS[static_cast<std::size_t>(page)];
+            if (shippedClips)
+                fs::copy_file(fs::path(KELVO_SOURCE_DIR) / "data" / clip, _folder / clip);
+            else
+                Platform::Testing::WriteClip(_folder / clip,
+                                             {.Width = 48, .Height = 64, .Frames = 20, .FramesPerSecond = 10});
+        }
+        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        Platform::Screen::SetSize(1080, 1920);
+        App::RegisterAppScenes(*_host);
+        RegisterOnboardingSceneContent();
+        if (beforeStart)
+            App::AddSceneContent(App::SceneType::Onboarding, [beforeStart](Platform::Scene& scene, Platform::Component&) {
+                for (Platform::SceneObject* root : scene.RootObjects())
+                    if (root->Name() == "OnboardingCanvas") beforeStart(*root);
+            });
+        OnBoardingPanel::SetOpenSignIn([this] { ++_signInOpened; });
+        Platform::Forget(App::ScenesManager::LoadOnboardingScene(), "test load");
+        for (int i = 0; i < 10 && !App::ScenesManager::IsLoaded(App::SceneType::Onboarding); ++i) Tick();
+        if (!App::ScenesManager::IsLoaded(App::SceneType::Onboarding))
+            throw std::runtime_error("the onboarding scene did not load");
+    }
+
+    ~OnboardingFixture() override {
+        _host.reset();
+        std::error_code ignored;
+        if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
+    }
+
+    void Tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) _host->Tick(FRAME);
+    }
+    void Wait(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
+    }
+
+    static OnBoardingPanel& Panel() {
+        auto* panel = Platform::UiDriver::Require("OnboardingCanvas/OnBoardingPanel").GetComponent<OnBoardingPanel>();
+        if (!panel) throw std::runtime_error("no onboarding panel");
+        return *panel;
+    }
+    static Platform::VideoPlayer& Player(int page) { return *Panel().FrameItem(page)->Player(); }
+    static bool LoadingShown() { return App::UiManager::LoadingWindow().Root()->ActiveSelf(); }
+    static bool Visible(const std::string& below) {
+        Platform::SceneObject* object = Platform::FindWidget(PANEL + below);
+        return object && object->ActiveInHierarchy();
+    }
+    static std::string TextOf(const std::string& below) {
+        return Platform::UiDriver::Require(PANEL + below).GetComponent<Platform::Text>()->Content;
+    }
+    static void Click(const std::string& below) { Platform::UiDriver::Click(PANEL + below); }
+
+    int _signInOpened = 0;
+    Platform::CapturingLogSink _log;
+
+private:
+    std::filesystem::path _folder;
+    std::unique_ptr<Platform::Host> _host;
+};
+
+}  // namespace Kelvo3D::Scenes::Intro::Ui::Testing
