@@ -6,6 +6,8 @@
 #include "ui/controllers/FiguresController.h"
 #include "ui/designer_window/DesignerPanels.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/emoji/EmojiController.h"
+#include "ui/emoji/EmojiPart.h"
 #include "ui/joystick/TouchJoystickPart.h"
 #include "ui/touch_effects/TouchEffectsPart.h"
 #include "ui/tutorial/TutorialPart.h"
@@ -22,6 +24,7 @@ void DesignerControllers::Create(const std::optional<Document::KelvoScene>& scen
     // Buttons held when the last Designer closed are not held in this one.
     Designer::TouchJoystick::Reset();
     _scene = std::make_unique<Controller::DesignerSceneController>();
+    _emoji = std::make_unique<Controller::EmojiController>(App::UiManager::Get<UI::DesignerWindow>());
     _figures = std::make_unique<Controller::FiguresController>(scene);
     _video = std::make_unique<Controller::VideoController>(App::UiManager::Get<UI::DesignerWindow>());
 }
@@ -29,6 +32,7 @@ void DesignerControllers::Create(const std::optional<Document::KelvoScene>& scen
 void DesignerControllers::OnDestroy() {
     _video.reset();
     _figures.reset();
+    _emoji.reset();
     _scene.reset();
 }
 
@@ -37,6 +41,7 @@ void RegisterDesignerWindow() {
     UI::AddDesignerPanelsPart();
     UI::AddTouchJoystickPart();
     UI::AddTutorialPart();
+    UI::AddEmojiPart();
     UI::AddVideoPart();
     UI::AddWebViewPart();
     UI::AddTouchEffectsPart();

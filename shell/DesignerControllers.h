@@ -1,6 +1,7 @@
 #pragma once
 // The Designer's controllers for one opened scene: the scene controller (header, group, guide,
-// tutorial, pop-up), the figures controller (manager ↔ panels) and the video controller. They
+// tutorial, pop-up), the mood survey, the figures controller (manager ↔ panels) and the video
+// controller. They
 // are made when the Designer's initialiser opens a scene and end with the scene, as a
 // component of the initialiser's object.
 
@@ -12,6 +13,7 @@
 
 namespace Kelvo3D::Controller {
 class DesignerSceneController;
+class EmojiController;
 class FiguresController;
 class VideoController;
 }  // namespace Kelvo3D::Controller
@@ -24,8 +26,8 @@ public:
     ~DesignerControllers() override;
 
     // Makes the controllers in the order the Designer needs them: the scene controller first
-    // (it applies the tutorial preferences), then the figures controller, which opens the
-    // document, then the video controller.
+    // (it applies the tutorial preferences), the mood survey (in a Team only), the figures
+    // controller, which opens the document, then the video controller.
     void Create(const std::optional<Document::KelvoScene>& scene);
 
     Controller::FiguresController* Figures() const { return _figures.get(); }
@@ -37,6 +39,7 @@ protected:
 
 private:
     std::unique_ptr<Controller::DesignerSceneController> _scene;
+    std::unique_ptr<Controller::EmojiController> _emoji;
     std::unique_ptr<Controller::FiguresController> _figures;
     std::unique_ptr<Controller::VideoController> _video;
 };

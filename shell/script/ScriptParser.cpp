@@ -92,6 +92,8 @@ const std::vector<CommandShape>& CommandShapes() {
          "asks in the dialog, with a text field and OK / Cancel; the answer goes to script.dialogAnswer"},
         {"touches", {{"STATE", Kind::Choice, {{"off", 0}, {"on", 1}}}}, {}, false,
          "shows or hides a marker under every touch (the designer menu's Show Touches)"},
+        {"team", {{"STATE", Kind::Choice, {{"off", 0}, {"on", 1}}}}, {}, false,
+         "whether Designers opened from now on are in a Team (a stand-in for the room client): a Team asks for the mood"},
         {"onboarding", {}, {}, false, "shows the first-run pages over the main scene (Next, Skip, Get Started)"},
         {"fresh-install", {}, {}, false,
          "forgets the tutorial preferences: the next designer opening offers the tutorial (scripts start as a returning user)"},
@@ -162,6 +164,12 @@ std::vector<std::string> Tokenize(std::string_view line, int lineNumber) {
                 }
                 if (q == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
                     token += line[i++];
+                    continue;
+                }
+                // Texts of the system hold line breaks ("Start\ncreating"); \n in quotes is one.
+                if (q == '\\' && i < line.size() && line[i] == 'n') {
+                    token += '\n';
+                    ++i;
                     continue;
                 }
                 token += q;

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a headless run script turned into commands: one command a line, '#' starts a
 // comment (outside quotes), arguments separated by blanks, "double quotes" around an argument
-// that holds blanks (\" and \\ inside them). Every command's arguments are checked here — their
+// that holds blanks (\", \\ and \n for a line break inside them). Every command's arguments are checked here — their
 // number, that numbers are numbers, screen positions fractions in [0, 1], counts whole — so a
 // run never starts on a script that would fail halfway for a typo. Running is ScriptRunner's.
 

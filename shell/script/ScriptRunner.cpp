@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "app/AppConfig.h"
+#include "app/CapturingAnalyticsSink.h"
+#include "app/KelvoAnalytics.h"
 #include "app/ModalWindow.h"
 #include "app/PrefStorage.h"
 #include "app/UiManager.h"
@@ -37,6 +39,7 @@
 #include "platform/ui/UiRenderer.h"
 #include "shell/DesignerScene.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/emoji/EmojiController.h"
 #include "ui/designer_window/FigureSurfacePalette.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/MaterialSwatch.h"
@@ -179,10 +182,18 @@ struct ScriptRunner::Impl {
     std::string DialogAnswer;
     const ScriptCommand* Command = nullptr;
 
-    ScriptState::ScriptValues Values() const { return {{"dialogAnswer", DialogAnswer}}; }
+    // Every analytics event of the run, in order.
+    std::shared_ptr<App::CapturingAnalyticsSink> Analytics = std::make_shared<App::CapturingAnalyticsSink>();
+
+    ScriptState::ScriptValues Values() const {
+        std::string events;
+        for (const std::string& event : Analytics->Events()) events += (events.empty() ? "" : ",") + event;
+        return {{"dialogAnswer", DialogAnswer}, {"analytics", events}};
+    }
 
     Impl(Platform::Host& host, ScriptRunOptions options) : Host(host), Options(std::move(options)) {
         Platform::Log::AddSink(&Log);
+        App::KelvoAnalytics::AddSink(Analytics);
     }
     ~Impl() {
         Renderer.reset();
@@ -548,6 +559,12 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "touches") {
         // The designer menu's "Show Touches" / "Hide Touches" entry.
         App::AppConfig::TouchesEffect = c.Int(0) == 1;
+        Step(1);
+    } else if (name == "team") {
+        // Whether the room client would say it is connected, read when a Designer opens (a
+        // stand-in until rooms exist): a Designer in a Team asks for the user's mood.
+        const bool connected = c.Int(0) == 1;
+        Controller::EmojiController::SetIsConnected([connected] { return connected; });
         Step(1);
     } else if (name == "onboarding") {
         // The first-run pages, loaded over the main scene as the start-up flow does; they

@@ -33,6 +33,7 @@
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/HeaderPanel.h"
 #include "platform/ui/UiDriver.h"
+#include "ui/emoji/EmojiPanel.h"
 #include "ui/joystick/JoystickDeleteButton.h"
 #include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/joystick/TouchJoystickPanel.h"
@@ -163,6 +164,20 @@ void WriteWindow(W& w, Platform::Host& host) {
         String(w, web->Title());
         Key(w, "address");
         String(w, web->Address());
+    }
+    w.EndObject();
+
+    Key(w, "emoji");
+    w.StartObject();
+    if (auto* emoji = window ? window->FindPanel<UI::EmojiPanel>() : nullptr) {
+        Key(w, "shown");
+        w.Bool(emoji->IsOpened());
+        Key(w, "stage");
+        w.Int(static_cast<int>(emoji->CurrentStage()));
+        auto* header = Platform::FindWidget("MainWindow/EmojiPanel/TxtHeader");
+        auto* headerText = header ? header->GetComponent<Platform::Text>() : nullptr;
+        Key(w, "header");
+        String(w, headerText ? headerText->Content : std::string());
     }
     w.EndObject();
 

@@ -20,7 +20,7 @@ TEST(ScriptParserTest, CommentsBlankLinesAndQuotesAndLineNumbers) {
         "# a script\n"
         "\n"
         "tap 0.5 0.6   # trailing comment\r\n"
-        "  type \"Canvas/Name Field\" \"hello \\\"big\\\" world # not a comment\"\n"
+        "  type \"Canvas/Name Field\" \"hello \\\"big\\\"\\n world # not a comment\"\n"
         "click Canvas/Btn#2\n"
         "drag 0 0 1 1\n"
         "drag 0 0 1 1 0.25");
@@ -30,7 +30,7 @@ TEST(ScriptParserTest, CommentsBlankLinesAndQuotesAndLineNumbers) {
     EXPECT_DOUBLE_EQ(commands[0].Num(0), 0.5);
     EXPECT_DOUBLE_EQ(commands[0].Num(1), 0.6);
     EXPECT_EQ(commands[1].Line, 4);
-    EXPECT_THAT(Texts(commands[1]), ElementsAre("Canvas/Name Field", "hello \"big\" world # not a comment"));
+    EXPECT_THAT(Texts(commands[1]), ElementsAre("Canvas/Name Field", "hello \"big\"\n world # not a comment"));
     EXPECT_THAT(Texts(commands[2]), ElementsAre("Canvas/Btn#2")) << "'#' inside a word is part of it";
     EXPECT_EQ(commands[3].Args.size(), 4u);
     EXPECT_DOUBLE_EQ(commands[4].Num(4), 0.25);

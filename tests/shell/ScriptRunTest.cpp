@@ -353,6 +353,15 @@ TEST_F(ScriptRunTest, OnboardingShowcasePagesThroughAndLeaves) {
     EXPECT_TRUE(fs::exists(_folder / "onboarding-3.png"));
 }
 
+// The mood survey, scripted: never outside a Team; in one, the question after 300 s, an answer
+// recorded as its analytics event, and the confirmation at the next survey.
+TEST_F(ScriptRunTest, MoodShowcaseAsksOnlyInATeamAndRecordsTheAnswers) {
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
+    const HeadlessResult result = RunPackaged("mood.kelvo");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_TRUE(fs::exists(_folder / "mood-opinion.png"));
+}
+
 struct PanelFault {
     const char* Name;
     const char* Script;

@@ -1,0 +1,96 @@
+#pragma once
+// A Designer window holding only the mood-survey part, in a host with its own data folder, on a
+// 1080 × 1920 screen, with analytics captured. Frames are half a second long: the surveys wait
+// minutes of frame time.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/CapturingAnalyticsSink.h"
+#include "app/KelvoAnalytics.h"
+#include "app/UiManager.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/Screen.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiDriver.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/emoji/EmojiController.h"
+#include "ui/emoji/EmojiPanel.h"
+#include "ui/emoji/EmojiPart.h"
+
+namespace Kelvo3D::UI::Testing {
+
+class EmojiFixture : public ::testing::Test {
+protected:
+    static constexpr double FRAME = 0.5;
+    static constexpr const char* PANEL = "MainWindow/EmojiPanel";
+
+    EmojiFixture() {
+        Platform::Log::SetConsoleEnabled(false);
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-emoji-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        _folder = pattern;
+        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        Platform::Screen::SetSize(1080, 1920);
+        App::KelvoAnalytics::AddSink(analytics);
+        AddEmojiPart();
+        DesignerWindow::RegisterResource();
+        window = &App::UiManager::Get<DesignerWindow>();
+        Tick();
+    }
+    ~EmojiFixture() override {
+        _host.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+
+    // The Designer opens: the controller is made as the designer's initialiser makes it.
+    void OpenDesigner(bool inTeam) {
+        if (inTeam) Controller::EmojiController::SetIsConnected([] { return true; });
+        Controller::EmojiController controller(*window);
+    }
+
+    void Tick() { _host->Tick(FRAME); }
+    void Run(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
+    }
+    Platform::Host& GetHost() { return *_host; }
+    EmojiPanel& Panel() { return window->Panel<EmojiPanel>(); }
+
+    static std::string Path(const std::string& below) { return std::string(PANEL) + "/" + below; }
+    static std::string EmojiPath(int index) { return Path("EmojiButtons/EmojiButton[" + std::to_string(index) + "]"); }
+    static bool Visible(const std::string& path) {
+        Platform::SceneObject* object = Platform::FindWidget(path);
+        return object && object->ActiveInHierarchy();
+    }
+    static std::string TextOf(const std::string& path) {
+        Platform::SceneObject* object = Platform::FindWidget(path);
+        if (!object || !object->GetComponent<Platform::Text>()) throw std::runtime_error("no text at " + path);
+        return object->GetComponent<Platform::Text>()->Content;
+    }
+    // The titles of the emoji buttons on screen, left to right.
+    static std::vector<std::string> ShownTitles() {
+        std::vector<std::string> titles;
+        for (int i = 0; i < EmojiPanel::EMOJI_BUTTON_COUNT; ++i)
+            if (Visible(EmojiPath(i))) titles.push_back(TextOf(EmojiPath(i) + "/Title"));
+        return titles;
+    }
+    static void Click(const std::string& path) { Platform::UiDriver::Click(path); }
+
+    Platform::CapturingLogSink log;
+    std::shared_ptr<App::CapturingAnalyticsSink> analytics = std::make_shared<App::CapturingAnalyticsSink>();
+    DesignerWindow* window = nullptr;
+
+private:
+    std::filesystem::path _folder;
+    std::unique_ptr<Platform::Host> _host;
+};
+
+}  // namespace Kelvo3D::UI::Testing

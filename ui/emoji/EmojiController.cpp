@@ -1,0 +1,34 @@
+#include "ui/emoji/EmojiController.h"
+
+#include <utility>
+
+#include "platform/ui/PerHostState.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/emoji/EmojiPanel.h"
+
+namespace Kelvo3D::Controller {
+namespace {
+
+struct ConnectionSeam {
+    std::function<bool()> IsConnected;
+};
+
+ConnectionSeam& Seam() { return Platform::Detail::PerHostState<ConnectionSeam>(); }
+
+}  // namespace
+
+void EmojiController::SetIsConnected(std::function<bool()> isConnected) { Seam().IsConnected = std::move(isConnected); }
+
+bool EmojiController::IsConnected() {
+    const std::function<bool()>& isConnected = Seam().IsConnected;
+    return isConnected && isConnected();
+}
+
+EmojiController::EmojiController(UI::DesignerWindow& designerWindow) {
+    if (!IsConnected()) return;
+    UI::EmojiPanel& panel = designerWindow.Panel<UI::EmojiPanel>();
+    panel.OnCanOpen = [] { return true; };
+    panel.Launch();
+}
+
+}  // namespace Kelvo3D::Controller
