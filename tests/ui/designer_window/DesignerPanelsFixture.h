@@ -19,6 +19,7 @@
 #include "platform/host/Screen.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiDriver.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/designer_window/DesignerPanels.h"
 #include "ui/designer_window/DesignerWindow.h"
 
@@ -45,13 +46,10 @@ protected:
     explicit DesignerPanelsFixture(const std::string& catalogue = SMALL_CATALOGUE, int width = 1080, int height = 1920) {
         unsetenv("KELVO_DATA_DIR");
         Platform::Log::SetConsoleEnabled(false);
-        namespace fs = std::filesystem;
-        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-panels-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _folder = pattern;
-        fs::create_directories(_folder / "Data");
-        std::ofstream(_folder / "Data" / "FigureMaterials.json", std::ios::binary) << catalogue;
-        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        const std::filesystem::path& folder = _folder.Path();
+        std::filesystem::create_directories(folder / "Data");
+        std::ofstream(folder / "Data" / "FigureMaterials.json", std::ios::binary) << catalogue;
+        _host = std::make_unique<Platform::Host>(Platform::HostOptions{folder, folder / "prefs.json"});
         Platform::Screen::SetSize(width, height);
         auto materials = Figures::FigureMaterials::Initialize();
         for (int i = 0; i < 10 && !materials.IsDone(); ++i) Tick();
@@ -59,11 +57,7 @@ protected:
         App::RegisterModalWindowResource();
         AddDesignerPanelsPart();
     }
-    ~DesignerPanelsFixture() override {
-        _host.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
+    ~DesignerPanelsFixture() override { _host.reset(); }
 
     // Makes the window (after any change a test made to the resources) and runs a frame.
     DesignerWindow& Window() {
@@ -79,18 +73,11 @@ protected:
         return Window().Panel<P>();
     }
 
-    void Tick(int frames = 1) {
-        for (int i = 0; i < frames; ++i) _host->Tick(FRAME);
-    }
-    void Wait(double seconds) {
-        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
-    }
+    void Tick(int frames = 1) { StepFrames(*_host, FRAME, frames); }
+    void Wait(double seconds) { StepSeconds(*_host, FRAME, seconds); }
 
     static std::string Path(const std::string& below) { return "MainWindow/" + below; }
-    static bool Visible(const std::string& below) {
-        Platform::SceneObject* object = Platform::FindWidget(Path(below));
-        return object && object->ActiveInHierarchy();
-    }
+    static bool Visible(const std::string& below) { return IsShown(Path(below)); }
     static Platform::Vector3 CentreOf(const std::string& below) {
         return Platform::Vector3(Platform::UiDriver::PressPoint(Path(below)), 0.0f);
     }
@@ -99,7 +86,7 @@ protected:
     Platform::CapturingLogSink _log;
 
 private:
-    std::filesystem::path _folder;
+    TemporaryFolder _folder{"kelvo-panels"};
     std::unique_ptr<Platform::Host> _host;
     DesignerWindow* _window = nullptr;
 };

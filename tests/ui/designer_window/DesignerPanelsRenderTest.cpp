@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/host/SceneObject.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/UiRenderer.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/ui/designer_window/DesignerPanelsFixture.h"
 #include "ui/designer_window/FigureActorPanel.h"
 #include "ui/designer_window/GroupPanel.h"
@@ -22,72 +15,14 @@
 namespace Kelvo3D::UI::Testing {
 namespace {
 
-// Half the reference size keeps the images small; the canvas scaler halves everything alike.
-constexpr int SHORT_SIDE = 540;
-constexpr int LONG_SIDE = 960;
-constexpr float SCALE = SHORT_SIDE / DesignerWindow::REFERENCE_WIDTH;
-constexpr float JOYSTICK_CORNER = 420.0f * SCALE;
-
-struct Rgb {
-    int R, G, B;
-    int DistanceTo(const Rgb& o) const { return std::abs(R - o.R) + std::abs(G - o.G) + std::abs(B - o.B); }
-};
-
-class RenderedPanels {
-public:
-    RenderedPanels(int width, int height) : _width(width), _height(height) {
-        _renderer = Platform::Renderer::CreateOffscreen(width, height);
-        if (!_renderer) return;
-        auto& cameraObject = Platform::SceneObject::Create("camera");
-        _camera = &cameraObject.AddComponent<Platform::Camera>();
-        _camera->SetTargetSize(std::pair{width, height});
-        _camera->BackgroundColor = Platform::Vector4(0.35f, 0.42f, 0.36f, 1.0f);
-    }
-    bool Available() const { return _renderer != nullptr; }
-
-    Platform::RgbaImage Render(const std::string& name) {
-        const Platform::UiDrawList list = Platform::UiRenderer::Build();
-        _renderer->Render(*_camera, &list);
-        Platform::RgbaImage image = _renderer->ReadPixels();
-        // Kept for a person to look at when asked for (KELVO_UI_SNAPSHOTS=folder).
-        if (const char* folder = std::getenv("KELVO_UI_SNAPSHOTS"))
-            Platform::WritePng(std::filesystem::path(folder) / (name + ".png"), image);
-        return image;
-    }
-    Rgb At(const Platform::RgbaImage& image, Platform::Vector2 screen) const {
-        const int x = static_cast<int>(screen.x), y = static_cast<int>(screen.y);
-        const std::uint8_t* p = image.Pixel(x, _height - 1 - y);
-        return {p[0], p[1], p[2]};
-    }
-
-private:
-    int _width, _height;
-    std::unique_ptr<Platform::Renderer> _renderer;
-    Platform::Camera* _camera = nullptr;
-};
-
-// Every graphic of the panels that is shown, except the scanning notice (centre) and header.
-std::vector<const Platform::Graphic*> ShownGraphics(const std::string& below) {
-    std::vector<const Platform::Graphic*> found;
-    Platform::SceneObject* root = Platform::FindWidget("MainWindow/" + below);
-    if (!root) return found;
-    std::vector<Platform::SceneObject*> stack{root};
-    while (!stack.empty()) {
-        Platform::SceneObject* object = stack.back();
-        stack.pop_back();
-        if (!object->ActiveInHierarchy()) continue;
-        for (auto* graphic : object->GetComponents<Platform::Graphic>()) found.push_back(graphic);
-        for (std::size_t i = 0; i < object->ChildCount(); ++i) stack.push_back(&object->Child(i));
-    }
-    return found;
-}
+// The joystick's square at the right end of the bottom strip, as wide as the strip is tall.
+constexpr float JOYSTICK_CORNER = BOTTOM_STRIP;
 
 void ExpectClearOfTheJoystickCorner(int width, const std::string& below) {
     const Platform::UiRect corner{static_cast<float>(width) - JOYSTICK_CORNER, 0.0f, JOYSTICK_CORNER, JOYSTICK_CORNER};
-    for (const Platform::Graphic* graphic : ShownGraphics(below)) {
-        const Platform::UiRect rect = graphic->GetComponent<Platform::RectTransform>()->ScreenRect();
-        const Platform::UiRect overlap = Platform::Intersect(rect, corner);
-        EXPECT_FALSE(overlap.Width > 0.5f && overlap.Height > 0.5f)
+    // Every graphic of the panels that is shown, except the scanning notice (centre) and header.
+    for (const Platform::Graphic* graphic : ShownGraphics("MainWindow/" + below)) {
+        EXPECT_FALSE(Overlaps(ScreenRectOf(*graphic), corner))
             << Platform::WidgetPath(graphic->Object()) << " reaches into the joystick corner";
     }
 }
@@ -139,7 +74,7 @@ protected:
         ExpectClearOfTheJoystickCorner(WIDTH, "FigureActor");
     }
 
-    RenderedPanels _view;
+    OffscreenView _view;
 };
 
 using PortraitPanels = PanelsOnScreen<SHORT_SIDE, LONG_SIDE>;

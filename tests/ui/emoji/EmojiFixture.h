@@ -4,12 +4,10 @@
 // minutes of frame time.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/CapturingAnalyticsSink.h"
 #include "app/KelvoAnalytics.h"
@@ -17,8 +15,8 @@
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
-#include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/emoji/EmojiController.h"
 #include "ui/emoji/EmojiPanel.h"
@@ -33,11 +31,8 @@ protected:
 
     EmojiFixture() {
         Platform::Log::SetConsoleEnabled(false);
-        namespace fs = std::filesystem;
-        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-emoji-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _folder = pattern;
-        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        _host = std::make_unique<Platform::Host>(
+            Platform::HostOptions{_folder.Path(), _folder.Path() / "prefs.json"});
         Platform::Screen::SetSize(1080, 1920);
         App::KelvoAnalytics::AddSink(analytics);
         AddEmojiPart();
@@ -45,11 +40,7 @@ protected:
         window = &App::UiManager::Get<DesignerWindow>();
         Tick();
     }
-    ~EmojiFixture() override {
-        _host.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
+    ~EmojiFixture() override { _host.reset(); }
 
     // The Designer opens: the controller is made as the designer's initialiser makes it.
     void OpenDesigner(bool inTeam) {
@@ -57,24 +48,15 @@ protected:
         Controller::EmojiController controller(*window);
     }
 
-    void Tick() { _host->Tick(FRAME); }
-    void Run(double seconds) {
-        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
-    }
+    void Tick() { StepFrames(*_host, FRAME, 1); }
+    void Run(double seconds) { StepSeconds(*_host, FRAME, seconds); }
     Platform::Host& GetHost() { return *_host; }
     EmojiPanel& Panel() { return window->Panel<EmojiPanel>(); }
 
     static std::string Path(const std::string& below) { return std::string(PANEL) + "/" + below; }
     static std::string EmojiPath(int index) { return Path("EmojiButtons/EmojiButton[" + std::to_string(index) + "]"); }
-    static bool Visible(const std::string& path) {
-        Platform::SceneObject* object = Platform::FindWidget(path);
-        return object && object->ActiveInHierarchy();
-    }
-    static std::string TextOf(const std::string& path) {
-        Platform::SceneObject* object = Platform::FindWidget(path);
-        if (!object || !object->GetComponent<Platform::Text>()) throw std::runtime_error("no text at " + path);
-        return object->GetComponent<Platform::Text>()->Content;
-    }
+    static bool Visible(const std::string& path) { return IsShown(path); }
+    static std::string TextOf(const std::string& path) { return TextAt(path); }
     // The titles of the emoji buttons on screen, left to right.
     static std::vector<std::string> ShownTitles() {
         std::vector<std::string> titles;
@@ -89,7 +71,7 @@ protected:
     DesignerWindow* window = nullptr;
 
 private:
-    std::filesystem::path _folder;
+    TemporaryFolder _folder{"kelvo-emoji"};
     std::unique_ptr<Platform::Host> _host;
 };
 

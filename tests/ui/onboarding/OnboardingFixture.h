@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
 #include "tests/platform/video/TestClip.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/onboarding/OnBoardingFrameItem.h"
 #include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/onboarding/OnboardingScene.h"
@@ -42,19 +44,17 @@ protected:
         Platform::Log::SetConsoleEnabled(false);
         unsetenv("KELVO_DATA_DIR");
         namespace fs = std::filesystem;
-        std::string pattern = (fs::path(::testing::TempDir()) / "kelvo-onboarding-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _folder = pattern;
-        fs::create_directories(_folder / "Videos");
+        const fs::path& folder = _folder.emplace("kelvo-onboarding").Path();
+        fs::create_directories(folder / "Videos");
         for (int page : written) {
             const std::string_view clip = ONBOARDING_CLIPS[static_cast<std::size_t>(page)];
             if (shippedClips)
-                fs::copy_file(fs::path(KELVO_SOURCE_DIR) / "data" / clip, _folder / clip);
+                fs::copy_file(fs::path(KELVO_SOURCE_DIR) / "data" / clip, folder / clip);
             else
-                Platform::Testing::WriteClip(_folder / clip,
+                Platform::Testing::WriteClip(folder / clip,
                                              {.Width = 48, .Height = 64, .Frames = 20, .FramesPerSecond = 10});
         }
-        _host = std::make_unique<Platform::Host>(Platform::HostOptions{_folder, _folder / "prefs.json"});
+        _host = std::make_unique<Platform::Host>(Platform::HostOptions{folder, folder / "prefs.json"});
         Platform::Screen::SetSize(1080, 1920);
         App::RegisterAppScenes(*_host);
         RegisterOnboardingSceneContent();
@@ -70,18 +70,10 @@ protected:
             throw std::runtime_error("the onboarding scene did not load");
     }
 
-    ~OnboardingFixture() override {
-        _host.reset();
-        std::error_code ignored;
-        if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
-    }
+    ~OnboardingFixture() override { _host.reset(); }
 
-    void Tick(int frames = 1) {
-        for (int i = 0; i < frames; ++i) _host->Tick(FRAME);
-    }
-    void Wait(double seconds) {
-        for (double t = 0.0; t < seconds - 1e-9; t += FRAME) _host->Tick(FRAME);
-    }
+    void Tick(int frames = 1) { UI::Testing::StepFrames(*_host, FRAME, frames); }
+    void Wait(double seconds) { UI::Testing::StepSeconds(*_host, FRAME, seconds); }
 
     static OnBoardingPanel& Panel() {
         auto* panel = Platform::UiDriver::Require("OnboardingCanvas/OnBoardingPanel").GetComponent<OnBoardingPanel>();
@@ -90,10 +82,7 @@ protected:
     }
     static Platform::VideoPlayer& Player(int page) { return *Panel().FrameItem(page)->Player(); }
     static bool LoadingShown() { return App::UiManager::LoadingWindow().Root()->ActiveSelf(); }
-    static bool Visible(const std::string& below) {
-        Platform::SceneObject* object = Platform::FindWidget(PANEL + below);
-        return object && object->ActiveInHierarchy();
-    }
+    static bool Visible(const std::string& below) { return UI::Testing::IsShown(PANEL + below); }
     static std::string TextOf(const std::string& below) {
         return Platform::UiDriver::Require(PANEL + below).GetComponent<Platform::Text>()->Content;
     }
@@ -103,7 +92,7 @@ protected:
     Platform::CapturingLogSink _log;
 
 private:
-    std::filesystem::path _folder;
+    std::optional<UI::Testing::TemporaryFolder> _folder;  // made by Start()
     std::unique_ptr<Platform::Host> _host;
 };
 

@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/host/SceneObject.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Renderer.h"
+#include "platform/host/Screen.h"
 #include "platform/render/RgbaImage.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/RectMask.h"
-#include "platform/ui/UiRenderer.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/ui/tutorial/TutorialFixture.h"
 #include "ui/tutorial/GuidePanel.h"
 #include "ui/tutorial/TutorialPanel.h"
@@ -21,90 +18,62 @@
 namespace Kelvo3D::UI::DesignerWindowComponent {
 namespace {
 
-// Half the reference size keeps the images small; the canvas scaler halves everything alike.
-constexpr int SHORT_SIDE = 540;
-constexpr int LONG_SIDE = 960;
-constexpr float SCALE = SHORT_SIDE / DesignerWindow::REFERENCE_WIDTH;
-constexpr float HEADER = 200.0f * SCALE;
-constexpr float BOTTOM_STRIP = 420.0f * SCALE;
+using Testing::Area;
+using Testing::BottomStripArea;
+using Testing::HeaderArea;
+using Testing::JoystickArea;
+using Testing::MaskedParts;
+using Testing::Overlaps;
+using Testing::ScreenRectOf;
 
 // Pages of the swiped list lie beside the card on purpose (its viewport clips them): not counted.
 std::vector<const Platform::Graphic*> ShownGraphics(const std::string& path) {
-    std::vector<const Platform::Graphic*> found;
-    std::vector<Platform::SceneObject*> stack{Platform::FindWidget(path)};
-    while (!stack.empty()) {
-        Platform::SceneObject* object = stack.back();
-        stack.pop_back();
-        if (!object || !object->ActiveInHierarchy() || object->GetComponent<Platform::RectMask>()) continue;
-        for (auto* graphic : object->GetComponents<Platform::Graphic>()) found.push_back(graphic);
-        for (std::size_t i = 0; i < object->ChildCount(); ++i) stack.push_back(&object->Child(i));
-    }
-    return found;
-}
-
-bool Overlaps(const Platform::UiRect& a, const Platform::UiRect& b) {
-    const Platform::UiRect overlap = Platform::Intersect(a, b);
-    return overlap.Width > 0.5f && overlap.Height > 0.5f;
+    return Testing::ShownGraphics(path, MaskedParts::Skipped);
 }
 
 class TutorialOnScreen : public Testing::TutorialFixture, public ::testing::WithParamInterface<bool> {
 protected:
-    TutorialOnScreen() {
-        _width = GetParam() ? LONG_SIDE : SHORT_SIDE;
-        _height = GetParam() ? SHORT_SIDE : LONG_SIDE;
+    TutorialOnScreen()
+        : _width(Testing::HalfSizeWidth(GetParam())), _height(Testing::HalfSizeHeight(GetParam())) {
         Platform::Screen::SetSize(_width, _height);
-        _renderer = Platform::Renderer::CreateOffscreen(_width, _height);
-        if (!_renderer) return;
-        auto& cameraObject = Platform::SceneObject::Create("camera");
-        _camera = &cameraObject.AddComponent<Platform::Camera>();
-        _camera->SetTargetSize(std::pair{_width, _height});
-        _camera->BackgroundColor = Platform::Vector4(0.35f, 0.42f, 0.36f, 1.0f);
+        _view.emplace(_width, _height);
     }
 
-    std::string Name(const std::string& what) const { return what + (GetParam() ? "-landscape" : "-portrait"); }
+    std::string Name(const std::string& what) const { return what + Testing::OrientationSuffix(GetParam()); }
 
-    // Kept for a person to look at when asked for (KELVO_UI_SNAPSHOTS=folder).
-    Platform::RgbaImage Render(const std::string& name) {
-        const Platform::UiDrawList list = Platform::UiRenderer::Build();
-        _renderer->Render(*_camera, &list);
-        Platform::RgbaImage image = _renderer->ReadPixels();
-        if (const char* folder = std::getenv("KELVO_UI_SNAPSHOTS"))
-            Platform::WritePng(std::filesystem::path(folder) / (Name(name) + ".png"), image);
-        return image;
-    }
+    Platform::RgbaImage Render(const std::string& name) { return _view->Render(Name(name)); }
 
     void ExpectOnScreen(const std::string& path) {
-        const Platform::UiRect screen{0.0f, 0.0f, static_cast<float>(_width), static_cast<float>(_height)};
+        const Platform::UiRect screen = Testing::ScreenBounds(_width, _height);
         for (const Platform::Graphic* graphic : ShownGraphics(path)) {
-            const Platform::UiRect rect = graphic->GetComponent<Platform::RectTransform>()->ScreenRect();
+            const Platform::UiRect rect = ScreenRectOf(*graphic);
             const Platform::UiRect inside = Platform::Intersect(rect, screen);
-            EXPECT_NEAR(inside.Width * inside.Height, rect.Width * rect.Height, 1.0f)
+            EXPECT_NEAR(Area(inside), Area(rect), 1.0f)
                 << Platform::WidgetPath(graphic->Object()) << " leaves the screen";
         }
     }
 
     int _width = 0, _height = 0;
-    std::unique_ptr<Platform::Renderer> _renderer;
-    Platform::Camera* _camera = nullptr;
+    std::optional<Testing::OffscreenView> _view;  // made once the screen has its size
 };
 
 TEST_P(TutorialOnScreen, TheStepCardLeavesTheHeaderTheBottomStripAndTheJoystickFree) {
     Panel<TutorialPanel>().Open();
     Wait(0.5);
-    const Platform::UiRect header{0.0f, _height - HEADER, static_cast<float>(_width), HEADER};
-    const Platform::UiRect bottom{0.0f, 0.0f, static_cast<float>(_width), BOTTOM_STRIP};
-    const Platform::UiRect joystick{_width - BOTTOM_STRIP, 0.0f, BOTTOM_STRIP, 2.0f * BOTTOM_STRIP};
+    const Platform::UiRect header = HeaderArea(_width, _height);
+    const Platform::UiRect bottom = BottomStripArea(_width);
+    const Platform::UiRect joystick = JoystickArea(_width);
     const auto graphics = ShownGraphics("MainWindow/TutorialPanel");
     ASSERT_FALSE(graphics.empty());
     for (const Platform::Graphic* graphic : graphics) {
-        const Platform::UiRect rect = graphic->GetComponent<Platform::RectTransform>()->ScreenRect();
+        const Platform::UiRect rect = ScreenRectOf(*graphic);
         const std::string path = Platform::WidgetPath(graphic->Object());
         EXPECT_FALSE(Overlaps(rect, header)) << path << " covers the header";
         EXPECT_FALSE(Overlaps(rect, bottom)) << path << " covers the bottom strip";
         EXPECT_FALSE(Overlaps(rect, joystick)) << path << " covers the joystick";
     }
     ExpectOnScreen("MainWindow/TutorialPanel");
-    if (!_renderer) return;
+    if (!_view->Available()) return;
     Render("tutorial-card");
     // Every step's picture halfway through, for a person checking the drawings.
     if (!std::getenv("KELVO_UI_SNAPSHOTS")) return;
@@ -121,21 +90,20 @@ TEST_P(TutorialOnScreen, ThePopUpAndTheGuideFitTheScreen) {
     Panel<TutorialPopupPanel>().SetActive(true);
     Wait(0.3);
     ExpectOnScreen("MainWindow/TutorialPopupPanel/AnimationRoot");
-    if (_renderer) Render("help-popup");
+    if (_view->Available()) Render("help-popup");
     Click("MainWindow/TutorialPopupPanel/AnimationRoot/Pages/Content/Page1/BtnOpenVideoPanel");
     Wait(0.3);
-    if (_renderer) Render("help-popup-video");
+    if (_view->Available()) Render("help-popup-video");
     Panel<TutorialPopupPanel>().SetActive(false);
     Wait(0.3);
 
     Panel<GuidePanel>().SetActive(true);
     Wait(0.8);
     ExpectOnScreen("MainWindow/GuidePanel");
-    if (_renderer) Render("guide");
+    if (_view->Available()) Render("guide");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, TutorialOnScreen, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Landscape" : "Portrait"); });
+INSTANTIATE_TEST_SUITE_P(Orientations, TutorialOnScreen, ::testing::Bool(), Testing::OrientationName);
 
 }  // namespace
 }  // namespace Kelvo3D::UI::DesignerWindowComponent
