@@ -5,21 +5,16 @@
 
 #include "app/AppScenes.h"
 #include "app/SceneInitializers.h"
-#include "designer/ARPlaneManagerWrapper.h"
-#include "designer/ARRaycastManagerWrapper.h"
 #include "designer/Gestures.h"
 #include "designer/PreviewRenderer.h"
+#include "designer/SimulatedArWorld.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
 #include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlaneManager.h"
-#include "platform/ar/ARRaycastManager.h"
-#include "platform/ar/ARSession.h"
 #include "platform/ar/Environment.h"
-#include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
-#include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "app/UiManager.h"
@@ -96,27 +91,7 @@ void RegisterDesignerSceneContent() {
             Log::Error(std::string("designer: ") + e.what());
         }
 
-        auto& sessionObject = SceneObject::Create("AR Session");
-        auto& session = sessionObject.AddComponent<ARSession>();
-        if (environment) session.SetEnvironment(environment);
-
-        auto& cameraObject = SceneObject::Create("AR Camera");
-        auto& camera = cameraObject.AddComponent<Camera>();
-        camera.IsMain = true;
-        auto& device = cameraObject.AddComponent<SimulatedDevice>();
-        if (environment) device.MoveToStart(*environment);
-
-        auto& origin = SceneObject::Create("AR Session Origin");
-        auto& planes = origin.AddComponent<ARPlaneManager>();
-        planes.SetSession(&session);
-        planes.SetPlaneTemplateMaterial(PlaneTemplate());
-        auto& raycasts = origin.AddComponent<ARRaycastManager>();
-        raycasts.SetSession(&session);
-        raycasts.SetPlaneManager(&planes);
-        origin.AddComponent<Designer::ARRaycastManagerWrapper>();
-        auto& wrapper = origin.AddComponent<Designer::ARPlaneManagerWrapper>();
-        wrapper.SetPlaneManager(&planes);
-        wrapper.SetSession(&session);
+        Designer::SimulatedArWorld::Build(environment).Planes->SetPlaneTemplateMaterial(PlaneTemplate());
 
         if (environment) BuildEnvironmentScene(*environment);
 

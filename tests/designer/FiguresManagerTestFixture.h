@@ -12,18 +12,16 @@
 #include <vector>
 
 #include "designer/ARPlaneManagerWrapper.h"
-#include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
 #include "designer/TouchJoystick.h"
 #include "designer/Raycaster.h"
 #include "designer/SelectionBox.h"
+#include "designer/SimulatedArWorld.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureMaterials.h"
 #include "figures/MaterialResources.h"
 #include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlaneManager.h"
-#include "platform/ar/ARRaycastManager.h"
-#include "platform/ar/ARSession.h"
 #include "platform/ar/Environment.h"
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Host.h"
@@ -148,25 +146,12 @@ protected:
         auto materials = Figures::FigureMaterials::Initialize();
         for (int frame = 0; frame < 10 && !materials.IsDone(); ++frame) _host.Tick(FRAME);
 
-        auto environment = std::make_shared<Platform::Environment>(
-            Platform::LoadEnvironment(Platform::EnvironmentPath("room")));
-        auto& session = Platform::SceneObject::Create("AR Session").AddComponent<Platform::ARSession>();
-        session.SetEnvironment(environment);
-        auto& cameraObject = Platform::SceneObject::Create("AR Camera");
-        _camera = &cameraObject.AddComponent<Platform::Camera>();
-        _camera->IsMain = true;
-        _device = &cameraObject.AddComponent<Platform::SimulatedDevice>();
-        _device->MoveToStart(*environment);
-        auto& origin = Platform::SceneObject::Create("AR Session Origin");
-        _planes = &origin.AddComponent<Platform::ARPlaneManager>();
-        _planes->SetSession(&session);
-        auto& raycasts = origin.AddComponent<Platform::ARRaycastManager>();
-        raycasts.SetSession(&session);
-        raycasts.SetPlaneManager(_planes);
-        origin.AddComponent<ARRaycastManagerWrapper>();
-        _wrapper = &origin.AddComponent<ARPlaneManagerWrapper>();
-        _wrapper->SetPlaneManager(_planes);
-        _wrapper->SetSession(&session);
+        const SimulatedArWorld world = SimulatedArWorld::Build(std::make_shared<Platform::Environment>(
+            Platform::LoadEnvironment(Platform::EnvironmentPath("room"))));
+        _camera = world.Camera;
+        _device = world.Device;
+        _planes = world.Planes;
+        _wrapper = world.PlaneWrapper;
         _box = &Platform::SceneObject::Create("SelectionBox").AddComponent<SelectionBox>();
 
         _manager = &Platform::SceneObject::Create("FiguresManager").AddComponent<FiguresManager>();

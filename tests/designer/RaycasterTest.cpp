@@ -1,4 +1,5 @@
 #include "designer/Raycaster.h"
+#include "designer/SimulatedArWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,25 +30,11 @@ protected:
     RaycasterTest() : _host(Platform::HostOptions{KELVO_SOURCE_DIR "/data", {}}) {
         Platform::Log::SetConsoleEnabled(false);
         Platform::Screen::SetSize(1080, 1920);
-        auto environment = std::make_shared<Platform::Environment>(
-            Platform::LoadEnvironment(Platform::EnvironmentPath("room")));
-        auto& session = Platform::SceneObject::Create("AR Session").AddComponent<Platform::ARSession>();
-        session.SetEnvironment(environment);
-        auto& cameraObject = Platform::SceneObject::Create("AR Camera");
-        auto& camera = cameraObject.AddComponent<Platform::Camera>();
-        camera.IsMain = true;
-        _device = &cameraObject.AddComponent<Platform::SimulatedDevice>();
-        _device->MoveToStart(*environment);
-        auto& origin = Platform::SceneObject::Create("AR Session Origin");
-        _planes = &origin.AddComponent<Platform::ARPlaneManager>();
-        _planes->SetSession(&session);
-        auto& raycasts = origin.AddComponent<Platform::ARRaycastManager>();
-        raycasts.SetSession(&session);
-        raycasts.SetPlaneManager(_planes);
-        origin.AddComponent<ARRaycastManagerWrapper>();
-        _wrapper = &origin.AddComponent<ARPlaneManagerWrapper>();
-        _wrapper->SetPlaneManager(_planes);
-        _wrapper->SetSession(&session);
+        const SimulatedArWorld world = SimulatedArWorld::Build(std::make_shared<Platform::Environment>(
+            Platform::LoadEnvironment(Platform::EnvironmentPath("room"))));
+        _device = world.Device;
+        _planes = world.Planes;
+        _wrapper = world.PlaneWrapper;
         _host.Tick(1.0 / 60.0);
         Raycaster::Initialize();
     }

@@ -67,7 +67,7 @@ TEST_P(RecognitionTest, FindsTheOutlineAroundThePoint) {
 
     const auto contour = BuiltLibrary().FindContour(WIDTH, HEIGHT, canvas.Pixels, c.Target, 1.5f);
     ASSERT_GE(contour.size(), 3u);
-    EXPECT_TRUE(RgbCanvas::Inside(contour, c.Target)) << "the outline encloses the point";
+    EXPECT_TRUE(Testing::Inside(contour, c.Target)) << "the outline encloses the point";
     const double expectedArea = Testing::PolygonArea(c.Expected);
     // Within a pixel or so of the drawn edge all round, not inset by the edge detection.
     EXPECT_NEAR(Testing::PolygonArea(contour), expectedArea, 0.06 * expectedArea);

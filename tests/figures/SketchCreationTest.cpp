@@ -6,6 +6,7 @@
 #include "figures/ContourBuilder.h"
 #include "figures/SketchActor.h"
 #include "tests/figures/FigureTestSupport.h"
+#include "tests/figures/SketchTestImages.h"
 
 namespace Kelvo3D::Figures {
 namespace {
@@ -31,35 +32,7 @@ Vector3 FaceNormal(const Platform::Mesh& mesh, const std::vector<int>& triangles
 // Outline shapes in a plane's own 2D axes.
 std::vector<Vector2> Square() { return {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}; }
 std::vector<Vector2> LShape() { return {{0, 0}, {0.6f, 0}, {0.6f, 0.2f}, {0.2f, 0.2f}, {0.2f, 0.5f}, {0, 0.5f}}; }
-std::vector<Vector2> Star() {
-    std::vector<Vector2> points;
-    for (int i = 0; i < 10; ++i) {
-        const float angle = static_cast<float>(i) * glm::pi<float>() / 5.0f;
-        const float radius = i % 2 == 0 ? 0.3f : 0.12f;
-        points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
-    }
-    return points;
-}
-
-double Area(const std::vector<Vector2>& outline) {
-    double twice = 0.0;
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-        const auto& a = outline[i];
-        const auto& b = outline[(i + 1) % outline.size()];
-        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-    }
-    return std::abs(twice) * 0.5;
-}
-
-bool Inside(const std::vector<Vector2>& polygon, const Vector2& p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const auto& a = polygon[i];
-        const auto& b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
+std::vector<Vector2> Star() { return Testing::RegularPolygon({0.0f, 0.0f}, 0.3f, 5, 0.12f); }
 
 // The outline laid into the plane through `origin` with `normal`.
 std::vector<Vector3> OnPlane(const std::vector<Vector2>& outline, const Vector3& origin, const Vector3& normal) {
@@ -177,8 +150,8 @@ TEST_P(ExtrusionTest, SlabIsBottomSidesTopWithItsThicknessAndFacing) {
         const Vector3 middle = (v[q] + v[q + 1] + v[q + 2] + v[q + 3]) * 0.25f;
         const Vector3 out = middle + normal * 1e-3f;
         const Vector3 in = middle - normal * 1e-3f;
-        EXPECT_FALSE(Inside(footprint, {out.x, out.z})) << "side quad " << (q - n) / 4 << " faces outward";
-        EXPECT_TRUE(Inside(footprint, {in.x, in.z})) << "side quad " << (q - n) / 4;
+        EXPECT_FALSE(Testing::Inside(footprint, {out.x, out.z})) << "side quad " << (q - n) / 4 << " faces outward";
+        EXPECT_TRUE(Testing::Inside(footprint, {in.x, in.z})) << "side quad " << (q - n) / 4;
     }
     for (std::size_t i = 0; i < v.size(); ++i) {
         EXPECT_EQ(slab->Uv0()[i], Vector2(v[i].x, v[i].z)) << "uv of vertex " << i;
@@ -269,7 +242,7 @@ TEST_P(SketchSurfaceTest, TheOutlineIsFilledInTheSurfacesOwnPlane) {
         bottomArea += 0.5 * glm::length(cross);
         EXPECT_LT(glm::dot(cross, normal), 0.0f) << "the bottom faces into the surface";
     }
-    EXPECT_NEAR(bottomArea, Area(outline), 1e-4);
+    EXPECT_NEAR(bottomArea, Testing::PolygonArea(outline), 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, SketchSurfaceTest,

@@ -1,7 +1,8 @@
 #pragma once
-// Small synthetic screen pictures for the recognition tests: white RGB canvases, rows from the
-// bottom up like the recognition library reads them, with dark shapes painted in pixel
-// coordinates (origin bottom-left).
+// Polygons for the sketch tests (stars, rectangles, area, inside) and small synthetic screen
+// pictures for the recognition tests: white RGB canvases, rows from the bottom up like the
+// recognition library reads them, with dark shapes painted in pixel coordinates (origin
+// bottom-left).
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,17 @@
 #include "platform/math/Math.h"
 
 namespace Kelvo3D::Figures::Testing {
+
+// Even-odd rule: whether `p` lies inside the closed polygon.
+inline bool Inside(const std::vector<Platform::Vector2>& polygon, const Platform::Vector2& p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
 
 struct RgbCanvas {
     int Width;
@@ -23,16 +35,6 @@ struct RgbCanvas {
     void Set(int x, int y, std::uint8_t value) {
         auto* p = &Pixels[(static_cast<std::size_t>(y) * Width + x) * 3];
         p[0] = p[1] = p[2] = value;
-    }
-
-    static bool Inside(const std::vector<Platform::Vector2>& polygon, const Platform::Vector2& p) {
-        bool inside = false;
-        for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-            const auto& a = polygon[i];
-            const auto& b = polygon[j];
-            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-        }
-        return inside;
     }
 
     static float DistanceToOutline(const std::vector<Platform::Vector2>& polygon, const Platform::Vector2& p) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "tests/figures/SketchTestImages.h"
+
 namespace Kelvo3D::Figures {
 namespace {
 
@@ -16,34 +18,8 @@ double Cross(const Vector2& a, const Vector2& b, const Vector2& c) {
            (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
 }
 
-double ShoelaceArea(const std::vector<Vector2>& polygon) {
-    double twice = 0.0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const auto& a = polygon[i];
-        const auto& b = polygon[(i + 1) % polygon.size()];
-        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-    }
-    return std::abs(twice) * 0.5;
-}
-
-bool Inside(const std::vector<Vector2>& polygon, const Vector2& p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const auto& a = polygon[i];
-        const auto& b = polygon[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
-
 std::vector<Vector2> Star(int spikes, float outer, float inner) {
-    std::vector<Vector2> points;
-    for (int i = 0; i < spikes * 2; ++i) {
-        const float angle = static_cast<float>(i) * glm::pi<float>() / static_cast<float>(spikes);
-        const float radius = i % 2 == 0 ? outer : inner;
-        points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
-    }
-    return points;
+    return Testing::RegularPolygon({0.0f, 0.0f}, outer, spikes, inner);
 }
 
 std::vector<Vector2> Reversed(std::vector<Vector2> points) {
@@ -74,14 +50,14 @@ TEST_P(TriangulateTest, FillsExactlyTheInsideWithTheOutlinesOwnPoints) {
         const double twice = Cross(a, b, c);
         EXPECT_GT(twice, 0.0) << "counter-clockwise and not degenerate";
         area += twice * 0.5;
-        EXPECT_TRUE(Inside(outline, (a + b + c) / 3.0f)) << "no triangle outside the outline";
+        EXPECT_TRUE(Testing::Inside(outline, (a + b + c) / 3.0f)) << "no triangle outside the outline";
         for (int k = 0; k < 3; ++k) {
             const int u = triangle[k];
             const int v = triangle[(k + 1) % 3];
             sides.emplace(std::min(u, v), std::max(u, v));
         }
     }
-    EXPECT_NEAR(area, ShoelaceArea(outline), 1e-4 * ShoelaceArea(outline));
+    EXPECT_NEAR(area, Testing::PolygonArea(outline), 1e-4 * Testing::PolygonArea(outline));
     const int n = static_cast<int>(outline.size());
     for (int i = 0; i < n; ++i) {
         const int j = (i + 1) % n;
