@@ -96,7 +96,27 @@ struct CancelCase {
     int RedosInside;
 };
 
-class CancelEditTest : public ManagerFixture, public ::testing::WithParamInterface<CancelCase> {};
+// The materials the edits below cycle through.
+constexpr Document::KelvoMaterialType EDIT_PALETTE[] = {Document::KelvoMaterialType::Wood,
+                                                        Document::KelvoMaterialType::Color3,
+                                                        Document::KelvoMaterialType::Color1};
+
+class CancelEditTest : public ManagerFixture, public ::testing::WithParamInterface<CancelCase> {
+protected:
+    // `count` material changes of the edited figure, each one record.
+    void ChangeMaterials(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<Platform::Material> material;
+            ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(EDIT_PALETTE[i % 3], material));
+            _manager->SetMaterial(EDIT_PALETTE[i % 3], material);
+        }
+    }
+    // The two- and three-finger taps of the case, inside the edit.
+    void TapUndosAndRedos(const CancelCase& c) {
+        for (int i = 0; i < c.UndosInside; ++i) _manager->HandleTapTwoFingers();
+        for (int i = 0; i < c.RedosInside; ++i) _manager->HandleTapThreeFingers();
+    }
+};
 
 // Cancelling puts the figure back as it was when the edit began, whatever undo and redo taps
 // happened inside the edit; the primitive's own creation is never taken back.
@@ -106,17 +126,9 @@ TEST_P(CancelEditTest, CancelRestoresTheSceneOfTheEditStart) {
     ASSERT_TRUE(_manager->CreatePrimitive(KelvoPrimitiveType::Cube));
     const SceneView atStart = View();
     const int undoAtStart = _history->UndoCount();
-    const Document::KelvoMaterialType palette[] = {Document::KelvoMaterialType::Wood,
-                                                   Document::KelvoMaterialType::Color3,
-                                                   Document::KelvoMaterialType::Color1};
-    for (int i = 0; i < c.MaterialEdits; ++i) {
-        std::shared_ptr<Platform::Material> material;
-        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(palette[i % 3], material));
-        _manager->SetMaterial(palette[i % 3], material);
-    }
+    ASSERT_NO_FATAL_FAILURE(ChangeMaterials(c.MaterialEdits));
     ASSERT_NE(View(), atStart);
-    for (int i = 0; i < c.UndosInside; ++i) _manager->HandleTapTwoFingers();
-    for (int i = 0; i < c.RedosInside; ++i) _manager->HandleTapThreeFingers();
+    TapUndosAndRedos(c);
     ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
 
     _manager->LoadFigureSnapshot();
@@ -132,20 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Edits, CancelEditTest,
                                            CancelCase{"UndoRedoInside", 3, 2, 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-struct LongEditCase {
-    const char* Name;
-    int MaterialEdits;
-    int UndosInside;
-    int RedosInside;
-};
-
-class LongCancelEditTest : public ManagerFixture, public ::testing::WithParamInterface<LongEditCase> {};
+class LongCancelEditTest : public CancelEditTest {};
 
 // An edit longer than the history: the records from before the edit have fallen out, so the
 // cancel can take back only the edits still held; the figure's creation and an earlier figure's
 // move must survive it.
 TEST_P(LongCancelEditTest, CancelTakesBackOnlyTheHeldEditsAndKeepsEarlierWork) {
-    const LongEditCase c = GetParam();
+    const CancelCase c = GetParam();
     ASSERT_GT(c.MaterialEdits, History::UndoRedoStack::STEPS);
     RunUntilAPlane();
     LookAtFloor();
@@ -163,17 +168,9 @@ TEST_P(LongCancelEditTest, CancelTakesBackOnlyTheHeldEditsAndKeepsEarlierWork) {
     ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
     ASSERT_NE(_manager->CurrentFigure(), nullptr);
     const std::string editedId = _manager->CurrentFigure()->Id;
-    const Document::KelvoMaterialType palette[] = {Document::KelvoMaterialType::Wood,
-                                                   Document::KelvoMaterialType::Color3,
-                                                   Document::KelvoMaterialType::Color1};
-    for (int i = 0; i < c.MaterialEdits; ++i) {
-        std::shared_ptr<Platform::Material> material;
-        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(palette[i % 3], material));
-        _manager->SetMaterial(palette[i % 3], material);
-    }
+    ASSERT_NO_FATAL_FAILURE(ChangeMaterials(c.MaterialEdits));
     ASSERT_EQ(_history->UndoCount(), History::UndoRedoStack::STEPS);
-    for (int i = 0; i < c.UndosInside; ++i) _manager->HandleTapTwoFingers();
-    for (int i = 0; i < c.RedosInside; ++i) _manager->HandleTapThreeFingers();
+    TapUndosAndRedos(c);
     ASSERT_EQ(_manager->Mode(), FigureBehaviourMode::Edit);
 
     _manager->LoadFigureSnapshot();
@@ -187,14 +184,14 @@ TEST_P(LongCancelEditTest, CancelTakesBackOnlyTheHeldEditsAndKeepsEarlierWork) {
     // Every held record was an edit and all of them are taken back: the figure is as it was
     // after the oldest edit the history still remembers.
     EXPECT_EQ(_history->UndoCount(), 0);
-    EXPECT_EQ(edited->MaterialType, palette[(c.MaterialEdits - History::UndoRedoStack::STEPS - 1) % 3]);
+    EXPECT_EQ(edited->MaterialType, EDIT_PALETTE[(c.MaterialEdits - History::UndoRedoStack::STEPS - 1) % 3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, LongCancelEditTest,
-                         ::testing::Values(LongEditCase{"FiftyFiveEdits", 55, 0, 0},
-                                           LongEditCase{"UndoRedoInside", 55, 7, 3},
-                                           LongEditCase{"EverythingHeldUndoneInside", 55, 50, 0},
-                                           LongEditCase{"UndoAllRedoSomeInside", 56, 50, 20}),
+                         ::testing::Values(CancelCase{"FiftyFiveEdits", 55, 0, 0},
+                                           CancelCase{"UndoRedoInside", 55, 7, 3},
+                                           CancelCase{"EverythingHeldUndoneInside", 55, 50, 0},
+                                           CancelCase{"UndoAllRedoSomeInside", 56, 50, 20}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FiguresManagerTest, UndoOfTheEditedFigureCreationLeavesEditMode) {
