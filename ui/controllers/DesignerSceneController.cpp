@@ -33,17 +33,15 @@ struct MenuOpener {
     std::function<void()> Open;
 };
 
-MenuOpener& Menu() { return Platform::Detail::PerHostState<MenuOpener>(); }
-
-template <typename P>
-P* PanelOf(const Platform::Ref<UI::DesignerWindow>& window) {
-    UI::DesignerWindow* w = window.Get();
-    return w ? w->FindPanel<P>() : nullptr;
+MenuOpener& Menu() {
+    return Platform::Detail::PerHostState<MenuOpener>();
 }
 
 }  // namespace
 
-void DesignerSceneController::SetOpenDesignerMenu(std::function<void()> open) { Menu().Open = std::move(open); }
+void DesignerSceneController::SetOpenDesignerMenu(std::function<void()> open) {
+    Menu().Open = std::move(open);
+}
 
 DesignerSceneController::DesignerSceneController() {
     _designerWindow = &App::UiManager::Get<UI::DesignerWindow>();
@@ -54,7 +52,7 @@ DesignerSceneController::DesignerSceneController() {
 
 void DesignerSceneController::Subscribe() {
     auto& subs = _subscriptions;
-    if (auto* header = PanelOf<UI::HeaderPanel>(_designerWindow)) {
+    if (auto* header = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow)) {
         subs.push_back(header->OnOpenNavigationDrawer.SubscribeScoped([](Platform::Vector3) {
             if (Menu().Open)
                 Menu().Open();
@@ -62,8 +60,9 @@ void DesignerSceneController::Subscribe() {
                 Platform::Log::Info("designer menu: not available in this build");
         }));
         subs.push_back(header->OnOpenGuide.SubscribeScoped([this](Platform::Vector3) {
-            if (auto* popup = PanelOf<TutorialPopupPanel>(_designerWindow)) popup->SetActive(true);
-            if (auto* h = PanelOf<UI::HeaderPanel>(_designerWindow)) h->StopPulse();
+            if (auto* popup = UI::DesignerWindow::FindPanel<TutorialPopupPanel>(_designerWindow))
+                popup->SetActive(true);
+            if (auto* h = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow)) h->StopPulse();
         }));
         // The prompt's argument says whether the prompt is to come back on the next visit; the
         // stored value is the "show" flag itself (1 shows it).
@@ -77,46 +76,55 @@ void DesignerSceneController::Subscribe() {
         subs.push_back(header->OnContinueVideo.SubscribeScoped([this] {
             VideoController::SetYoutubePlayerActive(true, true);
             VideoController::ContinueVideo();
-            if (auto* h = PanelOf<UI::HeaderPanel>(_designerWindow)) h->SetContinueButtonActive(false);
+            if (auto* h = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow))
+                h->SetContinueButtonActive(false);
         }));
     }
     subs.push_back(VideoController::OnMinimize().SubscribeScoped([this] {
-        if (auto* h = PanelOf<UI::HeaderPanel>(_designerWindow)) h->SetContinueButtonActive(true);
+        if (auto* h = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow))
+            h->SetContinueButtonActive(true);
     }));
     subs.push_back(VideoController::OnClose().SubscribeScoped([this] {
-        if (auto* h = PanelOf<UI::HeaderPanel>(_designerWindow)) h->SetContinueButtonActive(false);
+        if (auto* h = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow))
+            h->SetContinueButtonActive(false);
     }));
-    if (auto* group = PanelOf<UI::GroupPanel>(_designerWindow)) {
+    if (auto* group = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow)) {
         subs.push_back(group->OnGroup.SubscribeScoped([this](Platform::Vector3) {
             if (auto* manager = _figuresManager.Get()) manager->GroupAllSelected();
-            if (auto* g = PanelOf<UI::GroupPanel>(_designerWindow)) g->SetActive(true, false);
-            if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow)) tutorial->CheckPartComplete(TutorialType::Group);
+            if (auto* g = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow))
+                g->SetActive(true, false);
+            if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow))
+                tutorial->CheckPartComplete(TutorialType::Group);
         }));
         subs.push_back(group->OnUngroup.SubscribeScoped([this](Platform::Vector3) {
             if (auto* manager = _figuresManager.Get()) manager->UngroupSelectedGroup();
-            if (auto* g = PanelOf<UI::GroupPanel>(_designerWindow)) g->SetActive(true, true);
-            if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow))
+            if (auto* g = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow))
+                g->SetActive(true, true);
+            if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow))
                 tutorial->CheckPartComplete(TutorialType::Ungroup);
         }));
     }
-    if (auto* guide = PanelOf<GuidePanel>(_designerWindow)) {
+    if (auto* guide = UI::DesignerWindow::FindPanel<GuidePanel>(_designerWindow)) {
         subs.push_back(guide->OnOpenTutorial.SubscribeScoped([this] { HandleOpenTutorial(); }));
         subs.push_back(guide->OnCloseTutorial.SubscribeScoped([this] { HandleCloseTutorial(); }));
     }
-    if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow))
+    if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow))
         subs.push_back(tutorial->OnCompleteTutorial.SubscribeScoped([this] { HandleCloseTutorial(); }));
-    if (auto* popup = PanelOf<TutorialPopupPanel>(_designerWindow))
-        subs.push_back(popup->OnClick.SubscribeScoped([this](TutorialPopupPanelActionType type) { HandlePopupClick(type); }));
+    if (auto* popup = UI::DesignerWindow::FindPanel<TutorialPopupPanel>(_designerWindow))
+        subs.push_back(popup->OnClick.SubscribeScoped(
+            [this](TutorialPopupPanelActionType type) { HandlePopupClick(type); }));
     if (auto* gizmo = Platform::Host::Current().FindObjectOfType<Designer::RotationGizmo>(true))
         subs.push_back(gizmo->OnAngleChanged.SubscribeScoped([this](std::string text) {
-            if (auto* h = PanelOf<UI::HeaderPanel>(_designerWindow)) h->SetAngleText(text);
+            if (auto* h = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow))
+                h->SetAngleText(text);
         }));
     if (auto* manager = _figuresManager.Get())
-        subs.push_back(manager->OnAction.SubscribeScoped([this](FiguresActionType action) { HandleAction(action); }));
+        subs.push_back(
+            manager->OnAction.SubscribeScoped([this](FiguresActionType action) { HandleAction(action); }));
 }
 
 void DesignerSceneController::ApplyTutorialPreferences() {
-    auto* header = PanelOf<UI::HeaderPanel>(_designerWindow);
+    auto* header = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow);
     if (!header) return;
     if (App::PrefStorage::CheckTutorialOpened())
         header->StopPulse();
@@ -126,13 +134,16 @@ void DesignerSceneController::ApplyTutorialPreferences() {
 }
 
 void DesignerSceneController::HandleOpenTutorial() {
-    if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow)) tutorial->Open();
-    if (auto* guide = PanelOf<GuidePanel>(_designerWindow)) guide->SetTutorialButton(true);
+    if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow)) tutorial->Open();
+    if (auto* guide = UI::DesignerWindow::FindPanel<GuidePanel>(_designerWindow))
+        guide->SetTutorialButton(true);
 }
 
 void DesignerSceneController::HandleCloseTutorial() {
-    if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow)) tutorial->SetActive(false);
-    if (auto* guide = PanelOf<GuidePanel>(_designerWindow)) guide->SetTutorialButton(false);
+    if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow))
+        tutorial->SetActive(false);
+    if (auto* guide = UI::DesignerWindow::FindPanel<GuidePanel>(_designerWindow))
+        guide->SetTutorialButton(false);
 }
 
 void DesignerSceneController::HandlePopupClick(TutorialPopupPanelActionType type) {
@@ -151,11 +162,12 @@ void DesignerSceneController::HandlePopupClick(TutorialPopupPanelActionType type
             VideoController::PlayVideoFromTimestamp(0.0);
             break;
     }
-    if (auto* popup = PanelOf<TutorialPopupPanel>(_designerWindow)) popup->SetActive(false);
+    if (auto* popup = UI::DesignerWindow::FindPanel<TutorialPopupPanel>(_designerWindow))
+        popup->SetActive(false);
 }
 
 void DesignerSceneController::HandleAction(FiguresActionType action) {
-    auto* group = PanelOf<UI::GroupPanel>(_designerWindow);
+    auto* group = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow);
     if (!group) return;
     switch (action) {
         case FiguresActionType::MultipleSelection:

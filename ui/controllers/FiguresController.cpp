@@ -24,15 +24,9 @@ using UI::DesignerWindowComponent::TutorialType;
 
 namespace {
 
-// The panels are the window's; a window or panel gone with its scene is simply not updated.
-template <typename P>
-P* PanelOf(const Platform::Ref<UI::DesignerWindow>& window) {
-    UI::DesignerWindow* w = window.Get();
-    return w ? w->FindPanel<P>() : nullptr;
-}
-
 void CompleteTutorialPart(const Platform::Ref<UI::DesignerWindow>& window, TutorialType type) {
-    if (auto* tutorial = PanelOf<TutorialPanel>(window)) tutorial->CheckPartComplete(type);
+    if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(window))
+        tutorial->CheckPartComplete(type);
 }
 
 }  // namespace
@@ -46,21 +40,26 @@ FiguresController::FiguresController(const std::optional<Document::KelvoScene>& 
 }
 
 void FiguresController::Subscribe() {
-    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) {
-        _subscriptions.push_back(panel->OnCreatePrimitiveActor.SubscribeScoped([this](Document::KelvoPrimitiveType type, Platform::Vector3 position) {
-                                        HandleCreatePrimitiveActor(type, position);
-                                    }));
-        _subscriptions.push_back(panel->OnMaterial.SubscribeScoped([this](Document::KelvoMaterialType type, Platform::Vector3 position) {
-                                        HandleMaterial(type, position);
-                                    }));
+    if (auto* panel = UI::DesignerWindow::FindPanel<UI::FigureActorPanel>(_designerWindow)) {
+        _subscriptions.push_back(panel->OnCreatePrimitiveActor.SubscribeScoped(
+            [this](Document::KelvoPrimitiveType type, Platform::Vector3 position) {
+                HandleCreatePrimitiveActor(type, position);
+            }));
+        _subscriptions.push_back(panel->OnMaterial.SubscribeScoped(
+            [this](Document::KelvoMaterialType type, Platform::Vector3 position) {
+                HandleMaterial(type, position);
+            }));
     }
-    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) {
-        _subscriptions.push_back(joystick->OnApplyEditMode.SubscribeScoped([this] { HandleApplyEditMode(); }));
-        _subscriptions.push_back(joystick->OnCancelEditMode.SubscribeScoped([this] { HandleCancelEditMode(); }));
+    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow)) {
+        _subscriptions.push_back(
+            joystick->OnApplyEditMode.SubscribeScoped([this] { HandleApplyEditMode(); }));
+        _subscriptions.push_back(
+            joystick->OnCancelEditMode.SubscribeScoped([this] { HandleCancelEditMode(); }));
     }
     Designer::FiguresManager* manager = _figuresManager.Get();
     if (!manager) return;
-    _subscriptions.push_back(manager->OnAction.SubscribeScoped([this](FiguresActionType action) { HandleAction(action); }));
+    _subscriptions.push_back(
+        manager->OnAction.SubscribeScoped([this](FiguresActionType action) { HandleAction(action); }));
     auto tutorialStep = [this](TutorialType type) {
         return [this, type] { CompleteTutorialPart(_designerWindow, type); };
     };
@@ -76,9 +75,11 @@ void FiguresController::Subscribe() {
     _subscriptions.push_back(manager->OnDuplicate.SubscribeScoped(tutorialStep(TutorialType::Duplicate)));
     _subscriptions.push_back(manager->OnDelete.SubscribeScoped(stepAndJoystick(TutorialType::Erase)));
     _subscriptions.push_back(manager->OnExtrude.SubscribeScoped([this] {
-        if (auto* tutorial = PanelOf<TutorialPanel>(_designerWindow)) tutorial->IsExtrude = true;
+        if (auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow))
+            tutorial->IsExtrude = true;
     }));
-    _subscriptions.push_back(manager->OnSetTransformMode.SubscribeScoped([] { App::UiManager::FlipPanel().SetActive(false); }));
+    _subscriptions.push_back(
+        manager->OnSetTransformMode.SubscribeScoped([] { App::UiManager::FlipPanel().SetActive(false); }));
     _subscriptions.push_back(manager->OnCreateSketch.SubscribeScoped(tutorialStep(TutorialType::Draw)));
     _subscriptions.push_back(manager->OnRelocate.SubscribeScoped(tutorialStep(TutorialType::Relocate)));
     _subscriptions.push_back(manager->OnRotate.SubscribeScoped(tutorialStep(TutorialType::Rotate)));
@@ -86,9 +87,9 @@ void FiguresController::Subscribe() {
 }
 
 void FiguresController::HandleAction(FiguresActionType actionType) {
-    auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow);
-    auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow);
-    auto* group = PanelOf<UI::GroupPanel>(_designerWindow);
+    auto* panel = UI::DesignerWindow::FindPanel<UI::FigureActorPanel>(_designerWindow);
+    auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow);
+    auto* group = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow);
     switch (actionType) {
         case FiguresActionType::TransformMode:
             HandleApplyEditMode();
@@ -119,10 +120,12 @@ void FiguresController::HandleAction(FiguresActionType actionType) {
             if (joystick) joystick->SetRotationView();
             return;
         case FiguresActionType::SurfaceFinding:
-            if (auto* scanning = PanelOf<UI::SurfaceScanningPanel>(_designerWindow)) scanning->ShowSearchSurfaceView();
+            if (auto* scanning = UI::DesignerWindow::FindPanel<UI::SurfaceScanningPanel>(_designerWindow))
+                scanning->ShowSearchSurfaceView();
             return;
         case FiguresActionType::SurfaceLosing:
-            if (auto* scanning = PanelOf<UI::SurfaceScanningPanel>(_designerWindow)) scanning->ShowSurfaceFoundView();
+            if (auto* scanning = UI::DesignerWindow::FindPanel<UI::SurfaceScanningPanel>(_designerWindow))
+                scanning->ShowSurfaceFoundView();
             return;
         case FiguresActionType::MultipleSelection:
             if (joystick) joystick->SetSelectionView();
@@ -141,33 +144,37 @@ void FiguresController::HandleAction(FiguresActionType actionType) {
 }
 
 void FiguresController::HandleApplyEditMode() {
-    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) panel->SetTransformMode();
+    if (auto* panel = UI::DesignerWindow::FindPanel<UI::FigureActorPanel>(_designerWindow))
+        panel->SetTransformMode();
     Designer::FiguresManager* manager = _figuresManager.Get();
     if (manager) manager->SetTransformMode();
-    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) {
+    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow)) {
         if (manager && manager->HasSelectedFigures())
             joystick->SetSelectionView();
         else
             joystick->SetDeselectionView();
     }
     if (!IsTutorialActive()) return;
-    auto* tutorial = PanelOf<TutorialPanel>(_designerWindow);
+    auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow);
     if (tutorial->IsAppearance) tutorial->CheckPartComplete(TutorialType::Appearance);
     if (tutorial->IsExtrude) tutorial->CheckPartComplete(TutorialType::Extrude);
 }
 
 void FiguresController::HandleCancelEditMode() {
-    if (auto* panel = PanelOf<UI::FigureActorPanel>(_designerWindow)) panel->SetTransformMode();
+    if (auto* panel = UI::DesignerWindow::FindPanel<UI::FigureActorPanel>(_designerWindow))
+        panel->SetTransformMode();
     Designer::FiguresManager* manager = _figuresManager.Get();
-    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow))
+    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow))
         joystick->SetTransformView(manager && manager->HasSelectedFigures());
     if (manager) manager->LoadFigureSnapshot();
 }
 
 void FiguresController::HandleCreatePrimitiveActor(Document::KelvoPrimitiveType type, Platform::Vector3) {
     if (auto* manager = _figuresManager.Get()) manager->CreatePrimitive(type);
-    if (auto* group = PanelOf<UI::GroupPanel>(_designerWindow)) group->SetActive(false, false);
-    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow)) joystick->SetActive(true);
+    if (auto* group = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow))
+        group->SetActive(false, false);
+    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow))
+        joystick->SetActive(true);
     CompleteTutorialPart(_designerWindow, TutorialType::Create);
 }
 
@@ -175,17 +182,18 @@ void FiguresController::HandleMaterial(Document::KelvoMaterialType materialType,
     std::shared_ptr<Platform::Material> material;
     if (!Figures::FigureMaterials::TryGetMaterial(materialType, material)) return;
     if (auto* manager = _figuresManager.Get()) manager->SetMaterial(materialType, std::move(material));
-    if (IsTutorialActive()) PanelOf<TutorialPanel>(_designerWindow)->IsAppearance = true;
+    if (IsTutorialActive())
+        UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow)->IsAppearance = true;
 }
 
 void FiguresController::SetJoystickActiveByFigures() {
     Designer::FiguresManager* manager = _figuresManager.Get();
-    if (auto* joystick = PanelOf<UI::TouchJoystickPanel>(_designerWindow))
+    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow))
         joystick->SetActive(manager && manager->HasAnyFigure());
 }
 
 bool FiguresController::IsTutorialActive() const {
-    auto* tutorial = PanelOf<TutorialPanel>(_designerWindow);
+    auto* tutorial = UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow);
     return tutorial && tutorial->IsTutorialActive();
 }
 

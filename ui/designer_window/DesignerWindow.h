@@ -25,6 +25,7 @@
 
 #include "app/PanelBase.h"
 #include "app/UiManager.h"
+#include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
 
 namespace Kelvo3D::UI {
@@ -55,6 +56,13 @@ public:
     template <typename P>
     P* FindPanel() const {
         return Object().GetComponentInChildren<P>(true);
+    }
+    // The same through a handle: null when the window (gone with its scene) or the panel is not
+    // there, so callers holding a window past its scene simply update nothing.
+    template <typename P>
+    static P* FindPanel(const Platform::Ref<DesignerWindow>& window) {
+        const DesignerWindow* w = window.Get();
+        return w ? w->FindPanel<P>() : nullptr;
     }
 
     // The canvas object the parts were built under.
