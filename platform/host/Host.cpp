@@ -46,8 +46,26 @@ Host::Host(HostOptions options)
 
 Host::~Host() {
     Quit();
+    DestroyStates();
     FrameScheduler::SetCurrent(_previousScheduler);
     t_currentHost = _previous;
+}
+
+std::size_t Host::NextStateSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1);
+}
+
+void Host::DestroyStates() {
+    // A state's destructor may still reach a facade of this host; it finds the others intact
+    // and, at worst, makes a fresh one that goes with the next pass.
+    while (!_stateOrder.empty()) {
+        const std::size_t slot = _stateOrder.back();
+        _stateOrder.pop_back();
+        StatePtr state = std::move(_states[slot]);
+        state.reset();
+    }
+    _states.clear();
 }
 
 Host& Host::Current() {

@@ -7,6 +7,7 @@
 // → end-of-frame coroutines and hooks → deferred destruction. `dt` is real elapsed time; frame
 // time advances by dt × time scale. Tests pass exact steps; the desktop app passes wall time.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,21 @@ public:
     // Distinct for every host made in this process: per-run state keyed on it starts fresh
     // with each host (tests make many).
     std::uint64_t RunId() const { return _runId; }
+
+    // The state a static facade keeps for this host (an event system's focus, a registry of
+    // single instances, a seam's installed handler): made on first use, destroyed with the host
+    // after its scenes are torn down, last made first. A new host — every test makes one —
+    // starts with fresh state, so nothing leaks between runs. T must be default-constructible.
+    template <typename T>
+    T& State() {
+        const std::size_t slot = HostStateSlot<T>();
+        if (slot >= _states.size()) _states.resize(slot + 1);
+        if (!_states[slot]) {
+            _states[slot] = std::make_shared<T>();
+            _stateOrder.push_back(slot);
+        }
+        return *static_cast<T*>(_states[slot].get());
+    }
 
     // Clock.
     double Time() const { return _time; }
@@ -104,6 +120,16 @@ public:
     Scene& CreationScene();
 
 private:
+    using StatePtr = std::shared_ptr<void>;
+    // One dense index per state type, the same for every host of the process.
+    static std::size_t NextStateSlot();
+    template <typename T>
+    static std::size_t HostStateSlot() {
+        static const std::size_t slot = NextStateSlot();
+        return slot;
+    }
+    void DestroyStates();
+
     friend class SceneObject;
     friend class Lifecycle;
     friend class ConstructionScope;
@@ -147,6 +173,8 @@ private:
     bool _quitting = false;
     bool _tornDown = false;
     std::uint64_t _runId;
+    std::vector<StatePtr> _states;
+    std::vector<std::size_t> _stateOrder;  // creation order of the slots in use
 };
 
 // Defers OnCreate/OnEnable of everything added while it lives until the outermost scope ends,

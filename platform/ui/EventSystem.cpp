@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/host/SceneObject.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiTree.h"
@@ -26,7 +26,7 @@ struct State {
     float DragThreshold = EventSystem::DEFAULT_DRAG_THRESHOLD;
 };
 
-State& Current() { return Detail::PerHostState<State>(); }
+State& Current() { return Host::Current().State<State>(); }
 
 // Handlers of type H on the object, among components that are enabled and active.
 template <typename H>

@@ -5,7 +5,7 @@
 #include "platform/host/Ref.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/InputField.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Utf8.h"
 
@@ -17,7 +17,7 @@ struct State {
     bool Visible = false;
 };
 
-State& Current() { return Detail::PerHostState<State>(); }
+State& Current() { return Host::Current().State<State>(); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "platform/host/SceneObject.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -42,7 +42,7 @@ struct State {
 void Step();
 
 State& Current() {
-    State& state = Detail::PerHostState<State>();
+    State& state = Host::Current().State<State>();
     if (!state.Hooked) {
         state.Hooked = true;
         Host& host = Host::Current();

@@ -28,7 +28,7 @@ extern "C" {
 
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -43,7 +43,7 @@ struct ResolverState {
     VideoPlayer::UrlResolver Resolver;
 };
 
-ResolverState& Resolvers() { return Detail::PerHostState<ResolverState>(); }
+ResolverState& Resolvers() { return Host::Current().State<ResolverState>(); }
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -6,7 +6,7 @@
 #include "designer/RotationGizmo.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/HeaderPanel.h"
@@ -34,7 +34,7 @@ struct MenuOpener {
 };
 
 MenuOpener& Menu() {
-    return Platform::Detail::PerHostState<MenuOpener>();
+    return Platform::Host::Current().State<MenuOpener>();
 }
 
 }  // namespace

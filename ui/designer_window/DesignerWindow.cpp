@@ -6,7 +6,7 @@
 #include "platform/host/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Kelvo3D::UI {
@@ -18,7 +18,7 @@ struct NamedPart {
     DesignerWindow::Part Build;
 };
 
-std::vector<NamedPart>& Parts() { return Platform::Detail::PerHostState<std::vector<NamedPart>>(); }
+std::vector<NamedPart>& Parts() { return Platform::Host::Current().State<std::vector<NamedPart>>(); }
 
 // Below the dialog (1000) and the loading window, above the scene's own canvas.
 constexpr int CANVAS_SORT_ORDER = 100;

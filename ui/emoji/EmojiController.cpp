@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/emoji/EmojiPanel.h"
 
@@ -13,7 +13,7 @@ struct ConnectionSeam {
     std::function<bool()> IsConnected;
 };
 
-ConnectionSeam& Seam() { return Platform::Detail::PerHostState<ConnectionSeam>(); }
+ConnectionSeam& Seam() { return Platform::Host::Current().State<ConnectionSeam>(); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/Text.h"
 #include "ui/Theme.h"
 #include "ui/onboarding/OnBoardingFrameItem.h"
@@ -30,7 +30,7 @@ struct SignInHook {
 };
 
 void OpenSignIn() {
-    auto& hook = Platform::Detail::PerHostState<SignInHook>();
+    auto& hook = Platform::Host::Current().State<SignInHook>();
     if (hook.Open)
         hook.Open();
     else
@@ -50,7 +50,7 @@ Platform::Ref<T> FindBelow(Platform::SceneObject& root, const std::string& path)
 }  // namespace
 
 void OnBoardingPanel::SetOpenSignIn(std::function<void()> openSignIn) {
-    Platform::Detail::PerHostState<SignInHook>().Open = std::move(openSignIn);
+    Platform::Host::Current().State<SignInHook>().Open = std::move(openSignIn);
 }
 
 OnBoardingFrameItem* OnBoardingPanel::FrameItem(int index) const {

@@ -9,7 +9,7 @@
 #include "platform/tasks/Awaitables.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/icons/IconCanvas.h"
@@ -31,7 +31,7 @@ struct RingTextures {
 };
 
 std::shared_ptr<Platform::Texture> RingTexture() {
-    auto& textures = Platform::Detail::PerHostState<RingTextures>();
+    auto& textures = Platform::Host::Current().State<RingTextures>();
     if (!textures.Ring) {
         IconCanvas canvas(RING_TEXTURE_SIZE, RING_TEXTURE_SIZE);
         const Platform::Vector2 centre{RING_TEXTURE_SIZE * 0.5f, RING_TEXTURE_SIZE * 0.5f};

@@ -6,7 +6,7 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/video/VideoPlayer.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/video/VideoAddressResolver.h"
@@ -25,7 +25,7 @@ struct State {
     Platform::Event<> OnClose;
 };
 
-State& Static() { return Platform::Detail::PerHostState<State>(); }
+State& Static() { return Platform::Host::Current().State<State>(); }
 
 // The shortest decimal form that reads back as the same number: 42.5 → "42.5", 3 → "3".
 std::string Decimal(double value) {

@@ -13,7 +13,7 @@
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PerHostState.h"
+#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
@@ -58,7 +58,7 @@ struct LauncherState {
     WebViewPanel::BrowserLauncher Launcher = RunXdgOpen;
 };
 
-LauncherState& Launchers() { return Platform::Detail::PerHostState<LauncherState>(); }
+LauncherState& Launchers() { return Platform::Host::Current().State<LauncherState>(); }
 
 // For the log: control characters shown as \xNN, never written raw.
 std::string Printable(std::string_view text) {
