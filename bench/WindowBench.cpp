@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/ModalWindow.h"
-#include "app/UiManager.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -23,6 +21,7 @@
 #include "ui/designer_window/DesignerPanels.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/FigureActorPanel.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickPart.h"
 #include "ui/touch_effects/TouchEffectsPart.h"
@@ -30,6 +29,7 @@
 #include "ui/tutorial/TutorialPart.h"
 #include "ui/video/VideoPart.h"
 #include "ui/webview/WebViewPanel.h"
+#include "ui/windows/UiManager.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Window {
         Platform::Screen::SetSize(WIDTH, HEIGHT);
         auto catalogue = Figures::FigureMaterials::Initialize();
         for (int i = 0; i < 10 && !catalogue.IsDone(); ++i) host.Tick(1.0 / 60.0);
-        App::RegisterModalWindowResource();
+        UI::RegisterModalWindowResource();
         UI::AddDesignerPanelsPart();
         UI::AddTouchJoystickPart();
         UI::AddTutorialPart();
@@ -63,7 +63,7 @@ struct Window {
         UI::AddWebViewPart();
         UI::AddTouchEffectsPart();
         UI::DesignerWindow::RegisterResource();
-        window = &App::UiManager::Get<UI::DesignerWindow>();
+        window = &UI::UiManager::Get<UI::DesignerWindow>();
         camera = &Platform::SceneObject::Create("camera").AddComponent<Platform::Camera>();
         camera->SetTargetSize(std::pair{WIDTH, HEIGHT});
         for (int i = 0; i < 5; ++i) host.Tick(1.0 / 60.0);

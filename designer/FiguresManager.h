@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Singleton.h"
 #include "designer/EditHistory.h"
 #include "designer/FiguresActionType.h"
 #include "document/KelvoScene.h"
 #include "figures/FigureCreator.h"
-#include "figures/FigureSync.h"
 #include "figures/FiguresStorage.h"
+#include "figures/FigureSync.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
+#include "platform/host/Singleton.h"
 #include "platform/render/Material.h"
 #include "platform/tasks/Cancellation.h"
 #include "platform/tasks/Task.h"
@@ -41,7 +41,7 @@ class Gestures;
 class RotationGizmo;
 class SelectionBox;
 
-class FiguresManager : public App::Singleton<FiguresManager> {
+class FiguresManager : public Platform::Singleton<FiguresManager> {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Scenes.Designer.Manager.FiguresManager";
 

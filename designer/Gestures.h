@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Singleton.h"
 #include "platform/events/Event.h"
 #include "platform/gestures/GestureRecognizer.h"
+#include "platform/host/Singleton.h"
 #include "platform/input/Input.h"
 #include "platform/math/Math.h"
 
@@ -43,7 +43,7 @@ class LongPressGestureRecognizer;
 
 namespace Kelvo3D::Designer {
 
-class Gestures : public App::Singleton<Gestures> {
+class Gestures : public Platform::Singleton<Gestures> {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Scenes.Designer.Gestures";
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/CameraRenderingUtility.h"
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraRenderingUtility.h"
 
 namespace Kelvo3D::Designer {
 namespace {
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> PreviewRenderer::Render(const Platform::Bounds& bounds
     transform.SetPosition(fit.Position);
     camera.NearClip = fit.NearClip;
     camera.FarClip = fit.FarClip;
-    return App::CameraRenderingUtility::GetRenderImageData(camera, renderer);
+    return Platform::CameraRenderingUtility::GetRenderImageData(camera, renderer);
 }
 
 }  // namespace Kelvo3D::Designer

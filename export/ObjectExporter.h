@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Singleton.h"
+#include "platform/host/Singleton.h"
 #include "platform/mesh/MeshFilter.h"
 
 namespace Kelvo3D::Export {
 
-class ObjectExporter : public App::Singleton<ObjectExporter> {
+class ObjectExporter : public Platform::Singleton<ObjectExporter> {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Utility.ObjectExporter";
 

@@ -1,6 +1,5 @@
 #include "shell/DesignerControllers.h"
 
-#include "app/UiManager.h"
 #include "designer/TouchJoystick.h"
 #include "ui/controllers/DesignerSceneController.h"
 #include "ui/controllers/FiguresController.h"
@@ -14,19 +13,20 @@
 #include "ui/video/VideoController.h"
 #include "ui/video/VideoPart.h"
 #include "ui/webview/WebViewPanel.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
 
 DesignerControllers::DesignerControllers() = default;
 DesignerControllers::~DesignerControllers() = default;
 
-void DesignerControllers::Create(const std::optional<Document::KelvoScene>& scene) {
+void DesignerControllers::Create() {
     // Buttons held when the last Designer closed are not held in this one.
     Designer::TouchJoystick::Reset();
     _scene = std::make_unique<Controller::DesignerSceneController>();
-    _emoji = std::make_unique<Controller::EmojiController>(App::UiManager::Get<UI::DesignerWindow>());
-    _figures = std::make_unique<Controller::FiguresController>(scene);
-    _video = std::make_unique<Controller::VideoController>(App::UiManager::Get<UI::DesignerWindow>());
+    _emoji = std::make_unique<Controller::EmojiController>(UI::UiManager::Get<UI::DesignerWindow>());
+    _figures = std::make_unique<Controller::FiguresController>();
+    _video = std::make_unique<Controller::VideoController>(UI::UiManager::Get<UI::DesignerWindow>());
 }
 
 void DesignerControllers::OnDestroy() {

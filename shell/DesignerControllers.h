@@ -6,9 +6,7 @@
 // component of the initialiser's object.
 
 #include <memory>
-#include <optional>
 
-#include "document/KelvoScene.h"
 #include "platform/host/Component.h"
 
 namespace Kelvo3D::Controller {
@@ -27,8 +25,8 @@ public:
 
     // Makes the controllers in the order the Designer needs them: the scene controller first
     // (it applies the tutorial preferences), the mood survey (in a Team only), the figures
-    // controller, which opens the document, then the video controller.
-    void Create(const std::optional<Document::KelvoScene>& scene);
+    // controller, then the video controller.
+    void Create();
 
     Controller::FiguresController* Figures() const { return _figures.get(); }
     Controller::DesignerSceneController* Scene() const { return _scene.get(); }

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppScenes.h"
-#include "app/SceneInitializers.h"
 #include "designer/Gestures.h"
 #include "designer/PreviewRenderer.h"
-#include "designer/SimulatedArWorld.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
+#include "designer/SimulatedArWorld.h"
 #include "history/UndoRedoStack.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/ar/Environment.h"
@@ -17,8 +15,10 @@
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "app/UiManager.h"
+#include "shell/scenes/AppScenes.h"
+#include "shell/scenes/SceneInitializers.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
 
@@ -82,7 +82,7 @@ void SetDesignerEnvironment(std::string name) { EnvironmentName() = std::move(na
 const std::string& DesignerEnvironment() { return EnvironmentName(); }
 
 void RegisterDesignerSceneContent() {
-    App::AddSceneContent(App::SceneType::Designer, [](Platform::Scene&, Platform::Component& initialiser) {
+    Shell::AddSceneContent(AppServices::SceneType::Designer, [](Platform::Scene&, Platform::Component& initialiser) {
         using namespace Platform;
         std::shared_ptr<const Environment> environment;
         try {
@@ -113,8 +113,8 @@ void RegisterDesignerSceneContent() {
         preview.GetTransform().SetEulerAngles({30.0f, 35.0f, 0.0f});
         preview.AddComponent<Designer::PreviewRenderer>();
         // The window goes with the scene; the controllers made when a document opens find it.
-        App::UiManager::Get<UI::DesignerWindow>();
-        auto& designerInit = static_cast<App::DesignerInit&>(initialiser);
+        UI::UiManager::Get<UI::DesignerWindow>();
+        auto& designerInit = static_cast<Shell::DesignerInit&>(initialiser);
         designerInit.SetFiguresManager(&manager);
         designerInit.Object().AddComponent<DesignerSceneState>();
     });

@@ -8,13 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "app/AppWindows.h"
-#include "app/SceneInitializers.h"
-#include "app/ScenesManager.h"
-#include "app/UiManager.h"
 #include "apps/designer/DesktopControls.h"
 #include "apps/designer/StandInPlacement.h"
+#include "appservices/ScenesManager.h"
 #include "designer/ARRaycastManagerWrapper.h"
+#include "figures/ContourBuilder.h"
 #include "figures/PrimitiveActor.h"
 #include "platform/ar/ARSession.h"
 #include "platform/ar/Environment.h"
@@ -26,15 +24,17 @@
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
-#include "figures/ContourBuilder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/tasks/Task.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiRenderer.h"
+#include "shell/Application.h"
 #include "shell/DesignerScene.h"
-#include "shell/KelvoStartupServices.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Desktop {
 
@@ -530,19 +530,19 @@ void DesktopApp::SyncTextInput() {
 
 void DesktopApp::AdvancePhase() {
     if (_phase == Phase::StartingUp) {
-        auto* init = _host->FindObjectOfType<App::MainInit>();
+        auto* init = _host->FindObjectOfType<Shell::MainInit>();
         if (!init) return;
-        if (init->State() == App::MainInit::StartupState::Failed) {
+        if (init->State() == Shell::MainInit::StartupState::Failed) {
             Print("start-up failed (the log says why); the main scene stays up");
             SetTitle("start-up failed");
             _phase = Phase::Running;
             return;
         }
-        if (init->State() != App::MainInit::StartupState::Completed) return;
+        if (init->State() != Shell::MainInit::StartupState::Completed) return;
         // No dashboard exists yet to open a scene from, so the flow it would run happens here:
         // the loading window goes and an empty Designer scene opens.
-        App::UiManager::LoadingWindow().SetActive(false);
-        Platform::Forget(App::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
+        UI::UiManager::LoadingWindow().SetActive(false);
+        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
         Print(_options.NewScene ? "opening a new empty Designer scene"
                                 : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
         _phase = Phase::OpeningDesigner;
@@ -557,7 +557,7 @@ void DesktopApp::AdvancePhase() {
         }
         SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
-        if (_options.Onboarding) Platform::Forget(App::ScenesManager::LoadOnboardingScene(), "onboarding");
+        if (_options.Onboarding) Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
         _phase = Phase::Running;
     }
 }
@@ -621,7 +621,7 @@ int DesktopApp::Run() {
     SetTitle("starting");
 
     Shell::InstallApplication(*_host);
-    _host->LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
+    _host->LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
     EnforceOrientation(true);
     _host->AddInputHook([this] {
         // The mouse hovers the UI once per frame, at the same stage as the touches.

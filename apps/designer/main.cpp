@@ -12,19 +12,19 @@
 #include <string_view>
 #include <thread>
 
-#include "app/AppWindows.h"
 #include "apps/designer/DesktopApp.h"
 #include "apps/designer/DesktopOptions.h"
-#include "app/RichDevice.h"
-#include "app/SceneInitializers.h"
-#include "app/ScenesManager.h"
-#include "app/UiManager.h"
+#include "appservices/RichDevice.h"
+#include "appservices/ScenesManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
-#include "shell/KelvoStartupServices.h"
+#include "shell/Application.h"
+#include "shell/scenes/SceneInitializers.h"
 #include "shell/script/ScriptParser.h"
 #include "shell/script/ScriptRunner.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace {
 
@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
         Platform::Host host;
         Shell::InstallApplication(host);
         // The host opens on the first scene of the build.
-        host.LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
+        host.LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
         std::printf("kelvo3d: main scene '%s' loaded, loading window %s, orientation %s\n",
-                    App::ScenesManager::GetSceneName(App::SceneType::Main).c_str(),
-                    App::UiManager::LoadingWindow().RootEnabled() ? "shown" : "hidden",
+                    AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main).c_str(),
+                    UI::UiManager::LoadingWindow().RootEnabled() ? "shown" : "hidden",
                     std::string(Platform::ToString(Platform::Screen::Orientation())).c_str());
 
-        auto* init = host.FindObjectOfType<App::MainInit>();
+        auto* init = host.FindObjectOfType<Shell::MainInit>();
         const auto frame = std::chrono::microseconds(16667);
         auto last = std::chrono::steady_clock::now();
         const auto deadline = last + std::chrono::duration<double>(timeoutSeconds);
@@ -176,12 +176,12 @@ int main(int argc, char** argv) {
             const auto now = std::chrono::steady_clock::now();
             host.Tick(std::chrono::duration<double>(now - last).count());
             last = now;
-        } while (init && (init->State() == App::MainInit::StartupState::NotStarted ||
-                          init->State() == App::MainInit::StartupState::Running) &&
+        } while (init && (init->State() == Shell::MainInit::StartupState::NotStarted ||
+                          init->State() == Shell::MainInit::StartupState::Running) &&
                  last < deadline);
 
-        const bool completed = init && init->State() == App::MainInit::StartupState::Completed;
-        const std::string& id = App::RichDevice::UniqueId();
+        const bool completed = init && init->State() == Shell::MainInit::StartupState::Completed;
+        const std::string& id = AppServices::RichDevice::UniqueId();
         std::printf("kelvo3d: start-up %s after %llu frames (%.2f s); device identifier %s\n",
                     completed ? "completed" : "did not complete", static_cast<unsigned long long>(host.FrameCount()),
                     host.RealtimeSinceStartup(), id.empty() ? "(none)" : (id.substr(0, 8) + "...").c_str());

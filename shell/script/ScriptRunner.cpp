@@ -10,24 +10,20 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/AppConfig.h"
-#include "app/CapturingAnalyticsSink.h"
-#include "app/KelvoAnalytics.h"
-#include "app/ModalWindow.h"
-#include "app/PrefStorage.h"
-#include "app/UiManager.h"
-#include "app/ScenesManager.h"
-#include "app/SceneInitializers.h"
-#include "app/StartupServices.h"
+#include "appservices/AppConfig.h"
+#include "appservices/CapturingAnalyticsSink.h"
+#include "appservices/KelvoAnalytics.h"
+#include "appservices/PrefStorage.h"
+#include "appservices/ScenesManager.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
-#include "platform/ar/InkLayer.h"
 #include "designer/TouchJoystick.h"
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
 #include "export/ObjectExporter.h"
 #include "figures/FigureMaterials.h"
 #include "platform/ar/Environment.h"
+#include "platform/ar/InkLayer.h"
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
@@ -35,18 +31,21 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRenderer.h"
+#include "shell/Application.h"
 #include "shell/DesignerScene.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "shell/script/ScriptState.h"
 #include "ui/designer_window/DesignerWindow.h"
-#include "ui/emoji/EmojiController.h"
 #include "ui/designer_window/FigureSurfacePalette.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/MaterialSwatch.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/ScrollRect.h"
-#include "shell/KelvoStartupServices.h"
-#include "shell/script/ScriptState.h"
+#include "ui/dialog/ModalWindow.h"
+#include "ui/emoji/EmojiController.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
 
@@ -183,7 +182,7 @@ struct ScriptRunner::Impl {
     const ScriptCommand* Command = nullptr;
 
     // Every analytics event of the run, in order.
-    std::shared_ptr<App::CapturingAnalyticsSink> Analytics = std::make_shared<App::CapturingAnalyticsSink>();
+    std::shared_ptr<AppServices::CapturingAnalyticsSink> Analytics = std::make_shared<AppServices::CapturingAnalyticsSink>();
 
     ScriptState::ScriptValues Values() const {
         std::string events;
@@ -193,7 +192,7 @@ struct ScriptRunner::Impl {
 
     Impl(Platform::Host& host, ScriptRunOptions options) : Host(host), Options(std::move(options)) {
         Platform::Log::AddSink(&Log);
-        App::KelvoAnalytics::AddSink(Analytics);
+        AppServices::KelvoAnalytics::AddSink(Analytics);
     }
     ~Impl() {
         Renderer.reset();
@@ -307,8 +306,8 @@ struct ScriptRunner::Impl {
     void UnloadDesignerIfLoaded() {
         // A new scene starts with no joystick button held, as a fresh panel would.
         Designer::TouchJoystick::Reset();
-        if (!App::ScenesManager::IsLoaded(App::SceneType::Designer)) return;
-        auto unload = App::ScenesManager::UnloadDesignerScene();
+        if (!AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer)) return;
+        auto unload = AppServices::ScenesManager::UnloadDesignerScene();
         Await(unload, "unloading the designer");
     }
 
@@ -316,7 +315,7 @@ struct ScriptRunner::Impl {
         RunUntil(
             [] {
                 auto* manager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>();
-                return App::ScenesManager::IsLoaded(App::SceneType::Designer) && manager && manager->FiguresStorage();
+                return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && manager && manager->FiguresStorage();
             },
             "loading the designer");
     }
@@ -536,29 +535,29 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "dialog") {
         // A question with a text field, in the application's one dialog: what the user types and
         // confirms becomes script.dialogAnswer; cancelling leaves it "(cancelled)".
-        App::ModalWindowSettings settings;
+        UI::ModalWindowSettings settings;
         settings.HeaderText = c.Text(0);
-        settings.InputField = App::InputFieldSettings{.PlaceHolderText = c.Text(1)};
-        settings.ApplyBtn = App::ButtonSettings{.Text = "OK",
+        settings.InputField = UI::InputFieldSettings{.PlaceHolderText = c.Text(1)};
+        settings.ApplyBtn = UI::ButtonSettings{.Text = "OK",
                                                 .Action =
                                                     [this] {
-                                                        auto& modal = App::UiManager::Get<App::ModalWindow>();
+                                                        auto& modal = UI::UiManager::Get<UI::ModalWindow>();
                                                         DialogAnswer = modal.GetInputFieldText();
                                                         modal.CloseWindow();
                                                     },
-                                                .Style = App::ButtonStyleType::Type1};
-        settings.CancelBtn = App::ButtonSettings{.Text = "Cancel",
+                                                .Style = UI::ButtonStyleType::Type1};
+        settings.CancelBtn = UI::ButtonSettings{.Text = "Cancel",
                                                  .Action =
                                                      [this] {
                                                          DialogAnswer = "(cancelled)";
-                                                         App::UiManager::Get<App::ModalWindow>().CloseWindow();
+                                                         UI::UiManager::Get<UI::ModalWindow>().CloseWindow();
                                                      },
-                                                 .Style = App::ButtonStyleType::Type2};
-        App::UiManager::Get<App::ModalWindow>().Create(std::move(settings));
+                                                 .Style = UI::ButtonStyleType::Type2};
+        UI::UiManager::Get<UI::ModalWindow>().Create(std::move(settings));
         Step(2);
     } else if (name == "touches") {
         // The designer menu's "Show Touches" / "Hide Touches" entry.
-        App::AppConfig::TouchesEffect = c.Int(0) == 1;
+        AppServices::AppConfig::TouchesEffect = c.Int(0) == 1;
         Step(1);
     } else if (name == "team") {
         // Whether the room client would say it is connected, read when a Designer opens (a
@@ -569,22 +568,22 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "onboarding") {
         // The first-run pages, loaded over the main scene as the start-up flow does; they
         // leave with Skip or Get Started.
-        if (App::ScenesManager::IsLoaded(App::SceneType::Onboarding)) Fail("the onboarding is already shown");
-        auto load = App::ScenesManager::LoadOnboardingScene();
+        if (AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding)) Fail("the onboarding is already shown");
+        auto load = AppServices::ScenesManager::LoadOnboardingScene();
         Await(load, "loading the onboarding");
         Step(1);
     } else if (name == "fresh-install") {
         // As on a first run: no tutorial seen, the prompt offered at the next Designer opening.
         Platform::Preferences& store = Platform::Host::Current().GetPreferences();
-        store.DeleteKey(App::PrefStorage::TUTORIAL_OPENED_KEY);
-        store.DeleteKey(App::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY);
+        store.DeleteKey(AppServices::PrefStorage::TUTORIAL_OPENED_KEY);
+        store.DeleteKey(AppServices::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY);
         store.Save();
         Step(1);
     } else if (name == "new-scene") {
         UnloadDesignerIfLoaded();
         SceneId = Document::NewGuid();
         SceneName.clear();
-        auto load = App::ScenesManager::LoadEmptyDesignerScene();
+        auto load = AppServices::ScenesManager::LoadEmptyDesignerScene();
         Await(load, "loading the designer");
         WaitForDesigner();
     } else if (name == "open-document") {
@@ -596,7 +595,7 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         UnloadDesignerIfLoaded();
         SceneId = scene->Id.empty() ? Document::NewGuid() : scene->Id;
         SceneName = scene->Title;
-        auto load = App::ScenesManager::LoadDesignerScene(std::move(scene));
+        auto load = AppServices::ScenesManager::LoadDesignerScene(std::move(scene));
         Await(load, "opening the document");
         WaitForDesigner();
         // The manager builds the figures once the surface search found where to place them.
@@ -663,20 +662,20 @@ ScriptRunner::~ScriptRunner() = default;
 void ScriptRunner::StartApplication() {
     // Scripts play a returning user unless they say fresh-install: the tutorial prompt would
     // otherwise cover the Designer at every opening.
-    App::PrefStorage::SetPrefValue(App::PrefStorage::PrefKeys::TutorialOpened, 1);
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
     try {
-        _impl->Host.LoadSceneNow(App::ScenesManager::GetSceneName(App::SceneType::Main), Platform::LoadSceneMode::Single);
-        auto* init = _impl->Host.FindObjectOfType<App::MainInit>();
+        _impl->Host.LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
+        auto* init = _impl->Host.FindObjectOfType<Shell::MainInit>();
         if (!init) throw std::runtime_error("the main scene has no initialiser");
-        Platform::Ref<App::MainInit> handle(init);
+        Platform::Ref<Shell::MainInit> handle(init);
         _impl->RunUntil(
             [&] {
-                return !handle || (handle->State() != App::MainInit::StartupState::NotStarted &&
-                                   handle->State() != App::MainInit::StartupState::Running);
+                return !handle || (handle->State() != Shell::MainInit::StartupState::NotStarted &&
+                                   handle->State() != Shell::MainInit::StartupState::Running);
             },
             "the start-up");
-        if (!handle || handle->State() != App::MainInit::StartupState::Completed)
+        if (!handle || handle->State() != Shell::MainInit::StartupState::Completed)
             throw std::runtime_error("the start-up failed");
     } catch (const ScriptError&) {
         throw;
@@ -753,7 +752,6 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         host.Quit();
     }
-    App::StartupServices::Install(nullptr);
     if (!ownPreferences.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(ownPreferences, ignored);

@@ -10,39 +10,39 @@
 #include <optional>
 #include <sstream>
 
-#include "app/PanelBase.h"
+#include "appservices/AppConfig.h"
 #include "designer/FiguresManager.h"
 #include "designer/GizmoHandle.h"
-#include "designer/RotationGizmo.h"
 #include "designer/Raycaster.h"
+#include "designer/RotationGizmo.h"
+#include "designer/TouchJoystick.h"
 #include "figures/ModelActor.h"
 #include "figures/PrimitiveActor.h"
 #include "figures/SketchActor.h"
 #include "platform/ar/ARPlane.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/host/Host.h"
+#include "platform/host/SceneObject.h"
 #include "platform/mesh/MeshFilter.h"
 #include "platform/render/Camera.h"
-#include "platform/host/SceneObject.h"
 #include "platform/render/MeshRenderer.h"
-#include "app/AppConfig.h"
-#include "app/ModalWindow.h"
 #include "platform/ui/Text.h"
-#include "designer/TouchJoystick.h"
+#include "platform/ui/UiDriver.h"
 #include "platform/video/VideoPlayer.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/HeaderPanel.h"
-#include "platform/ui/UiDriver.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/emoji/EmojiPanel.h"
 #include "ui/joystick/JoystickDeleteButton.h"
-#include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickType.h"
+#include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/touch_effects/TouchEffect.h"
 #include "ui/tutorial/TutorialPanel.h"
 #include "ui/tutorial/TutorialType.h"
 #include "ui/video/VideoController.h"
 #include "ui/webview/WebViewPanel.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -202,7 +202,7 @@ void WriteWindow(W& w, Platform::Host& host) {
     Key(w, "touchEffects");
     w.StartObject();
     Key(w, "enabled");
-    w.Bool(App::AppConfig::TouchesEffect);
+    w.Bool(AppServices::AppConfig::TouchesEffect);
     Key(w, "markers");
     w.Uint64(host.FindObjectsOfType<UI::TouchEffect>().size());
     w.EndObject();
@@ -213,11 +213,11 @@ template <typename W>
 void WriteDialog(W& w) {
     Key(w, "dialog");
     w.StartObject();
-    auto* modal = Platform::Host::Current().FindObjectOfType<App::ModalWindow>(true);
+    auto* modal = Platform::Host::Current().FindObjectOfType<UI::ModalWindow>(true);
     Key(w, "shown");
     w.Bool(modal && modal->RootEnabled());
     if (modal && modal->RootEnabled()) {
-        const App::ModalWindowParts& parts = modal->Parts();
+        const UI::ModalWindowParts& parts = modal->Parts();
         Key(w, "header");
         String(w, parts.Header ? parts.Header->Content : std::string());
         Key(w, "body");
@@ -405,7 +405,7 @@ void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::Sc
 
     Key(w, "panels");
     w.StartArray();
-    for (auto* panel : host.FindObjectsOfType<App::PanelBase>(true))
+    for (auto* panel : host.FindObjectsOfType<UI::PanelBase>(true))
         if (panel->RootEnabled() && panel->Root() && panel->Root()->ActiveInHierarchy())
             String(w, panel->Object().Name());
     w.EndArray();

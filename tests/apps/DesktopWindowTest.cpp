@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "appservices/PrefStorage.h"
 #include "figures/FigureColors.h"
-#include "platform/render/RgbaImage.h"
-#include "app/PrefStorage.h"
 #include "platform/host/Preferences.h"
+#include "platform/render/RgbaImage.h"
 
 namespace Kelvo3D::Desktop {
 namespace {
@@ -37,8 +37,8 @@ protected:
         fs::create_directories(_folder);
         // A returning user: a first run would open with the tutorial prompt over the scene.
         Platform::Preferences preferences(_folder / "preferences.json");
-        preferences.SetInt(App::PrefStorage::TUTORIAL_OPENED_KEY, 1);
-        preferences.SetInt(App::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY, 0);
+        preferences.SetInt(AppServices::PrefStorage::TUTORIAL_OPENED_KEY, 1);
+        preferences.SetInt(AppServices::PrefStorage::SHOW_DEFAULT_TUTORIAL_KEY, 0);
         preferences.Save();
     }
     void TearDown() override {

@@ -4,9 +4,7 @@
 
 #include <filesystem>
 
-#include "app/SceneInitializers.h"
-#include "app/ScenesManager.h"
-#include "app/StartupServices.h"
+#include "appservices/ScenesManager.h"
 #include "designer/FiguresManager.h"
 #include "figures/PrimitiveActor.h"
 #include "platform/ar/ARPlaneManager.h"
@@ -15,7 +13,8 @@
 #include "platform/host/SceneObject.h"
 #include "platform/host/Screen.h"
 #include "platform/render/Outline.h"
-#include "shell/KelvoStartupServices.h"
+#include "shell/Application.h"
+#include "shell/scenes/SceneInitializers.h"
 
 namespace Kelvo3D::Desktop {
 namespace {
@@ -50,8 +49,7 @@ protected:
     }
     ~StandInPlacementTest() override {
         _host.Quit();
-        App::StartupServices::Install(nullptr);
-        std::filesystem::remove(_preferences);
+            std::filesystem::remove(_preferences);
     }
 
     template <typename Predicate>
@@ -62,10 +60,10 @@ protected:
 
     void OpenDesigner() {
         _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
-        auto* init = _host.FindObjectOfType<App::MainInit>();
+        auto* init = _host.FindObjectOfType<Shell::MainInit>();
         ASSERT_NE(init, nullptr);
-        ASSERT_TRUE(RunUntil([&] { return init->State() == App::MainInit::StartupState::Completed; }));
-        Platform::Forget(App::ScenesManager::LoadEmptyDesignerScene(), "test designer");
+        ASSERT_TRUE(RunUntil([&] { return init->State() == Shell::MainInit::StartupState::Completed; }));
+        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "test designer");
         ASSERT_TRUE(RunUntil([&] { return Storage() != nullptr; })) << testing::PrintToString(_log.Lines());
     }
 

@@ -1,18 +1,18 @@
-#include "shell/KelvoStartupServices.h"
+#include "shell/Application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/SceneInitializers.h"
-#include "app/ScenesManager.h"
-#include "app/AppWindows.h"
-#include "app/UiManager.h"
+#include "appservices/ScenesManager.h"
 #include "designer/FiguresManager.h"
 #include "figures/FigureMaterials.h"
 #include "figures/PrimitiveShapes.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/host/Log.h"
 #include "shell/DesignerScene.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -25,8 +25,7 @@ protected:
     }
     ~ApplicationTest() override {
         _host.Quit();
-        App::StartupServices::Install(nullptr);
-    }
+        }
 
     template <typename Predicate>
     bool RunUntil(Predicate done, int maxFrames = 600) {
@@ -40,11 +39,11 @@ protected:
 
 TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
     _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
-    auto* init = _host.FindObjectOfType<App::MainInit>();
+    auto* init = _host.FindObjectOfType<Shell::MainInit>();
     ASSERT_NE(init, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return init->State() == App::MainInit::StartupState::Completed; }));
+    ASSERT_TRUE(RunUntil([&] { return init->State() == Shell::MainInit::StartupState::Completed; }));
     EXPECT_TRUE(Figures::FigureMaterials::IsInitialized());
-    EXPECT_FALSE(App::UiManager::LoadingWindow().RootEnabled()) << "nothing else would take the overlay down";
+    EXPECT_FALSE(UI::UiManager::LoadingWindow().RootEnabled()) << "nothing else would take the overlay down";
 
     // A document with two primitives, made the way the Designer makes them.
     Document::KelvoScene document;
@@ -59,7 +58,7 @@ TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
     }
     _host.Tick(1.0 / 60.0);
 
-    auto load = App::ScenesManager::LoadDesignerScene(document);
+    auto load = AppServices::ScenesManager::LoadDesignerScene(document);
     ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }));
     load.Result();
 
@@ -82,11 +81,11 @@ TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
     EXPECT_FALSE(planes->Planes().empty());
 
     Platform::Ref<Figures::FigureActor> figure = manager->FiguresStorage()->GetFigures().front();
-    auto unload = App::ScenesManager::UnloadDesignerScene();
+    auto unload = AppServices::ScenesManager::UnloadDesignerScene();
     ASSERT_TRUE(RunUntil([&] { return unload.IsDone(); }));
     EXPECT_FALSE(figure);
-    EXPECT_FALSE(App::ScenesManager::IsLoaded(App::SceneType::Designer));
-    EXPECT_TRUE(App::ScenesManager::IsLoaded(App::SceneType::Main));
+    EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer));
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Main));
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "ui/controllers/DesignerSceneController.h"
 
-#include "app/PrefStorage.h"
-#include "app/UiManager.h"
+#include "appservices/PrefStorage.h"
 #include "designer/FiguresManager.h"
 #include "designer/RotationGizmo.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
-#include "platform/host/Host.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/HeaderPanel.h"
@@ -17,6 +15,7 @@
 #include "ui/video/VideoController.h"
 #include "ui/webview/WebPages.h"
 #include "ui/webview/WebViewPanel.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Controller {
 
@@ -44,7 +43,7 @@ void DesignerSceneController::SetOpenDesignerMenu(std::function<void()> open) {
 }
 
 DesignerSceneController::DesignerSceneController() {
-    _designerWindow = &App::UiManager::Get<UI::DesignerWindow>();
+    _designerWindow = &UI::UiManager::Get<UI::DesignerWindow>();
     _figuresManager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(true);
     Subscribe();
     ApplyTutorialPreferences();
@@ -67,11 +66,11 @@ void DesignerSceneController::Subscribe() {
         // The prompt's argument says whether the prompt is to come back on the next visit; the
         // stored value is the "show" flag itself (1 shows it).
         subs.push_back(header->OnOpenPromptTutorial.SubscribeScoped([this](bool showAgain) {
-            App::PrefStorage::SetPrefValue(App::PrefStorage::PrefKeys::ShowPrompt, showAgain ? 1 : 0);
+            AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::ShowPrompt, showAgain ? 1 : 0);
             HandleOpenTutorial();
         }));
         subs.push_back(header->OnCancelPromptTutorial.SubscribeScoped([](bool showAgain) {
-            App::PrefStorage::SetPrefValue(App::PrefStorage::PrefKeys::ShowPrompt, showAgain ? 1 : 0);
+            AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::ShowPrompt, showAgain ? 1 : 0);
         }));
         subs.push_back(header->OnContinueVideo.SubscribeScoped([this] {
             VideoController::SetYoutubePlayerActive(true, true);
@@ -126,11 +125,11 @@ void DesignerSceneController::Subscribe() {
 void DesignerSceneController::ApplyTutorialPreferences() {
     auto* header = UI::DesignerWindow::FindPanel<UI::HeaderPanel>(_designerWindow);
     if (!header) return;
-    if (App::PrefStorage::CheckTutorialOpened())
+    if (AppServices::PrefStorage::CheckTutorialOpened())
         header->StopPulse();
     else
         header->StartPulse();
-    if (App::PrefStorage::IsShowDefaultTutorial()) header->ShowTutorialPrompt();
+    if (AppServices::PrefStorage::IsShowDefaultTutorial()) header->ShowTutorialPrompt();
 }
 
 void DesignerSceneController::HandleOpenTutorial() {

@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/AppWindows.h"
-#include "app/UiManager.h"
 #include "designer/FiguresManager.h"
 #include "figures/FigureActor.h"
 #include "figures/FigureMaterials.h"
@@ -15,6 +13,8 @@
 #include "ui/designer_window/SurfaceScanningPanel.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/tutorial/TutorialPanel.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Controller {
 
@@ -31,11 +31,10 @@ void CompleteTutorialPart(const Platform::Ref<UI::DesignerWindow>& window, Tutor
 
 }  // namespace
 
-FiguresController::FiguresController(const std::optional<Document::KelvoScene>& kelvoScene) {
-    _designerWindow = &App::UiManager::Get<UI::DesignerWindow>();
+FiguresController::FiguresController() {
+    _designerWindow = &UI::UiManager::Get<UI::DesignerWindow>();
     _figuresManager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(true);
     Subscribe();
-    if (auto* manager = _figuresManager.Get()) manager->InitKelvoScene(kelvoScene);
     HandleAction(FiguresActionType::SurfaceFinding);
 }
 
@@ -79,7 +78,7 @@ void FiguresController::Subscribe() {
             tutorial->IsExtrude = true;
     }));
     _subscriptions.push_back(
-        manager->OnSetTransformMode.SubscribeScoped([] { App::UiManager::FlipPanel().SetActive(false); }));
+        manager->OnSetTransformMode.SubscribeScoped([] { UI::UiManager::FlipPanel().SetActive(false); }));
     _subscriptions.push_back(manager->OnCreateSketch.SubscribeScoped(tutorialStep(TutorialType::Draw)));
     _subscriptions.push_back(manager->OnRelocate.SubscribeScoped(tutorialStep(TutorialType::Relocate)));
     _subscriptions.push_back(manager->OnRotate.SubscribeScoped(tutorialStep(TutorialType::Rotate)));

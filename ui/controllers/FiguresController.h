@@ -27,9 +27,9 @@ namespace Kelvo3D::Controller {
 
 class FiguresController {
 public:
-    // Takes the designer window and the scene's figures manager, attaches the handlers, hands
-    // the document to the manager and starts the surface search view.
-    explicit FiguresController(const std::optional<Document::KelvoScene>& kelvoScene);
+    // Takes the designer window and the scene's figures manager, attaches the handlers and
+    // starts the surface search view. The document reaches the manager from the scene flow.
+    FiguresController();
     FiguresController(const FiguresController&) = delete;
     FiguresController& operator=(const FiguresController&) = delete;
 

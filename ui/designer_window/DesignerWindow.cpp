@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/host/Host.h"
 #include "platform/host/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Kelvo3D::UI {
@@ -25,7 +25,7 @@ constexpr int CANVAS_SORT_ORDER = 100;
 
 Platform::SceneObject& BuildDesignerWindow() {
     auto& window =
-        Platform::SceneObject::Create(std::string(App::UiManager::Info(DesignerWindow::WINDOW_ID).ResourcePath));
+        Platform::SceneObject::Create(std::string(UI::UiManager::Info(DesignerWindow::WINDOW_ID).ResourcePath));
     window.AddComponent<Platform::RectTransform>().StretchToParent();
     window.AddComponent<Platform::Canvas>().SortOrder = CANVAS_SORT_ORDER;
     auto& scaler = window.AddComponent<Platform::CanvasScaler>();
@@ -47,7 +47,7 @@ void DesignerWindow::AddPart(std::string name, int order, Part build) {
 void DesignerWindow::ClearParts() { Parts().clear(); }
 
 void DesignerWindow::RegisterResource() {
-    Platform::Resources::Register(std::string(App::UiManager::Info(WINDOW_ID).ResourcePath), BuildDesignerWindow);
+    Platform::Resources::Register(std::string(UI::UiManager::Info(WINDOW_ID).ResourcePath), BuildDesignerWindow);
 }
 
 void DesignerWindow::OnCreate() {

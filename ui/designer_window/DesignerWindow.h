@@ -23,16 +23,16 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/PanelBase.h"
-#include "app/UiManager.h"
 #include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
+#include "ui/windows/PanelBase.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 
-class DesignerWindow : public App::PanelBase {
+class DesignerWindow : public UI::PanelBase {
 public:
-    static constexpr App::UiWindow WINDOW_ID = App::UiWindow::DesignerWindow;
+    static constexpr UI::UiWindow WINDOW_ID = UI::UiWindow::DesignerWindow;
     static constexpr float REFERENCE_WIDTH = 1080.0f;
     static constexpr float REFERENCE_HEIGHT = 1920.0f;
 

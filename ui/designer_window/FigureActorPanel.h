@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "document/KelvoMaterialType.h"
 #include "document/KelvoPrimitiveType.h"
 #include "platform/events/Event.h"
@@ -21,10 +20,11 @@
 #include "platform/math/Math.h"
 #include "ui/designer_window/FigureSurfacePalette.h"
 #include "ui/designer_window/PrimitiveActorButton.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class FigureActorPanel : public App::PanelBase {
+class FigureActorPanel : public UI::PanelBase {
 public:
     static constexpr const char* ICON_FOLDER = "PrimitiveActorIcons/";
 

@@ -12,19 +12,19 @@
 #include <map>
 #include <string>
 
-#include "app/PanelBase.h"
 #include "document/KelvoMaterialType.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
 #include "platform/math/Math.h"
 #include "platform/ui/ToggleGroup.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
 class MaterialSwatch;
 
-class FigureSurfacePalette : public App::PanelBase {
+class FigureSurfacePalette : public UI::PanelBase {
 public:
     static constexpr const char* ICON_FOLDER = "FigureMaterialIcons/";
 

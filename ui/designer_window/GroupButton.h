@@ -3,13 +3,13 @@
 // slides off does nothing. OnClickUp is raised when a press that began on the button ends over it.
 // Its look (the group or ungroup sprite) is the image of its child "Icon".
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/ui/PointerHandlers.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class GroupButton : public App::UIBase, public Platform::PointerDownHandler, public Platform::PointerUpHandler {
+class GroupButton : public UI::UIBase, public Platform::PointerDownHandler, public Platform::PointerUpHandler {
 public:
     static constexpr const char* ICON_CHILD = "Icon";
 

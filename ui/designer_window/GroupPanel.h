@@ -6,17 +6,17 @@
 
 #include <memory>
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Image.h"
 #include "ui/designer_window/GroupButton.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class GroupPanel : public App::PanelBase {
+class GroupPanel : public UI::PanelBase {
 public:
     // Wired by the layout before the panel's creation hook runs.
     struct Parts {

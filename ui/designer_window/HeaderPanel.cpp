@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/ModalWindow.h"
-#include "app/UiManager.h"
 #include "platform/host/SceneManager.h"
 #include "platform/host/SceneObject.h"
 #include "platform/host/Transform.h"
+#include "ui/dialog/ModalWindow.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -86,23 +86,23 @@ void HeaderPanel::ShowTutorialPrompt() {
     // closes and resets its parts.
     auto answer = [self](Platform::Event<bool> HeaderPanel::*event) {
         return [self, event] {
-            const App::ModalWindowToggle* memory = App::UiManager::Get<App::ModalWindow>().Parts().Memory.Get();
+            const UI::ModalWindowToggle* memory = UI::UiManager::Get<UI::ModalWindow>().Parts().Memory.Get();
             const Platform::Toggle* toggle = memory ? memory->Toggle() : nullptr;
             const bool showAgain = !(toggle && toggle->IsOn());
             if (HeaderPanel* header = self.Get()) (header->*event).Raise(showAgain);
         };
     };
-    App::ModalWindowSettings settings;
+    UI::ModalWindowSettings settings;
     settings.HeaderText = PROMPT_HEADER;
     settings.BodyText = PROMPT_BODY;
     settings.UseClose = false;
-    settings.MemoryTgl = App::ToggleSettings{.Text = PROMPT_TOGGLE, .Action = {}, .IsOn = false};
-    settings.ApplyBtn = App::ButtonSettings{
-        .Text = PROMPT_START, .Action = answer(&HeaderPanel::OnOpenPromptTutorial), .Style = App::ButtonStyleType::Type1};
-    settings.CancelBtn = App::ButtonSettings{.Text = PROMPT_LATER,
+    settings.MemoryTgl = UI::ToggleSettings{.Text = PROMPT_TOGGLE, .Action = {}, .IsOn = false};
+    settings.ApplyBtn = UI::ButtonSettings{
+        .Text = PROMPT_START, .Action = answer(&HeaderPanel::OnOpenPromptTutorial), .Style = UI::ButtonStyleType::Type1};
+    settings.CancelBtn = UI::ButtonSettings{.Text = PROMPT_LATER,
                                              .Action = answer(&HeaderPanel::OnCancelPromptTutorial),
-                                             .Style = App::ButtonStyleType::Type2};
-    App::UiManager::Get<App::ModalWindow>().Create(std::move(settings));
+                                             .Style = UI::ButtonStyleType::Type2};
+    UI::UiManager::Get<UI::ModalWindow>().Create(std::move(settings));
 }
 
 }  // namespace Kelvo3D::UI

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/math/Math.h"
@@ -20,10 +19,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class HeaderPanel : public App::PanelBase {
+class HeaderPanel : public UI::PanelBase {
 public:
     static constexpr const char* PROMPT_HEADER = "Basic tutorial";
     static constexpr const char* PROMPT_BODY = "Learn the gestures step by step in a short interactive tutorial.";

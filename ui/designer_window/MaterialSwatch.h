@@ -8,16 +8,16 @@
 
 #include <memory>
 
-#include "app/PanelBase.h"
 #include "document/KelvoMaterialType.h"
 #include "platform/events/Event.h"
 #include "platform/math/Math.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/ToggleGroup.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class MaterialSwatch : public App::UIBase {
+class MaterialSwatch : public UI::UIBase {
 public:
     static constexpr const char* FILL_CHILD = "Fill";
 

@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "app/PanelBase.h"
 #include "document/KelvoPrimitiveType.h"
 #include "platform/events/Event.h"
 #include "platform/math/Math.h"
 #include "platform/render/Texture.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class PrimitiveActorButton : public App::UIBase {
+class PrimitiveActorButton : public UI::UIBase {
 public:
     static constexpr const char* ICON_CHILD = "Icon";
 

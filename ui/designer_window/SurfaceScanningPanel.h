@@ -4,15 +4,15 @@
 // FOUND_VIEW_SECONDS. Only the latest request counts: showing either view again cancels a
 // confirmation's pending hide, so an old timer never hides a newer notice.
 
-#include "app/PanelBase.h"
 #include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/Cancellation.h"
 #include "platform/tasks/Task.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class SurfaceScanningPanel : public App::PanelBase {
+class SurfaceScanningPanel : public UI::PanelBase {
 public:
     static constexpr double FOUND_VIEW_SECONDS = 2.0;
     static constexpr const char* SEARCH_TEXT = "Move your phone slowly to find a surface";

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "app/KelvoAnalytics.h"
+#include "appservices/KelvoAnalytics.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/Awaitables.h"
 #include "platform/ui/Button.h"
@@ -104,7 +104,7 @@ void EmojiPanel::HandleSelectClick(EmojiType type) {
     _repeatTime = ConfirmTime;
     _currentStage = Stage::Confirm;
     Close();
-    if (const std::string_view event = EmojiAnalyticsEvent(type); !event.empty()) App::KelvoAnalytics::Event(event);
+    if (const std::string_view event = EmojiAnalyticsEvent(type); !event.empty()) AppServices::KelvoAnalytics::Event(event);
 }
 
 void EmojiPanel::OpenConfirm() {
@@ -121,7 +121,7 @@ void EmojiPanel::OpenConfirm() {
          [this] {
              _repeatTime = FeelingChangeTime;
              OpenOpinion();
-             App::KelvoAnalytics::Event(FEELING_CHANGED_EVENT);
+             AppServices::KelvoAnalytics::Event(FEELING_CHANGED_EVENT);
          });
 }
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "platform/host/Ref.h"
 #include "platform/tasks/Cancellation.h"
 #include "platform/tasks/Task.h"
 #include "ui/emoji/EmojiButton.h"
 #include "ui/emoji/EmojiType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class Button;
@@ -34,7 +34,7 @@ namespace Kelvo3D::UI {
 
 class ActionButton;
 
-class EmojiPanel : public App::PanelBase {
+class EmojiPanel : public UI::PanelBase {
 public:
     enum class Stage : std::int32_t { Opinion = 0, Select = 1, Confirm = 2, Complete = 3 };
 

@@ -11,22 +11,22 @@
 #include <string_view>
 #include <utility>
 
-#include "app/Texture2DUtility.h"
 #include "platform/host/Resources.h"
 #include "platform/render/Texture.h"
+#include "platform/render/Texture2DUtility.h"
 
 namespace Kelvo3D::UI {
 
 class SpriteAsset : public Platform::Asset {
 public:
-    SpriteAsset(std::string path, App::Sprite sprite) : _path(std::move(path)), _sprite(std::move(sprite)) {}
+    SpriteAsset(std::string path, Platform::Sprite sprite) : _path(std::move(path)), _sprite(std::move(sprite)) {}
 
     const std::string& Path() const { return _path; }
-    const App::Sprite& Sprite() const { return _sprite; }
+    const Platform::Sprite& Sprite() const { return _sprite; }
 
     // Stores `texture` under `path` in the current host's resources.
     static void Register(std::string path, std::shared_ptr<Platform::Texture> texture) {
-        App::Sprite sprite;
+        Platform::Sprite sprite;
         sprite.Texture = std::move(texture);
         auto asset = std::make_shared<SpriteAsset>(path, std::move(sprite));
         Platform::Resources::RegisterAsset(std::move(path), std::move(asset));
@@ -41,7 +41,7 @@ public:
 
 private:
     std::string _path;
-    App::Sprite _sprite;
+    Platform::Sprite _sprite;
 };
 
 // Shorthands for the common case of a texture stored as a sprite under a path.

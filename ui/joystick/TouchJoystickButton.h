@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/render/Texture.h"
@@ -20,10 +19,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerHandlers.h"
 #include "ui/joystick/TouchJoystickType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class TouchJoystickButton : public App::UIBase,
+class TouchJoystickButton : public UI::UIBase,
                             public Platform::PointerDownHandler,
                             public Platform::PointerUpHandler,
                             public Platform::PointerEnterHandler,

@@ -6,16 +6,16 @@
 // manager polls each frame, and raises OnApplyEditMode / OnCancelEditMode for the controller.
 // Its own object stays shown: SetActive shows or hides the left and right buttons only.
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/math/Math.h"
 #include "ui/joystick/JoystickDeleteButton.h"
 #include "ui/joystick/TouchJoystickButton.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI {
 
-class TouchJoystickPanel : public App::PanelBase {
+class TouchJoystickPanel : public UI::PanelBase {
 public:
     Platform::Event<> OnApplyEditMode;
     Platform::Event<> OnCancelEditMode;

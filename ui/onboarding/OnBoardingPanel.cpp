@@ -3,20 +3,20 @@
 #include <exception>
 #include <string>
 
-#include "app/AppWindows.h"
-#include "app/ScenesManager.h"
-#include "app/UiManager.h"
+#include "appservices/ScenesManager.h"
+#include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/Awaitables.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/host/Host.h"
 #include "platform/ui/Text.h"
-#include "ui/Theme.h"
 #include "ui/onboarding/OnBoardingFrameItem.h"
+#include "ui/Theme.h"
 #include "ui/tutorial/ScrollSnap.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Scenes::Intro::Ui {
 namespace {
@@ -91,7 +91,7 @@ void OnBoardingPanel::OnEnable() {
 void OnBoardingPanel::OnDisable() { _subscriptions.clear(); }
 
 Platform::Task<void> OnBoardingPanel::ShowWhenPrepared(Platform::Ref<OnBoardingPanel> self) {
-    App::UiManager::LoadingWindow().SetActive(true);
+    UI::UiManager::LoadingWindow().SetActive(true);
     // A page whose clip failed counts as settled: one broken file must not keep the first run
     // behind the loading window for ever.
     auto prepared = Platform::WaitUntil([self] { return !self || self->AllPagesSettled(); });
@@ -104,7 +104,7 @@ Platform::Task<void> OnBoardingPanel::ShowWhenPrepared(Platform::Ref<OnBoardingP
     auto second = Platform::NextFrame();
     co_await second;
     if (!self) co_return;
-    App::UiManager::LoadingWindow().SetActive(false);
+    UI::UiManager::LoadingWindow().SetActive(false);
 }
 
 bool OnBoardingPanel::AllPagesSettled() const {
@@ -167,17 +167,17 @@ void OnBoardingPanel::Leave() {
 
 Platform::Task<void> OnBoardingPanel::LeaveOnboarding() {
     // The panel goes with its scene below; from here on nothing of it may be touched.
-    App::UiManager::LoadingWindow().SetActive(true);
+    UI::UiManager::LoadingWindow().SetActive(true);
     OpenSignIn();
     auto wait = Platform::Delay(LEAVE_SECONDS);
     co_await wait;
     try {
-        auto unload = App::ScenesManager::UnloadOnboardingScene();
+        auto unload = AppServices::ScenesManager::UnloadOnboardingScene();
         co_await unload;
     } catch (const std::exception& error) {
         Platform::Log::Error(std::string("onboarding: the onboarding scene did not unload: ") + error.what());
     }
-    App::UiManager::LoadingWindow().SetActive(false);
+    UI::UiManager::LoadingWindow().SetActive(false);
 }
 
 }  // namespace Kelvo3D::Scenes::Intro::Ui

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/tasks/Task.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class Animator;
@@ -33,7 +33,7 @@ namespace Kelvo3D::Scenes::Intro::Ui {
 
 class OnBoardingFrameItem;
 
-class OnBoardingPanel : public App::PanelBase {
+class OnBoardingPanel : public UI::PanelBase {
 public:
     static constexpr int PAGE_COUNT = 3;
     static constexpr int LAST_PAGE = PAGE_COUNT - 1;

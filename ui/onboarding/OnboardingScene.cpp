@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppScenes.h"
 #include "platform/host/Resources.h"
-#include "platform/host/Screen.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Screen.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -17,10 +16,10 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "platform/video/VideoPlayer.h"
-#include "ui/Theme.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/onboarding/OnBoardingFrameItem.h"
 #include "ui/onboarding/OnBoardingPanel.h"
+#include "ui/Theme.h"
 #include "ui/tutorial/ScrollSnap.h"
 
 namespace Kelvo3D::Scenes::Intro::Ui {
@@ -205,11 +204,6 @@ SceneObject& BuildOnboardingCanvas() {
     animator.AddState(TextClip(OnBoardingPanel::HIDE_TRIGGER, 1.0f, 0.0f, 0.15f, 0.0f));
     panel.AddComponent<OnBoardingPanel>().SetRoot(&panel);
     return canvas;
-}
-
-void RegisterOnboardingSceneContent() {
-    App::AddSceneContent(App::SceneType::Onboarding,
-                         [](Platform::Scene&, Platform::Component&) { BuildOnboardingCanvas(); });
 }
 
 }  // namespace Kelvo3D::Scenes::Intro::Ui

@@ -10,8 +10,8 @@
 // In portrait the pages take the upper part of the screen and Info the part below; in
 // landscape the pages take the left part and Info the right.
 //
-// Not the scene's registration: the application shell calls RegisterOnboardingSceneContent
-// once per host run, after the application's scenes are registered.
+// Not the scene's registration: the application shell adds BuildOnboardingCanvas to the
+// onboarding scene's content once per host run.
 
 #include <array>
 #include <string_view>
@@ -27,7 +27,6 @@ inline constexpr std::array<std::string_view, 3> ONBOARDING_CLIPS{
     "Videos/onboarding-1.webm", "Videos/onboarding-2.webm", "Videos/onboarding-3.webm"};
 
 // Adds the panel to every later load of the onboarding scene.
-void RegisterOnboardingSceneContent();
 // The canvas with the panel, in the active scene; what the scene content builds.
 Platform::SceneObject& BuildOnboardingCanvas();
 

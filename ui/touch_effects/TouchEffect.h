@@ -9,11 +9,11 @@
 
 #include <string_view>
 
-#include "app/PanelBase.h"
 #include "platform/host/Ref.h"
 #include "platform/math/Math.h"
 #include "platform/tasks/Task.h"
 #include "ui/touch_effects/EffectType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class Animator;
@@ -22,7 +22,7 @@ class SceneObject;
 
 namespace Kelvo3D::UI {
 
-class TouchEffect : public App::UIBase {
+class TouchEffect : public UI::UIBase {
 public:
     // Tap markers are gone this long (frame time) after they were played.
     static constexpr double TAP_LIFETIME = 2.0;

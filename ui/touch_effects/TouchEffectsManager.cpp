@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppConfig.h"
+#include "appservices/AppConfig.h"
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
 #include "ui/designer_window/DesignerWindow.h"
@@ -15,7 +15,7 @@
 namespace Kelvo3D::UI {
 namespace {
 
-bool Shown() { return App::AppConfig::TouchesEffect; }
+bool Shown() { return AppServices::AppConfig::TouchesEffect; }
 
 Platform::Vector3 AtScreen(const Platform::Touch& touch) { return {touch.Position, 0.0f}; }
 

@@ -3,18 +3,18 @@
 // button, another for a double tap, and markers that follow the fingers of a drag or of a
 // two-finger gesture. Listens to the scene's gesture source and to the Designer window's header,
 // figure, joystick and group panels (each one that is present); places TouchEffect markers under
-// its own full-screen object. Everything it does waits for App::AppConfig::TouchesEffect.
+// its own full-screen object. Everything it does waits for AppServices::AppConfig::TouchesEffect.
 //
 // Not a touch receiver and not a gesture recognizer: it only shows what others recognised.
 
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "designer/Gestures.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/math/Math.h"
 #include "ui/touch_effects/EffectType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class SceneObject;
@@ -25,7 +25,7 @@ namespace Kelvo3D::UI {
 class DesignerWindow;
 class TouchEffect;
 
-class TouchEffectsManager : public App::UIBase {
+class TouchEffectsManager : public UI::UIBase {
 public:
     // Builds a fresh, hidden marker under `parent`. The host has no object cloning, so "copying
     // the template marker" is running this builder; a scene may swap in a marker of its own.

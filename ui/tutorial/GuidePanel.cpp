@@ -1,6 +1,6 @@
 #include "ui/tutorial/GuidePanel.h"
 
-#include "app/UiManager.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
 
@@ -44,31 +44,31 @@ void GuidePanel::HandleOpenTutorial() {
 }
 
 void GuidePanel::HandleCloseTutorial() {
-    if (App::ModalWindow* dialog = Dialog()) {
+    if (UI::ModalWindow* dialog = Dialog()) {
         Platform::Ref<GuidePanel> self = this;
-        Platform::Ref<App::ModalWindow> window = dialog;
+        Platform::Ref<UI::ModalWindow> window = dialog;
         auto close = [window] {
-            if (App::ModalWindow* modal = window.Get()) modal->CloseWindow();
+            if (UI::ModalWindow* modal = window.Get()) modal->CloseWindow();
         };
         dialog->Create({
             .HeaderText = "Are you sure?",
-            .ApplyBtn = App::ButtonSettings{.Text = "Exit",
+            .ApplyBtn = UI::ButtonSettings{.Text = "Exit",
                                             .Action =
                                                 [self, close] {
                                                     if (GuidePanel* panel = self.Get()) panel->OnCloseTutorial.Raise();
                                                     close();
                                                 },
-                                            .Style = App::ButtonStyleType::Type1},
-            .CancelBtn = App::ButtonSettings{.Text = "Cancel", .Action = close, .Style = App::ButtonStyleType::Type2},
+                                            .Style = UI::ButtonStyleType::Type1},
+            .CancelBtn = UI::ButtonSettings{.Text = "Cancel", .Action = close, .Style = UI::ButtonStyleType::Type2},
             .UseClose = true,
         });
     }
     SetActive(false);
 }
 
-App::ModalWindow* GuidePanel::Dialog() {
-    if (App::ModalWindow* window = _modalWindow.Get()) return window;
-    _modalWindow = &App::UiManager::Get<App::ModalWindow>();
+UI::ModalWindow* GuidePanel::Dialog() {
+    if (UI::ModalWindow* window = _modalWindow.Get()) return window;
+    _modalWindow = &UI::UiManager::Get<UI::ModalWindow>();
     return _modalWindow.Get();
 }
 

@@ -5,16 +5,16 @@
 
 #include <vector>
 
-#include "app/ModalWindow.h"
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/ui/Button.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/tutorial/GuideAnimation.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
 
-class GuidePanel : public App::PanelBase {
+class GuidePanel : public UI::PanelBase {
 public:
     // Wired by the layout before the panel's creation hook runs.
     struct Parts {
@@ -44,7 +44,7 @@ private:
     void HandleClose();
     void HandleOpenTutorial();
     void HandleCloseTutorial();
-    App::ModalWindow* Dialog();
+    UI::ModalWindow* Dialog();
 
     struct Attachment {
         Platform::Ref<Platform::Button> Button;
@@ -54,7 +54,7 @@ private:
     Parts _parts;
     std::vector<Platform::Ref<GuideAnimation>> _guideAnimations;
     std::vector<Attachment> _attachments;
-    Platform::Ref<App::ModalWindow> _modalWindow;
+    Platform::Ref<UI::ModalWindow> _modalWindow;
     bool _isTutorialOpen = false;
 };
 

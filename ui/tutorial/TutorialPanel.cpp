@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/UiManager.h"
 #include "platform/tasks/Awaitables.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
 
@@ -123,14 +123,14 @@ void TutorialPanel::SetIndexText() {
 void TutorialPanel::CompleteTutorial() {
     IsAppearance = false;
     IsExtrude = false;
-    App::ModalWindow* dialog = Dialog();
+    UI::ModalWindow* dialog = Dialog();
     if (!dialog) return;
     Platform::Ref<TutorialPanel> self = this;
-    Platform::Ref<App::ModalWindow> window = dialog;
-    App::ModalWindowSettings settings{
+    Platform::Ref<UI::ModalWindow> window = dialog;
+    UI::ModalWindowSettings settings{
         .HeaderText = "Congrats!",
         .BodyText = "You completed the basic tutorial",
-        .ApplyBtn = App::ButtonSettings{.Text = "Start\ncreating",
+        .ApplyBtn = UI::ButtonSettings{.Text = "Start\ncreating",
                                         .Action =
                                             [self, window] {
                                                 if (TutorialPanel* panel = self.Get()) {
@@ -141,9 +141,9 @@ void TutorialPanel::CompleteTutorial() {
                                                     panel->OnCompleteTutorial.Raise();
                                                     panel->SetActive(false);
                                                 }
-                                                if (App::ModalWindow* modal = window.Get()) modal->CloseWindow();
+                                                if (UI::ModalWindow* modal = window.Get()) modal->CloseWindow();
                                             },
-                                        .Style = App::ButtonStyleType::Type3},
+                                        .Style = UI::ButtonStyleType::Type3},
         .UseClose = true,
     };
     dialog->Create(std::move(settings));
@@ -156,9 +156,9 @@ void TutorialPanel::StopValidation() {
     if (auto* root = _parts.ValidationRoot.Get()) root->SetActive(false);
 }
 
-App::ModalWindow* TutorialPanel::Dialog() {
-    if (App::ModalWindow* window = _modalWindow.Get()) return window;
-    _modalWindow = &App::UiManager::Get<App::ModalWindow>();
+UI::ModalWindow* TutorialPanel::Dialog() {
+    if (UI::ModalWindow* window = _modalWindow.Get()) return window;
+    _modalWindow = &UI::UiManager::Get<UI::ModalWindow>();
     return _modalWindow.Get();
 }
 

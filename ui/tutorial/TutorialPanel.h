@@ -12,20 +12,20 @@
 
 #include <cstdint>
 
-#include "app/ModalWindow.h"
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/tasks/Task.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/tutorial/TutorialAnimations.h"
 #include "ui/tutorial/TutorialType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
 
-class TutorialPanel : public App::PanelBase {
+class TutorialPanel : public UI::PanelBase {
 public:
     // The check mark's one-shot state on the validation animator.
     static constexpr const char* VALIDATION_STATE = "Validation";
@@ -74,10 +74,10 @@ private:
     void SetIndexText();
     void CompleteTutorial();
     void StopValidation();
-    App::ModalWindow* Dialog();
+    UI::ModalWindow* Dialog();
 
     Parts _parts;
-    Platform::Ref<App::ModalWindow> _modalWindow;
+    Platform::Ref<UI::ModalWindow> _modalWindow;
     std::int32_t _index = 0;
     bool _validating = false;
     // Bumped whenever the card is reset, so a check mark started before belongs to nobody.

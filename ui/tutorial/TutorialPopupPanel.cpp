@@ -1,7 +1,7 @@
 #include "ui/tutorial/TutorialPopupPanel.h"
 
-#include "app/HexToRGBA.h"
-#include "app/PrefStorage.h"
+#include "appservices/PrefStorage.h"
+#include "platform/math/HexToRGBA.h"
 #include "platform/ui/Tween.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
@@ -95,8 +95,8 @@ void TutorialPopupPanel::Attach(Platform::Button* button, void (TutorialPopupPan
 void TutorialPopupPanel::HandlePageChanged(int page) { ShowPageState(page); }
 
 void TutorialPopupPanel::ShowPageState(int page) {
-    const Platform::Vector4 active = App::HexToRGBA::ToColor(ACTIVE_DOT_COLOR);
-    const Platform::Vector4 inactive = App::HexToRGBA::ToColor(INACTIVE_DOT_COLOR);
+    const Platform::Vector4 active = Platform::HexToRGBA::ToColor(ACTIVE_DOT_COLOR);
+    const Platform::Vector4 inactive = Platform::HexToRGBA::ToColor(INACTIVE_DOT_COLOR);
     const bool first = page == 0;
     if (auto* back = _parts.BtnBack.Get()) back->Object().SetActive(!first);
     if (auto* dot = _parts.BtnCircleLeft.Get()) dot->Color = first ? active : inactive;
@@ -107,7 +107,7 @@ void TutorialPopupPanel::ShowPageState(int page) {
 void TutorialPopupPanel::HandleAction(TutorialPopupPanelActionType type) {
     OnClick.Raise(type);
     // The user found the help on their own: the default tutorial prompt has served its purpose.
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
 }
 
 void TutorialPopupPanel::HandleClose() { SetActive(false); }

@@ -11,17 +11,17 @@
 
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "ui/tutorial/ScrollSnap.h"
 #include "ui/tutorial/TutorialPopupPanelActionType.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {
 
-class TutorialPopupPanel : public App::PanelBase {
+class TutorialPopupPanel : public UI::PanelBase {
 public:
     static constexpr double SCALE_SECONDS = 0.2;
     static constexpr const char* ACTIVE_DOT_COLOR = "FFFFFF";

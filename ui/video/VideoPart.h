@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PanelBase.h"
 #include "platform/host/Ref.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class Button;
@@ -42,7 +42,7 @@ inline constexpr const char* VIDEO_NOT_AVAILABLE_TEXT = "Video not available";
 void AddVideoPart();
 
 // Keeps the picture and the control bar in step with the player.
-class VideoPanel : public App::PanelBase {
+class VideoPanel : public UI::PanelBase {
 public:
     Platform::VideoPlayer* Player() const;
     Platform::SceneObject* PlayArea() const;

@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/UiManager.h"
+#include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
-#include "platform/host/Host.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
-#include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
+#include "ui/Theme.h"
+#include "ui/windows/UiManager.h"
 
 extern char** environ;
 
@@ -138,7 +138,7 @@ Platform::Text* TextAt(const SceneObject& root, std::string_view path) {
 void AddWebViewPart() { DesignerWindow::AddPart("webview", WEB_VIEW_PART_ORDER, BuildWebViewPart); }
 
 void WebViewPanel::Open(std::string title, std::string address) {
-    WebViewPanel* panel = App::UiManager::Get<DesignerWindow>().FindPanel<WebViewPanel>();
+    WebViewPanel* panel = UI::UiManager::Get<DesignerWindow>().FindPanel<WebViewPanel>();
     if (!panel) {
         Platform::Log::Warning("web view: the Designer window has no web view part");
         return;

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/PanelBase.h"
+#include "ui/windows/PanelBase.h"
 
 namespace Kelvo3D::Platform {
 class Text;
@@ -33,7 +33,7 @@ inline constexpr int WEB_VIEW_PART_ORDER = 40;
 // Adds the part to Designer windows made from now on in this host run.
 void AddWebViewPart();
 
-class WebViewPanel : public App::PanelBase {
+class WebViewPanel : public UI::PanelBase {
 public:
     // Starts the browser on an address already checked; false when it could not be started.
     using BrowserLauncher = std::function<bool(const std::string& address)>;

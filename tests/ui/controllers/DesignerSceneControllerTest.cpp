@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/PrefStorage.h"
+#include "appservices/PrefStorage.h"
 #include "tests/ui/designer_window/DesignerPanelsFixture.h"
 #include "ui/controllers/DesignerSceneController.h"
 #include "ui/designer_window/HeaderPanel.h"
@@ -41,7 +41,7 @@ protected:
         _video = std::make_unique<Controller::VideoController>(window);
         Tick(2);
     }
-    static bool DialogShown() { return App::UiManager::Get<App::ModalWindow>().RootEnabled(); }
+    static bool DialogShown() { return UI::UiManager::Get<UI::ModalWindow>().RootEnabled(); }
 
     std::unique_ptr<Controller::DesignerSceneController> _controller;
     std::unique_ptr<Controller::VideoController> _video;
@@ -51,7 +51,7 @@ TEST_F(DesignerSceneControllerTest, AFirstVisitPulsesTheGuideButtonAndOffersTheT
     Open();
     EXPECT_TRUE(Panel<HeaderPanel>().IsPulsing());
     EXPECT_TRUE(DialogShown());
-    EXPECT_TRUE(App::PrefStorage::IsShowDefaultTutorial());
+    EXPECT_TRUE(AppServices::PrefStorage::IsShowDefaultTutorial());
 }
 
 struct PromptAnswer {
@@ -74,7 +74,7 @@ TEST_P(PromptAnswerTest, TheAnswerOpensTheTutorialAndKeepsOrDropsThePrompt) {
     Platform::UiDriver::Click(std::string("ModalWindow/Root/Dialog/") + answer.Button);
     Tick(2);
     EXPECT_EQ(Panel<TutorialPanel>().IsTutorialActive(), answer.TutorialOpens);
-    EXPECT_EQ(App::PrefStorage::IsShowDefaultTutorial(), answer.PromptNextVisit);
+    EXPECT_EQ(AppServices::PrefStorage::IsShowDefaultTutorial(), answer.PromptNextVisit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PromptAnswerTest,
@@ -85,15 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, PromptAnswerTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DesignerSceneControllerTest, AReturningUserIsNotAskedAndTheGuideButtonStopsPulsing) {
-    App::PrefStorage::SetPrefValue(App::PrefStorage::PrefKeys::TutorialOpened, 1);
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
     Open();
     EXPECT_FALSE(Panel<HeaderPanel>().IsPulsing());
     EXPECT_FALSE(DialogShown());
 }
 
 TEST_F(DesignerSceneControllerTest, PopupActionsOpenTheirPageOrTheVideoAndCloseThePopup) {
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
     Open();
     auto& popup = Panel<DesignerWindowComponent::TutorialPopupPanel>();
     const std::pair<TutorialPopupPanelActionType, std::string> pages[] = {
@@ -116,7 +116,7 @@ TEST_F(DesignerSceneControllerTest, PopupActionsOpenTheirPageOrTheVideoAndCloseT
 }
 
 TEST_F(DesignerSceneControllerTest, GuideOpensTheTutorialAndItsExitClosesIt) {
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
     Open();
     auto& guide = Panel<GuidePanel>();
     guide.OnOpenTutorial.Raise();
@@ -128,7 +128,7 @@ TEST_F(DesignerSceneControllerTest, GuideOpensTheTutorialAndItsExitClosesIt) {
 }
 
 TEST_F(DesignerSceneControllerTest, TheMenuButtonReachesWhateverOpensTheDesignerMenu) {
-    App::PrefStorage::SetShowDefaultTutorial(true);
+    AppServices::PrefStorage::SetShowDefaultTutorial(true);
     int opened = 0;
     Controller::DesignerSceneController::SetOpenDesignerMenu([&] { ++opened; });
     Open();

@@ -32,7 +32,7 @@ protected:
         AddTouchJoystickPart();
         AddTutorialPart();
         Window();
-        _controller = std::make_unique<Controller::FiguresController>(std::nullopt);
+        _controller = std::make_unique<Controller::FiguresController>();
         Tick();
     }
 

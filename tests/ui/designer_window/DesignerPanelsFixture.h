@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/ModalWindow.h"
-#include "app/UiManager.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -22,6 +20,8 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/designer_window/DesignerPanels.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/dialog/ModalWindow.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI::Testing {
 
@@ -54,7 +54,7 @@ protected:
         auto materials = Figures::FigureMaterials::Initialize();
         for (int i = 0; i < 10 && !materials.IsDone(); ++i) Tick();
         if (!Figures::FigureMaterials::IsInitialized()) throw std::runtime_error("catalogue did not build");
-        App::RegisterModalWindowResource();
+        UI::RegisterModalWindowResource();
         AddDesignerPanelsPart();
     }
     ~DesignerPanelsFixture() override { _host.reset(); }
@@ -63,7 +63,7 @@ protected:
     DesignerWindow& Window() {
         if (!_window) {
             DesignerWindow::RegisterResource();
-            _window = &App::UiManager::Get<DesignerWindow>();
+            _window = &UI::UiManager::Get<DesignerWindow>();
             Tick();
         }
         return *_window;

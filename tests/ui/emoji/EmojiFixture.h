@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CapturingAnalyticsSink.h"
-#include "app/KelvoAnalytics.h"
-#include "app/UiManager.h"
+#include "appservices/CapturingAnalyticsSink.h"
+#include "appservices/KelvoAnalytics.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
@@ -21,6 +20,7 @@
 #include "ui/emoji/EmojiController.h"
 #include "ui/emoji/EmojiPanel.h"
 #include "ui/emoji/EmojiPart.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI::Testing {
 
@@ -34,10 +34,10 @@ protected:
         _host = std::make_unique<Platform::Host>(
             Platform::HostOptions{_folder.Path(), _folder.Path() / "prefs.json"});
         Platform::Screen::SetSize(1080, 1920);
-        App::KelvoAnalytics::AddSink(analytics);
+        AppServices::KelvoAnalytics::AddSink(analytics);
         AddEmojiPart();
         DesignerWindow::RegisterResource();
-        window = &App::UiManager::Get<DesignerWindow>();
+        window = &UI::UiManager::Get<DesignerWindow>();
         Tick();
     }
     ~EmojiFixture() override { _host.reset(); }
@@ -67,7 +67,7 @@ protected:
     static void Click(const std::string& path) { Platform::UiDriver::Click(path); }
 
     Platform::CapturingLogSink log;
-    std::shared_ptr<App::CapturingAnalyticsSink> analytics = std::make_shared<App::CapturingAnalyticsSink>();
+    std::shared_ptr<AppServices::CapturingAnalyticsSink> analytics = std::make_shared<AppServices::CapturingAnalyticsSink>();
     DesignerWindow* window = nullptr;
 
 private:

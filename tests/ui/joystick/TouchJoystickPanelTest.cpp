@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/UiManager.h"
 #include "designer/TouchJoystick.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -17,6 +16,7 @@
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/SpriteAsset.h"
 #include "ui/joystick/TouchJoystickPart.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -39,7 +39,7 @@ protected:
         TouchJoystick::Reset();
         AddTouchJoystickPart();
         DesignerWindow::RegisterResource();
-        panel = &App::UiManager::Get<DesignerWindow>().Panel<TouchJoystickPanel>();
+        panel = &UI::UiManager::Get<DesignerWindow>().Panel<TouchJoystickPanel>();
         panel->OnApplyEditMode.Subscribe([this] { ++applies; });
         panel->OnCancelEditMode.Subscribe([this] { ++cancels; });
         Step();
@@ -349,7 +349,7 @@ TEST_F(TouchJoystickTest, DestroyingTheWindowDuringAHoldEndsItsWaitsQuietly) {
     Platform::CapturingLogSink log;
     UiDriver::Press(LEFT);
     Platform::Ref<TouchJoystickButton> left = &panel->LeftButton();
-    Platform::SceneObject::Destroy(App::UiManager::Get<DesignerWindow>().Object());
+    Platform::SceneObject::Destroy(UI::UiManager::Get<DesignerWindow>().Object());
     TouchJoystick::Reset();
     Step(50);
     EXPECT_FALSE(left);

@@ -134,10 +134,10 @@ TEST_P(LeavingOnboarding, OpensSignInOnceAndUnloadsTheSceneAfterASecond) {
     EXPECT_EQ(_signInOpened, 1);
     EXPECT_TRUE(LoadingShown());
     Wait(0.95);
-    EXPECT_TRUE(App::ScenesManager::IsLoaded(App::SceneType::Onboarding));
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding));
     EXPECT_TRUE(LoadingShown());
     Wait(0.15);
-    EXPECT_FALSE(App::ScenesManager::IsLoaded(App::SceneType::Onboarding));
+    EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding));
     EXPECT_EQ(Platform::FindWidget("OnboardingCanvas"), nullptr);
     EXPECT_FALSE(LoadingShown());
     EXPECT_EQ(_signInOpened, 1);

@@ -13,22 +13,22 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/AppScenes.h"
-#include "app/AppWindows.h"
-#include "app/ScenesManager.h"
-#include "app/UiManager.h"
+#include "appservices/ScenesManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
-#include "platform/host/Screen.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Screen.h"
 #include "platform/tasks/Task.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
 #include "tests/platform/video/TestClip.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/onboarding/OnBoardingFrameItem.h"
 #include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/onboarding/OnboardingScene.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Scenes::Intro::Ui::Testing {
 
@@ -56,17 +56,19 @@ protected:
         }
         _host = std::make_unique<Platform::Host>(Platform::HostOptions{folder, folder / "prefs.json"});
         Platform::Screen::SetSize(1080, 1920);
-        App::RegisterAppScenes(*_host);
-        RegisterOnboardingSceneContent();
-        if (beforeStart)
-            App::AddSceneContent(App::SceneType::Onboarding, [beforeStart](Platform::Scene& scene, Platform::Component&) {
-                for (Platform::SceneObject* root : scene.RootObjects())
-                    if (root->Name() == "OnboardingCanvas") beforeStart(*root);
-            });
+        // The onboarding scene as the application builds it: the canvas with its panel, over the
+        // application's windows.
+        UI::RegisterAppWindowResources();
+        UI::RegisterModalWindowResource();
+        _host->RegisterScene(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Onboarding),
+                             [beforeStart](Platform::Scene&) {
+                                 Platform::SceneObject& canvas = BuildOnboardingCanvas();
+                                 if (beforeStart) beforeStart(canvas);
+                             });
         OnBoardingPanel::SetOpenSignIn([this] { ++_signInOpened; });
-        Platform::Forget(App::ScenesManager::LoadOnboardingScene(), "test load");
-        for (int i = 0; i < 10 && !App::ScenesManager::IsLoaded(App::SceneType::Onboarding); ++i) Tick();
-        if (!App::ScenesManager::IsLoaded(App::SceneType::Onboarding))
+        Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "test load");
+        for (int i = 0; i < 10 && !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding); ++i) Tick();
+        if (!AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding))
             throw std::runtime_error("the onboarding scene did not load");
     }
 
@@ -81,7 +83,7 @@ protected:
         return *panel;
     }
     static Platform::VideoPlayer& Player(int page) { return *Panel().FrameItem(page)->Player(); }
-    static bool LoadingShown() { return App::UiManager::LoadingWindow().Root()->ActiveSelf(); }
+    static bool LoadingShown() { return UI::UiManager::LoadingWindow().Root()->ActiveSelf(); }
     static bool Visible(const std::string& below) { return UI::Testing::IsShown(PANEL + below); }
     static std::string TextOf(const std::string& below) {
         return Platform::UiDriver::Require(PANEL + below).GetComponent<Platform::Text>()->Content;

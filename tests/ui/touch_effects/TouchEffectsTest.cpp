@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/UiManager.h"
+#include "appservices/AppConfig.h"
 #include "designer/Gestures.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -26,6 +25,7 @@
 #include "ui/joystick/TouchJoystickPart.h"
 #include "ui/touch_effects/TouchEffect.h"
 #include "ui/touch_effects/TouchEffectsPart.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -64,13 +64,13 @@ protected:
             probe.AddComponent<Platform::Button>();
         });
         DesignerWindow::RegisterResource();
-        window = &App::UiManager::Get<DesignerWindow>();
+        window = &UI::UiManager::Get<DesignerWindow>();
         Frames(2);
         overlay = window->Canvas().Find("TouchEffects");
-        App::AppConfig::TouchesEffect = true;
+        AppServices::AppConfig::TouchesEffect = true;
     }
     ~TouchEffectsTest() override {
-        App::AppConfig::TouchesEffect = false;
+        AppServices::AppConfig::TouchesEffect = false;
         Platform::Log::SetConsoleEnabled(true);
     }
 
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(TouchEffectsTest, NothingIsShownWhileTheSwitchIsOff) {
-    App::AppConfig::TouchesEffect = false;
+    AppServices::AppConfig::TouchesEffect = false;
     const Gestures::Touches touches{TouchAt(0, {100.0f, 100.0f}), TouchAt(1, {200.0f, 200.0f})};
     const Vector3 at{120.0f, 340.0f, 0.0f};
     gestures->OnTapUpdated.Raise(at);
@@ -268,7 +268,7 @@ TEST_F(TouchEffectsTest, SwitchingOffMidGestureTakesTheFollowersAway) {
     gestures->OnBeginScale.Raise(touches);
     Frames();
     ASSERT_EQ(Markers(EffectType::Long).size(), 2u);
-    App::AppConfig::TouchesEffect = false;
+    AppServices::AppConfig::TouchesEffect = false;
     Frames(2);
     EXPECT_EQ(MarkerCount(), 0u);
 }

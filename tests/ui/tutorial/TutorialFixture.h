@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "app/ModalWindow.h"
-#include "app/UiManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "platform/ui/UiDriver.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/dialog/ModalWindow.h"
 #include "ui/tutorial/TutorialPart.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI::Testing {
 
@@ -28,10 +28,10 @@ protected:
         _host = std::make_unique<Platform::Host>(
             Platform::HostOptions{_folder.Path(), _folder.Path() / "prefs.json"});
         Platform::Screen::SetSize(1080, 1920);
-        App::RegisterModalWindowResource();
+        UI::RegisterModalWindowResource();
         AddTutorialPart();
         DesignerWindow::RegisterResource();
-        _window = &App::UiManager::Get<DesignerWindow>();
+        _window = &UI::UiManager::Get<DesignerWindow>();
         Tick();
     }
     ~TutorialFixture() override { _host.reset(); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HexToRGBA.h"
-#include "app/PrefStorage.h"
+#include "appservices/PrefStorage.h"
+#include "platform/math/HexToRGBA.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "tests/ui/tutorial/TutorialFixture.h"
@@ -36,8 +36,8 @@ protected:
         for (const char* dot : {"BtnCircleLeft", "BtnCircleCenter", "BtnCircleRight"}) {
             const Platform::Vector4 color = Platform::FindWidget(DOTS + dot + "/Fill")->GetComponent<Platform::Image>()->Color;
             if (!colors.empty()) colors += " ";
-            colors += color == App::HexToRGBA::ToColor("FFFFFF")   ? "FFFFFF"
-                      : color == App::HexToRGBA::ToColor("737373") ? "737373"
+            colors += color == Platform::HexToRGBA::ToColor("FFFFFF")   ? "FFFFFF"
+                      : color == Platform::HexToRGBA::ToColor("737373") ? "737373"
                                                                    : "other";
         }
         return colors;
@@ -127,7 +127,7 @@ struct ActionCase {
 class TutorialPopupActionTest : public TutorialPopupPanelTest, public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(TutorialPopupActionTest, ReportsTheChoiceAndTurnsOffTheDefaultTutorialPrompt) {
-    ASSERT_TRUE(App::PrefStorage::IsShowDefaultTutorial());
+    ASSERT_TRUE(AppServices::PrefStorage::IsShowDefaultTutorial());
     Show();
     if (GetParam().Type == TutorialPopupPanelActionType::OpenVideo) {
         Click(PAGE1 + "BtnOpenVideoPanel");
@@ -138,7 +138,7 @@ TEST_P(TutorialPopupActionTest, ReportsTheChoiceAndTurnsOffTheDefaultTutorialPro
         Click(PAGE1 + GetParam().Button);
     }
     EXPECT_THAT(clicks, ::testing::ElementsAre(GetParam().Type));
-    EXPECT_FALSE(App::PrefStorage::IsShowDefaultTutorial());
+    EXPECT_FALSE(AppServices::PrefStorage::IsShowDefaultTutorial());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TutorialPopupActionTest,
@@ -155,7 +155,7 @@ TEST_F(TutorialPopupPanelTest, TheBackdropClosesAndClosingLeavesThePromptAlone) 
     Wait(0.25);
     EXPECT_FALSE(Visible(POPUP));
     EXPECT_TRUE(clicks.empty());
-    EXPECT_TRUE(App::PrefStorage::IsShowDefaultTutorial());
+    EXPECT_TRUE(AppServices::PrefStorage::IsShowDefaultTutorial());
 }
 
 }  // namespace

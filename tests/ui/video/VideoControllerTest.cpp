@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/UiManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
@@ -22,6 +21,7 @@
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/video/VideoAddressResolver.h"
 #include "ui/video/VideoPart.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Controller {
 namespace {
@@ -52,7 +52,7 @@ protected:
         Platform::Screen::SetSize(1080, 1920);
         UI::AddVideoPart();
         UI::DesignerWindow::RegisterResource();
-        window = &App::UiManager::Get<UI::DesignerWindow>();
+        window = &UI::UiManager::Get<UI::DesignerWindow>();
         _host->Tick(STEP);
         controller = std::make_unique<VideoController>(*window);
         VideoController::OnMinimize().Subscribe([this] { ++minimized; });

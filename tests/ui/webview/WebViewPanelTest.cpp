@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/UiManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/UiDriver.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/webview/WebPages.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -31,7 +31,7 @@ protected:
         Platform::Screen::SetSize(1080, 1920);
         AddWebViewPart();
         DesignerWindow::RegisterResource();
-        App::UiManager::Get<DesignerWindow>();
+        UI::UiManager::Get<DesignerWindow>();
         host.Tick(1.0 / 60.0);
         WebViewPanel::SetBrowserLauncher([this](const std::string& address) {
             launched.push_back(address);

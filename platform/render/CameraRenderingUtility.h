@@ -1,0 +1,26 @@
+#pragma once
+// Still pictures of a camera's view: the JPEG preview saved with a scene. Renders off-screen, so
+// it works headless and leaves whatever the camera normally draws to untouched.
+#include <cstdint>
+#include <vector>
+
+namespace Kelvo3D::Platform {
+class Camera;
+class Renderer;
+}  // namespace Kelvo3D::Platform
+
+namespace Kelvo3D::Platform {
+
+class CameraRenderingUtility {
+public:
+    static constexpr int IMAGE_SIZE = 256;
+    static constexpr int JPEG_QUALITY = 75;
+
+    // One IMAGE_SIZE × IMAGE_SIZE frame of `camera`, opaque RGB, as JPEG bytes. Uses `renderer`
+    // when given (the app's own off-screen renderer), else makes one for the call. Throws
+    // std::runtime_error when no off-screen renderer can be made.
+    static std::vector<std::uint8_t> GetRenderImageData(Platform::Camera& camera,
+                                                        Platform::Renderer* renderer = nullptr);
+};
+
+}  // namespace Kelvo3D::Platform

@@ -1,0 +1,115 @@
+#include "shell/Application.h"
+
+#include "appservices/StartupSteps.h"
+#include "designer/FiguresManager.h"
+#include "designer/KelvoSceneManager.h"
+#include "designer/Raycaster.h"
+#include "figures/FigureMaterials.h"
+#include "platform/host/Log.h"
+#include "shell/DesignerControllers.h"
+#include "shell/DesignerScene.h"
+#include "shell/scenes/AppScenes.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "ui/onboarding/OnboardingScene.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/InternetReachabilityVerifier.h"
+#include "ui/windows/UiManager.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+using AppServices::MainPlace;
+using AppServices::ScenePlace;
+using AppServices::StartupContext;
+using AppServices::StartupSteps;
+
+Platform::Task<void> InitializeMaterials() {
+    co_await Figures::FigureMaterials::Initialize();
+    Platform::Log::Info("start-up: material catalogue ready");
+}
+
+void AddMaterialSteps() {
+    StartupSteps::Add(MainPlace::Materials, "material catalogue", InitializeMaterials);
+    // The viewer opens without the main scene's start-up, so it loads the catalogue itself.
+    StartupSteps::Add(ScenePlace::ViewerMenu, "material catalogue",
+                      [](StartupContext&) { Platform::Forget(InitializeMaterials(), "material catalogue"); });
+}
+
+void AddMainControllerSteps() {
+    StartupSteps::Add(MainPlace::Controllers, "windows", []() -> Platform::Task<void> {
+        Platform::Log::Info(
+            "start-up: dashboard, user menu, authentication and collaboration controllers (not built yet)");
+        // Without the sign-in decision nothing would ever take the blocking overlay down; end where
+        // that decision ends when it goes to the dashboard.
+        UI::UiManager::LoadingWindow().SetActive(false);
+        // The connectivity watcher shows the no-connection window while the probe fails.
+        Platform::SceneObject::Create("InternetReachabilityVerifier").AddComponent<UI::InternetReachabilityVerifier>();
+        co_return;
+    });
+}
+
+DesignerSceneState* CurrentDesignerState() {
+    auto* host = Platform::Host::TryCurrent();
+    return host ? host->FindObjectOfType<DesignerSceneState>(true) : nullptr;
+}
+
+void AddDesignerSteps() {
+    StartupSteps::Add(ScenePlace::DesignerFigures, "figure storage, creator and history", [](StartupContext& context) {
+        DesignerSceneState* state = CurrentDesignerState();
+        if (!context.FiguresManager || !state) {
+            Platform::Log::Error("designer: the scene has no figures manager to construct");
+            return;
+        }
+        Designer::Raycaster::Initialize();
+        state->Construct(*context.FiguresManager, context.UseUndo);
+    });
+    StartupSteps::Add(ScenePlace::DesignerControllers, "designer controllers", [](StartupContext&) {
+        auto& host = Platform::Host::Current();
+        auto* init = host.FindObjectOfType<DesignerInit>(true);
+        if (!init) {
+            Platform::Log::Error("designer: the scene has no initialiser to hold its controllers");
+            return;
+        }
+        auto* controllers = init->Object().GetComponent<DesignerControllers>();
+        if (!controllers) controllers = &init->Object().AddComponent<DesignerControllers>();
+        controllers->Create();
+    });
+    StartupSteps::Add(ScenePlace::DesignerDocument, "opened document", [](StartupContext& context) {
+        const std::optional<Document::KelvoScene>& scene = *context.Scene;
+        if (!context.FiguresManager) {
+            Platform::Log::Error("designer: the scene has no figures manager to open a document with");
+            return;
+        }
+        context.FiguresManager->InitKelvoScene(scene);
+        if (scene) Platform::Log::Info("designer: opening '" + scene->Id + "'");
+    });
+    StartupSteps::Add(ScenePlace::DesignerPause, "save on pause", [](StartupContext&) {
+        if (Designer::KelvoSceneManager::IsCurrentSceneSaved())
+            Platform::Forget(Designer::KelvoSceneManager::SaveKelvoScene(std::nullopt, std::nullopt), "save on pause");
+    });
+}
+
+void AddViewerSteps() {
+    StartupSteps::Add(ScenePlace::ViewerMenu, "viewer menu",
+                      [](StartupContext&) { Platform::Log::Info("viewer menu: controller (not built yet)"); });
+    StartupSteps::Add(ScenePlace::ViewerDesigner, "viewer designer", [](StartupContext&) {
+        Platform::Log::Info("viewer designer: waiting for the room's scene (rooms not built yet)");
+    });
+}
+
+}  // namespace
+
+void InstallApplication(Platform::Host& host) {
+    StartupSteps::Clear();
+    AddMaterialSteps();
+    AddMainControllerSteps();
+    AddDesignerSteps();
+    AddViewerSteps();
+    RegisterDesignerWindow();
+    RegisterDesignerSceneContent();
+    RegisterAppScenes(host);
+    Shell::AddSceneContent(AppServices::SceneType::Onboarding,
+                    [](Platform::Scene&, Platform::Component&) { Scenes::Intro::Ui::BuildOnboardingCanvas(); });
+}
+
+}  // namespace Kelvo3D::Shell

@@ -1,0 +1,52 @@
+#include "shell/scenes/AppScenes.h"
+
+#include <map>
+#include <vector>
+
+#include "appservices/ScenesManager.h"
+#include "platform/host/SceneObject.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "ui/dialog/ModalWindow.h"
+#include "ui/windows/AppWindows.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+// Content belongs to the host it was registered with: a second host (tests make many) starts
+// with none instead of building every earlier registration again.
+std::map<AppServices::SceneType, std::vector<SceneContent::Builder>>& Contents() {
+    static std::uint64_t runId = 0;
+    static std::map<AppServices::SceneType, std::vector<SceneContent::Builder>> contents;
+    const std::uint64_t current = Platform::Host::Current().RunId();
+    if (runId != current) {
+        runId = current;
+        contents.clear();
+    }
+    return contents;
+}
+
+template <typename Init>
+void RegisterScene(Platform::Host& host, AppServices::SceneType sceneType, std::string_view objectName) {
+    host.RegisterScene(AppServices::ScenesManager::GetSceneName(sceneType), [sceneType, objectName](Platform::Scene& scene) {
+        auto& init = Platform::SceneObject::Create(std::string(objectName)).AddComponent<Init>();
+        for (const auto& builder : Contents()[sceneType]) builder(scene, init);
+    });
+}
+
+}  // namespace
+
+void RegisterAppScenes(Platform::Host& host) {
+    UI::RegisterAppWindowResources();
+    UI::RegisterModalWindowResource();
+    RegisterScene<MainInit>(host, AppServices::SceneType::Main, "MainInit");
+    RegisterScene<OnboardingInit>(host, AppServices::SceneType::Onboarding, "OnboardingInit");
+    RegisterScene<DesignerInit>(host, AppServices::SceneType::Designer, DesignerInit::OBJECT_NAME);
+    RegisterScene<ViewerMenuInit>(host, AppServices::SceneType::ViewerMenu, "ViewerMenuInit");
+    RegisterScene<ViewerDesignerInit>(host, AppServices::SceneType::ViewerDesigner, "ViewerDesignerInit");
+}
+
+void AddSceneContent(AppServices::SceneType sceneType, SceneContent::Builder builder) {
+    Contents()[sceneType].push_back(std::move(builder));
+}
+
+}  // namespace Kelvo3D::Shell
