@@ -13,61 +13,22 @@ namespace Kelvo3D::Designer {
 namespace {
 
 struct CurrentScene {
-    std::uint64_t RunId = 0;
     std::string Id;
     std::string Name;
 };
 
-CurrentScene& State() {
-    static CurrentScene state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = CurrentScene{run, {}, {}};
-    return state;
-}
+CurrentScene& State() { return Platform::Host::Current().State<CurrentScene>(); }
 
-class NoSceneStorage final : public KelvoSceneApi {
-public:
-    Platform::Task<std::vector<KelvoSceneData>> GetAllKelvoScenes() override {
-        Unavailable();
-        co_return {};
-    }
-    Platform::Task<void> SaveKelvoScene(std::string, std::string, std::vector<std::uint8_t>,
-                                        std::optional<std::vector<std::uint8_t>>) override {
-        Unavailable();
-        co_return;
-    }
-    Platform::Task<std::vector<std::uint8_t>> LoadKelvoScene(std::string) override {
-        Unavailable();
-        co_return {};
-    }
-    Platform::Task<void> RenameKelvoScene(std::string, std::string) override {
-        Unavailable();
-        co_return;
-    }
-
-private:
-    [[noreturn]] static void Unavailable() { throw std::runtime_error("scene storage: no storage is installed"); }
-};
-
-std::shared_ptr<KelvoSceneApi>& Installed() {
-    static std::shared_ptr<KelvoSceneApi> api = std::make_shared<NoSceneStorage>();
-    return api;
-}
+using Document::KelvoSceneApi;
 
 }  // namespace
-
-KelvoSceneApi& KelvoSceneApi::Current() { return *Installed(); }
-
-void KelvoSceneApi::Install(std::shared_ptr<KelvoSceneApi> api) {
-    Installed() = api ? std::move(api) : std::make_shared<NoSceneStorage>();
-}
 
 void KelvoSceneManager::CreateEmptyKelvoScene() {
     State().Id = Document::NewGuid();
     State().Name.clear();
 }
 
-Platform::Task<std::vector<KelvoSceneData>> KelvoSceneManager::GetAllKelvoScenes() {
+Platform::Task<std::vector<Document::KelvoSceneData>> KelvoSceneManager::GetAllKelvoScenes() {
     co_return co_await KelvoSceneApi::Current().GetAllKelvoScenes();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "designer/KelvoSceneApi.h"
+#include "document/KelvoSceneApi.h"
 #include "document/KelvoScene.h"
 #include "platform/tasks/Task.h"
 
@@ -16,6 +16,8 @@ namespace Kelvo3D::Designer {
 
 class KelvoSceneManager {
 public:
+    using KelvoSceneData = Document::KelvoSceneData;
+
     static void CreateEmptyKelvoScene();
     static Platform::Task<std::vector<KelvoSceneData>> GetAllKelvoScenes();
     // `data` given: those container bytes instead of the storage's. A load that fails or finds no

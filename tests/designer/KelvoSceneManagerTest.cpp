@@ -13,6 +13,9 @@
 namespace Kelvo3D::Designer {
 namespace {
 
+using Document::KelvoSceneApi;
+using Document::KelvoSceneData;
+
 // Scene storage in memory: what was saved under which id and name.
 class MemoryStorage : public KelvoSceneApi {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // Where the user's scenes are stored: the index of saved scenes, the scene files and their
-// previews. The cloud storage implements it; until one is installed every operation fails with
-// a clear error (no scene is lost or half written).
+// previews. The port both the Designer (saving the open scene) and the dashboard (listing,
+// opening, renaming) reach; the cloud layer implements it and start-up installs it. Until one is
+// installed every operation fails with a clear error (no scene is lost or half written).
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@
 
 #include "platform/tasks/Task.h"
 
-namespace Kelvo3D::Designer {
+namespace Kelvo3D::Document {
 
 struct KelvoSceneData {
     std::string Id;
@@ -34,4 +35,4 @@ public:
     static void Install(std::shared_ptr<KelvoSceneApi> api);
 };
 
-}  // namespace Kelvo3D::Designer
+}  // namespace Kelvo3D::Document
