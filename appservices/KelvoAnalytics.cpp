@@ -19,20 +19,13 @@ struct SinkEntry {
 };
 
 struct AnalyticsState {
-    std::uint64_t RunId = 0;
     std::vector<SinkEntry> Sinks;
 };
 
 // Null without a host: analytics must not be the reason a tool without one fails.
 std::vector<SinkEntry>* Sinks() {
-    static AnalyticsState state;
     Platform::Host* host = Platform::Host::TryCurrent();
-    if (!host) return nullptr;
-    if (state.RunId != host->RunId()) {
-        state.Sinks.clear();
-        state.RunId = host->RunId();
-    }
-    return &state.Sinks;
+    return host ? &host->State<AnalyticsState>().Sinks : nullptr;
 }
 
 void LogFailureOnce(SinkEntry& entry, std::string_view name, std::string_view what) noexcept {

@@ -9,16 +9,10 @@ namespace Kelvo3D::AppServices {
 namespace {
 
 struct RunFlag {
-    std::uint64_t RunId = 0;
     bool Checking = false;
 };
 
-bool& CheckingFlag() {
-    static RunFlag flag;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (flag.RunId != run) flag = RunFlag{run, false};
-    return flag.Checking;
-}
+bool& CheckingFlag() { return Platform::Host::Current().State<RunFlag>().Checking; }
 
 }  // namespace
 

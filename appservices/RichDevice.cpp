@@ -13,7 +13,6 @@ namespace Kelvo3D::AppServices {
 namespace {
 
 struct DeviceState {
-    std::uint64_t RunId = 0;
     std::string UniqueId;
 };
 
@@ -22,12 +21,7 @@ DeviceServices& Services() {
     return services;
 }
 
-DeviceState& State() {
-    static DeviceState state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = DeviceState{run, {}};
-    return state;
-}
+DeviceState& State() { return Platform::Host::Current().State<DeviceState>(); }
 
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = {};

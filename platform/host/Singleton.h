@@ -54,23 +54,12 @@ protected:
 
 private:
     struct State {
-        std::uint64_t RunId = 0;
         bool ShuttingDown = false;
         std::mutex Lock;
         Platform::Ref<T> Instance;
     };
 
-    static State& CurrentState() {
-        static State state;
-        const std::uint64_t run = Platform::Host::Current().RunId();
-        if (state.RunId != run) {
-            std::lock_guard lock(state.Lock);
-            state.RunId = run;
-            state.ShuttingDown = false;
-            state.Instance = nullptr;
-        }
-        return state;
-    }
+    static State& CurrentState() { return Platform::Host::Current().State<State>(); }
 };
 
 template <typename T>
@@ -87,19 +76,10 @@ public:
 
 private:
     struct State {
-        std::uint64_t RunId = 0;
         std::shared_ptr<T> Instance;
     };
 
-    static State& CurrentState() {
-        static State state;
-        const std::uint64_t run = Platform::Host::Current().RunId();
-        if (state.RunId != run) {
-            state.RunId = run;
-            state.Instance = nullptr;
-        }
-        return state;
-    }
+    static State& CurrentState() { return Platform::Host::Current().State<State>(); }
 };
 
 }  // namespace Kelvo3D::Platform

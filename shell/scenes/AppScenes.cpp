@@ -14,16 +14,9 @@ namespace {
 
 // Content belongs to the host it was registered with: a second host (tests make many) starts
 // with none instead of building every earlier registration again.
-std::map<AppServices::SceneType, std::vector<SceneContent::Builder>>& Contents() {
-    static std::uint64_t runId = 0;
-    static std::map<AppServices::SceneType, std::vector<SceneContent::Builder>> contents;
-    const std::uint64_t current = Platform::Host::Current().RunId();
-    if (runId != current) {
-        runId = current;
-        contents.clear();
-    }
-    return contents;
-}
+using ContentsBySceneType = std::map<AppServices::SceneType, std::vector<SceneContent::Builder>>;
+
+ContentsBySceneType& Contents() { return Platform::Host::Current().State<ContentsBySceneType>(); }
 
 template <typename Init>
 void RegisterScene(Platform::Host& host, AppServices::SceneType sceneType, std::string_view objectName) {

@@ -21,7 +21,6 @@ constexpr std::array<UiWindowInfo, UI_WINDOW_COUNT> WINDOWS{{
 }};
 
 struct CacheState {
-    std::uint64_t RunId = 0;
     std::array<Platform::Ref<PanelBase>, UI_WINDOW_COUNT> Windows;
 };
 
@@ -30,10 +29,7 @@ struct CacheState {
 const UiWindowInfo& UiManager::Info(UiWindow window) { return WINDOWS.at(static_cast<std::size_t>(window)); }
 
 Platform::Ref<PanelBase>& UiManager::Cache(UiWindow window) {
-    static CacheState state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = CacheState{run, {}};
-    return state.Windows.at(static_cast<std::size_t>(window));
+    return Platform::Host::Current().State<CacheState>().Windows.at(static_cast<std::size_t>(window));
 }
 
 UI::LoadingWindow& UiManager::LoadingWindow() { return Get<UI::LoadingWindow>(); }
