@@ -1,7 +1,7 @@
 #include "ui/tutorial/TutorialPopupPanel.h"
 
 #include "appservices/PrefStorage.h"
-#include "platform/math/HexToRGBA.h"
+#include "platform/render/HexToRGBA.h"
 #include "platform/ui/Tween.h"
 
 namespace Kelvo3D::UI::DesignerWindowComponent {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appservices/PrefStorage.h"
-#include "platform/math/HexToRGBA.h"
+#include "platform/render/HexToRGBA.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "tests/ui/tutorial/TutorialFixture.h"

@@ -5,7 +5,7 @@
 // Stricter than a plain hexadecimal read on purpose: any other length, a sign, spaces or a
 // non-hex digit is not a colour, rather than a number that happens to parse ("#ABC" would
 // otherwise come out as a nearly transparent dark blue). For the wider web forms and colour
-// names see platform/render/ColorParse.h.
+// names see ColorParse.h, which reads these two forms for it.
 #include <optional>
 #include <string_view>
 

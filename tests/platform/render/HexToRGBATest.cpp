@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/math/HexToRGBA.h"
+#include "platform/render/HexToRGBA.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -44,7 +44,7 @@ TEST_P(HexToRGBAInvalidTest, IsNotAColour) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexToRGBAInvalidTest,
                          ::testing::Values("", "#", "#ABC", "#12345", "#1234567", "#123456789", "##123456",
-                                           "#12345G", "+1234567", " 123456", "0x123456",
+                                           "#12345G", "+1234567", " 123456", "0x123456", "yellow", "#yellow",
                                            std::string("12\0"
                                                        "456",
                                                        6)));
