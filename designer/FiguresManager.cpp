@@ -45,7 +45,7 @@ Vector2 Flat(const Vector3& screenPoint) { return {screenPoint.x, screenPoint.y}
 // ---- 1. Lifecycle --------------------------------------------------------------------------
 
 void FiguresManager::Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator,
-                               EditHistory* history) {
+                               Figures::EditHistory* history) {
     _storage = storage;
     _creator = creator;
     _history = history;
