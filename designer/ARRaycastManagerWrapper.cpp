@@ -12,17 +12,12 @@ using Platform::Vector3;
 
 namespace {
 
+// The tracker's raycast manager of the open scene, for the static raycasts.
 struct WrapperState {
-    std::uint64_t RunId = 0;
     Platform::Ref<Platform::ARRaycastManager> Manager;
 };
 
-WrapperState& State() {
-    static WrapperState state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = WrapperState{run, {}};
-    return state;
-}
+WrapperState& State() { return Platform::Host::Current().State<WrapperState>(); }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ Vector2 Flat(const Vector3& screenPoint) { return {screenPoint.x, screenPoint.y}
 // ---- 1. Lifecycle --------------------------------------------------------------------------
 
 void FiguresManager::Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator,
-                               EditHistory* history) {
+                               Figures::EditHistory* history) {
     _storage = storage;
     _creator = creator;
     _history = history;
@@ -111,8 +111,8 @@ bool FiguresManager::IsGizmoHidden() const { return !_rotationGizmo || !_rotatio
 
 void FiguresManager::UpdateGizmo() {
     if (!_rotationGizmo) return;
-    const bool wanted = _mode == FigureBehaviourMode::Transform && TouchJoystick::RightButtonDown &&
-                        !TouchJoystick::LeftButtonDown;
+    const bool wanted = _mode == FigureBehaviourMode::Transform && TouchJoystick::RightButtonDown() &&
+                        !TouchJoystick::LeftButtonDown();
     if (wanted && IsGizmoHidden() && HasSelectedFigures() && !IsLoadingScene()) {
         // A drag or lift in progress ends while its handlers still listen.
         if (_gestures) _gestures->EndActiveGestures();
@@ -131,7 +131,7 @@ void FiguresManager::UpdateGizmo() {
 }
 
 void FiguresManager::UpdateRelocation() {
-    if (TouchJoystick::LeftButtonLongHold && TouchJoystick::RightButtonDown) {
+    if (TouchJoystick::LeftButtonLongHold() && TouchJoystick::RightButtonDown()) {
         if (!IsLoadingScene()) ContinueRelocation();
     } else if (_isDraggingAllFigures) {
         StopRelocation();
@@ -325,7 +325,7 @@ void FiguresManager::HandleBeginDrag(const Vector3& screenPoint) {
         return;
     }
     if (!IsGizmoHidden()) return;
-    if (TouchJoystick::LeftButtonDown)
+    if (TouchJoystick::LeftButtonDown())
         Duplicate(Flat(screenPoint));
     else
         BeginDragOnPlane(Flat(screenPoint));

@@ -20,10 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "designer/EditHistory.h"
 #include "designer/FiguresActionType.h"
 #include "document/KelvoScene.h"
+#include "figures/EditHistory.h"
 #include "figures/FigureCreator.h"
+#include "figures/FigureEditContext.h"
 #include "figures/FiguresStorage.h"
 #include "figures/FigureSync.h"
 #include "platform/events/Event.h"
@@ -41,7 +42,7 @@ class Gestures;
 class RotationGizmo;
 class SelectionBox;
 
-class FiguresManager : public Platform::Singleton<FiguresManager> {
+class FiguresManager : public Platform::Singleton<FiguresManager>, public Figures::FigureEditContext {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Scenes.Designer.Manager.FiguresManager";
 
@@ -67,20 +68,21 @@ public:
     Platform::Event<> OnSetTransformMode;
     Platform::Event<> OnRotate;
 
-    void Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator, EditHistory* history);
+    void Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator,
+                   Figures::EditHistory* history);
 
-    Figures::FiguresStorage* FiguresStorage() const { return _storage; }
-    Figures::FigureCreator* FigureCreator() const { return _creator; }
-    EditHistory* History() const { return _history; }
+    Figures::FiguresStorage* FiguresStorage() const override { return _storage; }
+    Figures::FigureCreator* FigureCreator() const override { return _creator; }
+    Figures::EditHistory* History() const { return _history; }
     // The collaboration sink of the open scene; offline until a room client sets one.
-    Figures::FigureSync& Sync() const { return _sync ? *_sync : Figures::FigureSync::Offline(); }
+    Figures::FigureSync& Sync() const override { return _sync ? *_sync : Figures::FigureSync::Offline(); }
     void SetSync(Figures::FigureSync* sync) { _sync = sync; }
 
     FigureBehaviourMode Mode() const { return _mode; }
     void SetMode(FigureBehaviourMode mode) { _mode = mode; }
 
     // The local actor number in a Team; -1 outside a room once a room client exists, 0 before.
-    int LocalPlayerId() const { return _localPlayerId; }
+    int LocalPlayerId() const override { return _localPlayerId; }
     void SetLocalPlayerId(int playerId) { _localPlayerId = playerId; }
     // Who is in the room besides the local player, asked when a document is opened: figures it
     // records as held by anyone else are released. Unset: nobody else.
@@ -89,8 +91,10 @@ public:
     Figures::FigureActor* CurrentFigure() const { return _currentFigure.Get(); }
     void SetCurrentFigure(Figures::FigureActor* figure) { _currentFigure = figure; }
 
-    void RaiseAction(FiguresActionType action) { OnAction.Raise(action); }
     void CallActorAction(FiguresActionType action) { OnAction.Raise(action); }
+    // What the history's replays ask of the manager.
+    bool IsTransforming() const override { return _mode == FigureBehaviourMode::Transform; }
+    void ReportBackToTransform() override { CallActorAction(FiguresActionType::TransformMode); }
 
     // Scene set-up. Returns at once; the figures appear SCENE_BUILD_DELAY_FRAMES later and are
     // placed on the first surface found under the screen centre.
@@ -211,7 +215,7 @@ private:
 
     Figures::FiguresStorage* _storage = nullptr;
     Figures::FigureCreator* _creator = nullptr;
-    EditHistory* _history = nullptr;
+    Figures::EditHistory* _history = nullptr;
     Figures::FigureSync* _sync = nullptr;
     FigureBehaviourMode _mode = FigureBehaviourMode::Transform;
     int _localPlayerId = 0;

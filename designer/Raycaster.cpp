@@ -13,18 +13,12 @@ using Platform::Vector3;
 namespace {
 
 struct RaycasterState {
-    std::uint64_t RunId = 0;
     Platform::Ref<Platform::Camera> Camera;
     Platform::Plane Plane;
     int Mask = Raycaster::FIGURES_MASK;
 };
 
-RaycasterState& State() {
-    static RaycasterState state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = RaycasterState{run, {}, {}, Raycaster::FIGURES_MASK};
-    return state;
-}
+RaycasterState& State() { return Platform::Host::Current().State<RaycasterState>(); }
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // Screen rays of the Designer: from the main camera through a screen point (pixels, origin
 // bottom-left) into the figures, the AR surfaces or the gizmo (each on its own layer, at most
 // MAX_RAYCAST_DISTANCE away), or onto the current working plane. A miss is false with zero
-// vectors; callers then do nothing.
+// vectors; callers then do nothing. The camera, working plane and mask belong to the running
+// host: a new host starts with no camera, no plane and the figures mask.
 
 #include "figures/FigureRaycaster.h"
 #include "platform/math/Geometry.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/KelvoAssetObject.h"
+#include "document/KelvoScene.h"
 #include "figures/FigureActorOutline.h"
 #include "figures/FigureRaycaster.h"
 #include "platform/host/Component.h"
@@ -94,6 +95,9 @@ public:
     // `groupId` keep the figure's own.
     void FillRecord(Document::KelvoAssetObject& record, const std::string& id, const std::string& groupId,
                     bool usePreviousPosition) const;
+    // Adds this figure's record (as FillRecord) to the list of its kind in `scene`.
+    virtual void AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                              bool usePreviousPosition) const = 0;
 
 protected:
     void OnStart() override;

@@ -8,8 +8,6 @@
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
 #include "figures/ModelActor.h"
-#include "figures/PrimitiveActor.h"
-#include "figures/SketchActor.h"
 #include "platform/host/SceneObject.h"
 
 namespace Kelvo3D::Figures {
@@ -358,14 +356,7 @@ Document::KelvoScene FiguresStorage::GetKelvoScene(const std::string& sceneId, c
     scene.Id = sceneId;
     scene.Title = sceneName;
     scene.PreviewImageId = sceneId + "_preview";
-    for (FigureActor* figure : GetFigures()) {
-        if (auto* sketch = dynamic_cast<SketchActor*>(figure))
-            scene.KelvoSketches.push_back(sketch->GetData({}, {}, false));
-        else if (auto* primitive = dynamic_cast<PrimitiveActor*>(figure))
-            scene.KelvoPrimitives.push_back(primitive->GetData({}, {}, false));
-        else if (auto* model = dynamic_cast<ModelActor*>(figure))
-            scene.KelvoModels.push_back(model->GetData({}, {}, false));
-    }
+    for (FigureActor* figure : GetFigures()) figure->AppendRecord(scene, {}, {}, false);
     return scene;
 }
 

@@ -27,6 +27,11 @@ Document::KelvoModelObject ModelActor::GetData(const std::string& id, const std:
     return record;
 }
 
+void ModelActor::AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                              bool usePreviousPosition) const {
+    scene.KelvoModels.push_back(GetData(id, groupId, usePreviousPosition));
+}
+
 void ModelActor::SetTransparent() {
     if (Outline()) Outline()->SetActiveOutline(false, NO_PLAYER, false);
 }

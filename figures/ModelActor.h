@@ -15,6 +15,8 @@ public:
     void Construct(const Document::KelvoModelObject& record, const FigureContext& context);
     Document::KelvoModelObject GetData(const std::string& id, const std::string& groupId,
                                        bool usePreviousPosition) const;
+    void AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                      bool usePreviousPosition) const override;
     void SetTransparent() override;
     void SetOpaque() override;
 

@@ -57,4 +57,9 @@ Document::KelvoPrimitiveObject PrimitiveActor::GetData(const std::string& id, co
     return record;
 }
 
+void PrimitiveActor::AppendRecord(Document::KelvoScene& scene, const std::string& id,
+                                  const std::string& groupId, bool usePreviousPosition) const {
+    scene.KelvoPrimitives.push_back(GetData(id, groupId, usePreviousPosition));
+}
+
 }  // namespace Kelvo3D::Figures

@@ -18,6 +18,8 @@ public:
     void Construct(const Document::KelvoPrimitiveObject& record, const FigureContext& context);
     Document::KelvoPrimitiveObject GetData(const std::string& id, const std::string& groupId,
                                            bool usePreviousPosition) const;
+    void AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                      bool usePreviousPosition) const override;
 
 protected:
     void InitializePrimitive(const std::string& id, const FigureContext& context);

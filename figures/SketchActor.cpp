@@ -58,6 +58,11 @@ Document::KelvoSketchObject SketchActor::GetData(const std::string& id, const st
     return record;
 }
 
+void SketchActor::AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                               bool usePreviousPosition) const {
+    scene.KelvoSketches.push_back(GetData(id, groupId, usePreviousPosition));
+}
+
 void SketchActor::UpdateDrag(const Platform::Vector2& screenPoint) {
     if (!_canDrag || !Context().Raycaster || _direction != FigureSelectionType::VerticalSurface) return;
     auto point = Context().Raycaster->RaycastPlane(screenPoint);

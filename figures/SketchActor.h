@@ -20,6 +20,8 @@ public:
     void Construct(const Document::KelvoSketchObject& record, const FigureContext& context);
     Document::KelvoSketchObject GetData(const std::string& id, const std::string& groupId,
                                         bool usePreviousPosition) const;
+    void AppendRecord(Document::KelvoScene& scene, const std::string& id, const std::string& groupId,
+                      bool usePreviousPosition) const override;
     // Only the top face moves; sides and bottom stay.
     void UpdateDrag(const Platform::Vector2& screenPoint) override;
     void EndDrag(const Platform::Vector2& screenPoint) override;

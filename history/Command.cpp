@@ -2,14 +2,12 @@
 
 #include <stdexcept>
 
-#include "designer/FiguresManager.h"
-
 namespace Kelvo3D::History {
 
-void Command::Construct(Designer::FiguresManager* manager, Figures::FigureSync* collabClient,
+void Command::Construct(Figures::FigureEditContext* context, Figures::FigureSync* collabClient,
                         const std::vector<Figures::FigureActor*>& inputFigures) {
-    if (!manager) throw std::invalid_argument("Command::Construct(): a command needs the figures manager");
-    _figuresManager = manager;
+    if (!context) throw std::invalid_argument("Command::Construct(): a command needs an edit context");
+    _context = context;
     _collabClient = collabClient;
     Initialize(inputFigures);
 }
@@ -21,16 +19,22 @@ std::vector<Figures::FigureActor*> Command::FiguresOrSelection(
 }
 
 Figures::FiguresStorage& Command::Storage() const {
-    Figures::FiguresStorage* storage = _figuresManager->FiguresStorage();
-    if (!storage) throw std::logic_error("Command: the figures manager has no figures storage");
+    Figures::FiguresStorage* storage = _context->FiguresStorage();
+    if (!storage) throw std::logic_error("Command: the edit context has no figures storage");
     return *storage;
 }
 
-Figures::FigureSync& Command::Sync() const { return _collabClient ? *_collabClient : _figuresManager->Sync(); }
+Figures::FigureSync& Command::Sync() const {
+    return _collabClient ? *_collabClient : _context->Sync();
+}
 
-int Command::LocalPlayerId() const { return _figuresManager->LocalPlayerId(); }
+int Command::LocalPlayerId() const {
+    return _context->LocalPlayerId();
+}
 
-bool Command::InTransformMode() const { return _figuresManager->Mode() == Designer::FigureBehaviourMode::Transform; }
+bool Command::InTransformMode() const {
+    return _context->IsTransforming();
+}
 
 Figures::FigureActor* Command::Find(const std::string& id) const { return Storage().GetFigure(id); }
 

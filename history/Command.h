@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "figures/FigureActor.h"
+#include "figures/FigureEditContext.h"
 #include "figures/FigureSync.h"
 #include "figures/FiguresStorage.h"
-
-namespace Kelvo3D::Designer {
-class FiguresManager;
-}
 
 namespace Kelvo3D::History {
 
@@ -23,9 +20,9 @@ class Command {
 public:
     virtual ~Command() = default;
 
-    // `collabClient` null: the manager's own sync sink at replay time (offline until a room
+    // `collabClient` null: the context's own sync sink at replay time (offline until a room
     // client sets one). `inputFigures` empty: the local player's current selection.
-    void Construct(Designer::FiguresManager* manager, Figures::FigureSync* collabClient,
+    void Construct(Figures::FigureEditContext* context, Figures::FigureSync* collabClient,
                    const std::vector<Figures::FigureActor*>& inputFigures);
 
     // The state after the edit.
@@ -52,7 +49,7 @@ protected:
     // In Transform mode a replayed figure ends up held by the local player.
     void SelectIfTransforming(Figures::FigureActor& figure);
 
-    Designer::FiguresManager* _figuresManager = nullptr;
+    Figures::FigureEditContext* _context = nullptr;
     Figures::FigureSync* _collabClient = nullptr;
 };
 

@@ -28,12 +28,12 @@ private:
 
 }  // namespace
 
-UndoRedoStack::UndoRedoStack(Designer::FiguresManager* figuresManager, Figures::FigureSync* collabClient, bool use)
-    : _use(use), _figuresManager(figuresManager), _collabClient(collabClient) {}
+UndoRedoStack::UndoRedoStack(Figures::FigureEditContext* context, Figures::FigureSync* collabClient, bool use)
+    : _use(use), _context(context), _collabClient(collabClient) {}
 
 void UndoRedoStack::Do(std::unique_ptr<Command> command, const std::vector<Figures::FigureActor*>& inputFigures) {
     if (!_use || !command) return;
-    command->Construct(_figuresManager, _collabClient, inputFigures);
+    command->Construct(_context, _collabClient, inputFigures);
     _undo.Push(std::shared_ptr<Command>(std::move(command)));
     _redo.Clear();
     ++_currentIndex;

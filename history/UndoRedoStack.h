@@ -10,23 +10,20 @@
 #include <memory>
 #include <vector>
 
-#include "designer/EditHistory.h"
+#include "figures/EditHistory.h"
+#include "figures/FigureEditContext.h"
 #include "figures/FigureSync.h"
 #include "history/Command.h"
 #include "history/LimitedStack.h"
 
-namespace Kelvo3D::Designer {
-class FiguresManager;
-}
-
 namespace Kelvo3D::History {
 
-class UndoRedoStack : public Designer::EditHistory {
+class UndoRedoStack : public Figures::EditHistory {
 public:
     static constexpr int STEPS = 50;
 
-    // `collabClient` null: each replay uses the manager's sync sink as it is at that moment.
-    UndoRedoStack(Designer::FiguresManager* figuresManager, Figures::FigureSync* collabClient, bool use);
+    // `collabClient` null: each replay uses the context's sync sink as it is at that moment.
+    UndoRedoStack(Figures::FigureEditContext* context, Figures::FigureSync* collabClient, bool use);
 
     // Lets `command` capture its state from `inputFigures` (empty: the local player's selection)
     // and records it; the edit itself has already been made.
@@ -56,7 +53,7 @@ private:
     bool _use;
     LimitedStack<std::shared_ptr<Command>> _undo{STEPS};
     LimitedStack<std::shared_ptr<Command>> _redo{STEPS};
-    Designer::FiguresManager* _figuresManager;
+    Figures::FigureEditContext* _context;
     Figures::FigureSync* _collabClient;
     int _currentIndex = 0;
 };

@@ -64,17 +64,17 @@ void FiguresManager::UpdateSelectionDrag(const Vector2& screenPoint) {
     _storage->GetContainer(_localPlayerId).SetPosition(position);
     Sync().LocationRootOfFigures(position, false);
 
-    if (TouchJoystick::TrashButtonEnter && !_isHoverOnTrashButton) {
+    if (TouchJoystick::TrashButtonEnter() && !_isHoverOnTrashButton) {
         _storage->SetTransparentSelected(_localPlayerId);
         _isHoverOnTrashButton = true;
-    } else if (!TouchJoystick::TrashButtonEnter && _isHoverOnTrashButton) {
+    } else if (!TouchJoystick::TrashButtonEnter() && _isHoverOnTrashButton) {
         _storage->SetOpaqueAndOutlineSelected(_localPlayerId);
         _isHoverOnTrashButton = false;
     }
 }
 
 void FiguresManager::EndSelectionDrag() {
-    if (TouchJoystick::TrashButtonEnter) {
+    if (TouchJoystick::TrashButtonEnter()) {
         DeleteSelectionOnTrash();
     } else {
         const auto selected = Selected();

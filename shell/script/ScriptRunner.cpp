@@ -428,9 +428,9 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
         } else if (button == 2) {
             // Stand-ins for a finger over the trash and for the 2 s hold; scripts that want the
             // real ones move a finger onto the trash (move-to) and wait with the left button held.
-            Designer::TouchJoystick::TrashButtonEnter = down;
+            Designer::TouchJoystick::SetTrashButtonEnter(down);
         } else {
-            Designer::TouchJoystick::LeftButtonLongHold = down;
+            Designer::TouchJoystick::SetLeftButtonLongHold(down);
         }
         Step(1);
     } else if (name == "group" || name == "ungroup") {

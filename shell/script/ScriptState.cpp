@@ -93,13 +93,13 @@ void WriteWindow(W& w, Platform::Host& host) {
         WriteJoystickButton(w, "trash", joystick->DeleteButton());
     }
     Key(w, "leftButtonDown");
-    w.Bool(Designer::TouchJoystick::LeftButtonDown);
+    w.Bool(Designer::TouchJoystick::LeftButtonDown());
     Key(w, "leftButtonLongHold");
-    w.Bool(Designer::TouchJoystick::LeftButtonLongHold);
+    w.Bool(Designer::TouchJoystick::LeftButtonLongHold());
     Key(w, "rightButtonDown");
-    w.Bool(Designer::TouchJoystick::RightButtonDown);
+    w.Bool(Designer::TouchJoystick::RightButtonDown());
     Key(w, "trashButtonEnter");
-    w.Bool(Designer::TouchJoystick::TrashButtonEnter);
+    w.Bool(Designer::TouchJoystick::TrashButtonEnter());
     w.EndObject();
 
     Key(w, "header");

@@ -96,7 +96,7 @@ TEST_P(TrashTest, DropOnTheTrashDeletesAndOfflineOneUndoRestoresThemWhereTheDrag
     TakeActions();
     _manager->HandleBeginDrag(ScreenOf(a));
     _manager->HandleDragUpdated(ScreenOf(a) + Vector3(60, -300, 0));
-    TouchJoystick::TrashButtonEnter = true;
+    TouchJoystick::SetTrashButtonEnter(true);
     _manager->HandleDragUpdated(ScreenOf(a) + Vector3(80, -400, 0));
     EXPECT_TRUE(_manager->IsHoverOnTrashButton());
     _manager->HandleEndDrag(ScreenOf(a) + Vector3(80, -400, 0));
@@ -106,7 +106,7 @@ TEST_P(TrashTest, DropOnTheTrashDeletesAndOfflineOneUndoRestoresThemWhereTheDrag
     ASSERT_EQ(_sync.Deleted.size(), 1u);
     EXPECT_THAT(_sync.Deleted[0], ::testing::UnorderedElementsAre(aId, bId));
     EXPECT_EQ(_history->UndoCount(), GetParam().UndoAfter);
-    TouchJoystick::TrashButtonEnter = false;
+    TouchJoystick::SetTrashButtonEnter(false);
     _sync.Connected = false;
     _manager->Undo();
     if (GetParam().UndoAfter == 1) {
@@ -141,10 +141,10 @@ TEST_F(ManipulationTest, UndeletableModelOnTheTrashStaysSelectedAndIsNeitherSent
     const Vector3 modelStart = model->GetTransform().Position();
     TakeActions();
     _manager->HandleBeginDrag(ScreenOf(cube));
-    TouchJoystick::TrashButtonEnter = true;
+    TouchJoystick::SetTrashButtonEnter(true);
     _manager->HandleDragUpdated(ScreenOf(cube) + Vector3(50, -300, 0));
     _manager->HandleEndDrag(ScreenOf(cube) + Vector3(50, -300, 0));
-    TouchJoystick::TrashButtonEnter = false;
+    TouchJoystick::SetTrashButtonEnter(false);
     Frames(1);
     ASSERT_EQ(_storage.Count(), 1u);
     EXPECT_TRUE(model->Selected());
@@ -169,11 +169,11 @@ TEST_F(ManipulationTest, DuplicateCopiesGroupsUnderFreshIdsAndEachStepUndoes) {
     const SceneView before = View();
     TakeActions();
 
-    TouchJoystick::LeftButtonDown = true;
+    TouchJoystick::SetLeftButtonDown(true);
     const Vector3 grab = ScreenOf(b);
     Raycaster::SetPlane(Platform::VECTOR_UP, b.GetTransform().Position());
     _manager->HandleBeginDrag(grab);
-    TouchJoystick::LeftButtonDown = false;
+    TouchJoystick::SetLeftButtonDown(false);
     ASSERT_EQ(_storage.Count(), 6u);
     EXPECT_EQ(_sync.DuplicatedPrimitives, 3);
     EXPECT_EQ(_history->UndoCount(), 3);
@@ -308,13 +308,13 @@ TEST_F(ManipulationTest, RelocationMovesTheWholeSceneRecordsNothingAndEndsOnce) 
     auto& a = Place({0, 0, 0.6f});
     int relocations = 0;
     auto sub = _manager->OnRelocate.SubscribeScoped([&] { ++relocations; });
-    TouchJoystick::LeftButtonLongHold = true;
-    TouchJoystick::RightButtonDown = true;
+    TouchJoystick::SetLeftButtonLongHold(true);
+    TouchJoystick::SetRightButtonDown(true);
     Frames(30);
     EXPECT_TRUE(_manager->IsDraggingAllFigures());
-    TouchJoystick::RightButtonDown = false;
+    TouchJoystick::SetRightButtonDown(false);
     Frames(2);
-    TouchJoystick::LeftButtonLongHold = false;
+    TouchJoystick::SetLeftButtonLongHold(false);
     Frames(2);
     EXPECT_FALSE(_manager->IsDraggingAllFigures());
     EXPECT_EQ(relocations, 1);
@@ -327,14 +327,14 @@ TEST_F(ManipulationTest, RelocationReportsTheDeselectionItMadeOnlyWhenItEnds) {
     auto& a = Place({0, 0, 0.6f});
     _manager->HandleTap(ScreenOf(a));
     TakeActions();
-    TouchJoystick::LeftButtonLongHold = true;
-    TouchJoystick::RightButtonDown = true;
+    TouchJoystick::SetLeftButtonLongHold(true);
+    TouchJoystick::SetRightButtonDown(true);
     Frames(30);
     ASSERT_TRUE(_manager->IsDraggingAllFigures());
     EXPECT_FALSE(_manager->HasSelectedFigures());
     EXPECT_THAT(TakeActions(), ::testing::Not(::testing::Contains(FiguresActionType::Deselection)))
         << "the joystick must stay up while its buttons hold the relocation";
-    TouchJoystick::LeftButtonLongHold = false;
+    TouchJoystick::SetLeftButtonLongHold(false);
     Frames(2);
     EXPECT_THAT(TakeActions(), ::testing::Contains(FiguresActionType::Deselection));
 }

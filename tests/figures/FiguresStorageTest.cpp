@@ -15,15 +15,22 @@ using Document::KelvoPrimitiveType;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-Document::KelvoModelObject ModelRecord(const std::string& id, int modelType) {
-    Document::KelvoModelObject record;
+// A free one-triangle record of any mesh kind.
+template <typename Record>
+Record FlatRecord(const std::string& id) {
+    Record record;
     record.Id = id;
-    record.ModelType = modelType;
     record.MaterialType = Document::KelvoMaterialType::Color3;
     record.SelectedByPlayerId = NO_PLAYER;
     record.Transform.LocalScale = {1, 1, 1};
     record.Renderer.Mesh.Vertices = {0, 0, 0, 1, 0, 0, 0, 0, 1};
     record.Renderer.Mesh.Triangles = {{{0, 2, 1}}};
+    return record;
+}
+
+Document::KelvoModelObject ModelRecord(const std::string& id, int modelType) {
+    auto record = FlatRecord<Document::KelvoModelObject>(id);
+    record.ModelType = modelType;
     return record;
 }
 
@@ -144,6 +151,22 @@ TEST_F(FiguresStorageTest, SceneCaptureRoundTripsMeshesExactly) {
         EXPECT_EQ(copy->SelectedByPlayerId, NO_PLAYER);
         EXPECT_TRUE(copy->GroupId.empty());
     }
+}
+
+TEST_F(FiguresStorageTest, SceneCaptureListsEachFigureUnderItsOwnKind) {
+    FigureActor& cube = Place();
+    ASSERT_NE(Creator.CreateSketch(FlatRecord<Document::KelvoSketchObject>("sketch-1"), false), nullptr);
+    ASSERT_NE(Creator.CreateModel(ModelRecord("model-1", 2), false), nullptr);
+
+    const Document::KelvoScene scene = Storage.GetKelvoScene("scene-id", "Room");
+    ASSERT_EQ(scene.KelvoPrimitives.size(), 1u);
+    EXPECT_EQ(scene.KelvoPrimitives[0].Id, cube.Id);
+    EXPECT_EQ(scene.KelvoPrimitives[0].KelvoPrimitiveType, KelvoPrimitiveType::Cube);
+    ASSERT_EQ(scene.KelvoSketches.size(), 1u);
+    EXPECT_EQ(scene.KelvoSketches[0].Id, "sketch-1");
+    ASSERT_EQ(scene.KelvoModels.size(), 1u);
+    EXPECT_EQ(scene.KelvoModels[0].Id, "model-1");
+    EXPECT_EQ(scene.KelvoModels[0].ModelType, 2);
 }
 
 TEST_F(FiguresStorageTest, BadRecordsAreSkippedAndTheRestLoads) {

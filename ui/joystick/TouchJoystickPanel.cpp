@@ -59,8 +59,8 @@ void TouchJoystickPanel::HandleLeftDownOrUp(TouchJoystickType type, bool isDown)
         OnCancelEditMode.Raise();
         return;
     }
-    TouchJoystick::LeftButtonDown = isDown;
-    if (!isDown) TouchJoystick::LeftButtonLongHold = false;
+    TouchJoystick::SetLeftButtonDown(isDown);
+    if (!isDown) TouchJoystick::SetLeftButtonLongHold(false);
 }
 
 void TouchJoystickPanel::HandleRightDownOrUp(TouchJoystickType type, bool isDown) {
@@ -69,10 +69,10 @@ void TouchJoystickPanel::HandleRightDownOrUp(TouchJoystickType type, bool isDown
         OnApplyEditMode.Raise();
         return;
     }
-    TouchJoystick::RightButtonDown = isDown;
+    TouchJoystick::SetRightButtonDown(isDown);
 }
 
-void TouchJoystickPanel::HandleLeftLongHold() { TouchJoystick::LeftButtonLongHold = true; }
+void TouchJoystickPanel::HandleLeftLongHold() { TouchJoystick::SetLeftButtonLongHold(true); }
 
 Platform::Vector3 TouchJoystickPanel::PositionOf(const TouchJoystickButton& button) {
     if (const auto* rect = button.Object().GetComponent<Platform::RectTransform>())
@@ -92,7 +92,7 @@ void TouchJoystickPanel::SetEditView() {
 
 void TouchJoystickPanel::SetDragView(bool showDeleteBtn) {
     // A drag started with the left button held duplicates; the finger still holds that button.
-    Show(LeftButton(), TouchJoystick::LeftButtonDown);
+    Show(LeftButton(), TouchJoystick::LeftButtonDown());
     Show(RightButton(), false);
     Show(DeleteButton(), showDeleteBtn);
 }

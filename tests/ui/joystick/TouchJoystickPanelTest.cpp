@@ -141,11 +141,11 @@ TEST_F(TouchJoystickTest, CancelRaisesOnceBecauseThePressTurnsTheButtonIntoDupli
     panel->OnCancelEditMode.Subscribe([this] { panel->SetTransformView(true); });
     UiDriver::Press(LEFT);
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
     Step();
     UiDriver::Release(LEFT);
     EXPECT_EQ(cancels, 1);
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
     EXPECT_EQ(panel->LeftButton().JoystickType(), TouchJoystickType::Duplicate);
 }
 
@@ -156,7 +156,7 @@ TEST_F(TouchJoystickTest, ApplyRaisesOnceAndItsReleaseLeavesTheGizmoFlagAlone) {
     Step();
     UiDriver::Release(RIGHT);
     EXPECT_EQ(applies, 1);
-    EXPECT_FALSE(TouchJoystick::RightButtonDown);
+    EXPECT_FALSE(TouchJoystick::RightButtonDown());
     EXPECT_FALSE(panel->RightButton().RotateState());
 }
 
@@ -165,21 +165,21 @@ TEST_F(TouchJoystickTest, RightButtonTogglesTheGizmoOnPressAndItsReleaseChangesN
     TouchJoystickButton& right = panel->RightButton();
 
     UiDriver::Press(RIGHT);
-    EXPECT_TRUE(TouchJoystick::RightButtonDown);
+    EXPECT_TRUE(TouchJoystick::RightButtonDown());
     EXPECT_TRUE(Shows(right, TouchJoystickType::Rotate)) << "the on icon waits a frame";
     Step();
     EXPECT_TRUE(Shows(right, TouchJoystickType::Apply));
     UiDriver::Release(RIGHT);
     Step(5);
-    EXPECT_TRUE(TouchJoystick::RightButtonDown);
+    EXPECT_TRUE(TouchJoystick::RightButtonDown());
     EXPECT_FLOAT_EQ(ScaleOf(right), 1.0f) << "the switch does not animate";
 
     UiDriver::Press(RIGHT);
-    EXPECT_FALSE(TouchJoystick::RightButtonDown);
+    EXPECT_FALSE(TouchJoystick::RightButtonDown());
     EXPECT_TRUE(Shows(right, TouchJoystickType::Rotate));
     UiDriver::Release(RIGHT);
     Step();
-    EXPECT_FALSE(TouchJoystick::RightButtonDown);
+    EXPECT_FALSE(TouchJoystick::RightButtonDown());
     EXPECT_TRUE(Shows(right, TouchJoystickType::Rotate));
     EXPECT_EQ(applies, 0);
 }
@@ -188,12 +188,12 @@ TEST_F(TouchJoystickTest, AGizmoSwitchedOnIsSwitchedOffWhenTheSelectionGoes) {
     panel->SetSelectionView();
     UiDriver::Press(RIGHT);
     UiDriver::Release(RIGHT);
-    ASSERT_TRUE(TouchJoystick::RightButtonDown);
+    ASSERT_TRUE(TouchJoystick::RightButtonDown());
     panel->SetDeselectionView();
-    EXPECT_FALSE(TouchJoystick::RightButtonDown) << "no gizmo waiting for the next selection";
+    EXPECT_FALSE(TouchJoystick::RightButtonDown()) << "no gizmo waiting for the next selection";
     panel->SetSelectionView();
     UiDriver::Press(RIGHT);
-    EXPECT_TRUE(TouchJoystick::RightButtonDown) << "the next selection's first press turns it on";
+    EXPECT_TRUE(TouchJoystick::RightButtonDown()) << "the next selection's first press turns it on";
     EXPECT_TRUE(panel->RightButton().RotateState());
     EXPECT_EQ(applies, 0);
 }
@@ -201,22 +201,22 @@ TEST_F(TouchJoystickTest, AGizmoSwitchedOnIsSwitchedOffWhenTheSelectionGoes) {
 TEST_F(TouchJoystickTest, LongHoldNeedsTwoSecondsOfPressAndTheReleaseClearsBothFlags) {
     panel->SetSelectionView();
     UiDriver::Press(LEFT);
-    EXPECT_TRUE(TouchJoystick::LeftButtonDown);
+    EXPECT_TRUE(TouchJoystick::LeftButtonDown());
     Step(38);  // 1.9 s
     UiDriver::Release(LEFT);
     Step(40);
-    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold) << "a hold released early must not fire later";
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold()) << "a hold released early must not fire later";
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
 
     UiDriver::Press(LEFT);
     Step(39);
-    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold);
+    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold());
     Step(2);
-    EXPECT_TRUE(TouchJoystick::LeftButtonLongHold);
-    EXPECT_TRUE(TouchJoystick::LeftButtonDown);
+    EXPECT_TRUE(TouchJoystick::LeftButtonLongHold());
+    EXPECT_TRUE(TouchJoystick::LeftButtonDown());
     UiDriver::Release(LEFT);
-    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold);
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold());
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
 }
 
 TEST_F(TouchJoystickTest, PressGrowsTheFaceToItsMaximumInTheAnimationTimeAndAReleaseMidwayShrinksFromThere) {
@@ -256,14 +256,14 @@ TEST_F(TouchJoystickTest, FingerSlidingOverTheTrashGrowsAndFlagsItAndLeavingClea
 
     EventSystem::PointerDown(0, scene);
     EventSystem::PointerMove(0, trash);
-    EXPECT_TRUE(TouchJoystick::TrashButtonEnter);
+    EXPECT_TRUE(TouchJoystick::TrashButtonEnter());
     Step(4);
     EXPECT_FLOAT_EQ(ScaleOf(button), TouchJoystickButton::MAX_INNER_IMAGE_ANIMATION_SIZE);
 
     EventSystem::PointerMove(0, scene);
-    EXPECT_TRUE(TouchJoystick::TrashButtonEnter);
+    EXPECT_TRUE(TouchJoystick::TrashButtonEnter());
     Step();
-    EXPECT_FALSE(TouchJoystick::TrashButtonEnter);
+    EXPECT_FALSE(TouchJoystick::TrashButtonEnter());
     Step(4);
     EXPECT_FLOAT_EQ(ScaleOf(button), TouchJoystickButton::MIN_INNER_IMAGE_ANIMATION_SIZE);
     EventSystem::PointerUp(0, scene);
@@ -278,10 +278,10 @@ TEST_F(TouchJoystickTest, LeavingAndComingBackWithinOneFrameKeepsTheTrashFlagged
     EventSystem::PointerMove(0, scene);
     EventSystem::PointerMove(0, trash);
     Step(2);
-    EXPECT_TRUE(TouchJoystick::TrashButtonEnter);
+    EXPECT_TRUE(TouchJoystick::TrashButtonEnter());
     EventSystem::PointerUp(0, trash);  // a lifting touch exits what it hovered
     Step();
-    EXPECT_FALSE(TouchJoystick::TrashButtonEnter);
+    EXPECT_FALSE(TouchJoystick::TrashButtonEnter());
 }
 
 TEST_F(TouchJoystickTest, DragViewKeepsTheHeldLeftButtonVisible) {
@@ -291,9 +291,9 @@ TEST_F(TouchJoystickTest, DragViewKeepsTheHeldLeftButtonVisible) {
     EXPECT_TRUE(panel->LeftButton().Object().ActiveSelf());
     EXPECT_FALSE(panel->RightButton().Object().ActiveSelf());
     EXPECT_TRUE(panel->DeleteButton().Object().ActiveSelf());
-    EXPECT_TRUE(TouchJoystick::LeftButtonDown);
+    EXPECT_TRUE(TouchJoystick::LeftButtonDown());
     UiDriver::Release(LEFT);
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
 }
 
 TEST_F(TouchJoystickTest, HidingAHeldButtonReleasesItAndExitsItAFrameLater) {
@@ -307,15 +307,15 @@ TEST_F(TouchJoystickTest, HidingAHeldButtonReleasesItAndExitsItAFrameLater) {
     enterOrExit.clear();
 
     panel->SetDeselectionView();
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
     EXPECT_TRUE(enterOrExit.empty());
     Step();
     EXPECT_THAT(enterOrExit, ::testing::ElementsAre(std::pair{TouchJoystickType::Default, false}));
     Step(50);
-    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold) << "hiding stops the long hold";
+    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold()) << "hiding stops the long hold";
     EXPECT_FLOAT_EQ(ScaleOf(left), TouchJoystickButton::MIN_INNER_IMAGE_ANIMATION_SIZE);
     EventSystem::PointerUp(0, {0.0f, 0.0f});
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
 }
 
 TEST_F(TouchJoystickTest, HidingUntouchedApplyAndCancelButtonsNeitherAppliesNorCancels) {
@@ -353,7 +353,7 @@ TEST_F(TouchJoystickTest, DestroyingTheWindowDuringAHoldEndsItsWaitsQuietly) {
     TouchJoystick::Reset();
     Step(50);
     EXPECT_FALSE(left);
-    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold);
+    EXPECT_FALSE(TouchJoystick::LeftButtonLongHold());
     EXPECT_THAT(log.Lines(Platform::LogLevel::Error), ::testing::IsEmpty());
 }
 
@@ -361,12 +361,12 @@ TEST_F(TouchJoystickTest, PanelDetachesItsHandlersWhileDisabled) {
     panel->SetSelectionView();
     panel->Object().SetActive(false);
     panel->LeftButton().OnPointerDown({});
-    EXPECT_FALSE(TouchJoystick::LeftButtonDown);
+    EXPECT_FALSE(TouchJoystick::LeftButtonDown());
     panel->Object().SetActive(true);
     panel->Object().SetActive(false);
     panel->Object().SetActive(true);
     UiDriver::Press(LEFT);
-    EXPECT_TRUE(TouchJoystick::LeftButtonDown);
+    EXPECT_TRUE(TouchJoystick::LeftButtonDown());
     int clicks = 0;
     panel->OnClick.Subscribe([&](Platform::Vector3) { ++clicks; });
     UiDriver::Release(LEFT);

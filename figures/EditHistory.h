@@ -7,16 +7,16 @@
 
 #include "figures/FigureHistory.h"
 
-namespace Kelvo3D::Designer {
+namespace Kelvo3D::Figures {
 
-class EditHistory : public Figures::FigureHistory {
+class EditHistory : public FigureHistory {
 public:
     // `figures` empty: the local player's current selection.
-    virtual void RecordTransform(const std::vector<Figures::FigureActor*>& figures) = 0;
-    virtual void RecordMaterial(const std::vector<Figures::FigureActor*>& figures) = 0;
-    virtual void RecordDestroy(const std::vector<Figures::FigureActor*>& figures) = 0;
-    virtual void RecordGroup(const std::vector<Figures::FigureActor*>& figures) = 0;
-    virtual void RecordUngroup(const std::vector<Figures::FigureActor*>& figures) = 0;
+    virtual void RecordTransform(const std::vector<FigureActor*>& figures) = 0;
+    virtual void RecordMaterial(const std::vector<FigureActor*>& figures) = 0;
+    virtual void RecordDestroy(const std::vector<FigureActor*>& figures) = 0;
+    virtual void RecordGroup(const std::vector<FigureActor*>& figures) = 0;
+    virtual void RecordUngroup(const std::vector<FigureActor*>& figures) = 0;
 
     virtual void Undo() = 0;
     virtual void Redo() = 0;
@@ -27,4 +27,4 @@ public:
     virtual int RedoCount() const = 0;
 };
 
-}  // namespace Kelvo3D::Designer
+}  // namespace Kelvo3D::Figures
