@@ -14,24 +14,24 @@
 //   7. Edit mode        — entering, applying, the snapshot and cancelling
 //   8. Material, groups — edits of the current figure and the selection
 //   9. Selection        — deselect all, the selection report, helpers
-//  10. Scene build      — a loaded document's figures, and their first placement
-// The manipulations of the selection are in designer/manipulation/, one per file.
+//  10. Scene loading    — what the manager does when the opened document finds its surface
+// The manipulations of the selection are in designer/manipulation/, one per file; building
+// and placing the opened document is SceneFiguresLoader's.
 
 #include <algorithm>
 
 #include "designer/ARPlaneManagerWrapper.h"
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/Gestures.h"
-#include "designer/TouchJoystick.h"
 #include "designer/Raycaster.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
+#include "designer/TouchJoystick.h"
 #include "document/KelvoSceneParser.h"
 #include "figures/FigureColors.h"
 #include "platform/host/Host.h"
-#include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
-#include "platform/tasks/Awaitables.h"
+#include "platform/tasks/Task.h"
 
 namespace Kelvo3D::Designer {
 
@@ -64,6 +64,11 @@ void FiguresManager::FindSceneComponents() {
 void FiguresManager::OnCreate() {
     Raycaster::Initialize();
     FindSceneComponents();
+    _sceneLoaderSubscriptions.push_back(_sceneLoader.OnSurfaceFound.SubscribeScoped(
+        [this](const Platform::RaycastHit& hit) { HandleSceneSurfaceFound(hit); }));
+    _sceneLoaderSubscriptions.push_back(
+        _sceneLoader.OnPlaced.SubscribeScoped([this](const Vector3& point) { _basisPlanePoint = point; }));
+    _sceneLoaderSubscriptions.push_back(_sceneLoader.OnBuilt.SubscribeScoped([this] { OnInit.Raise(); }));
 }
 
 void FiguresManager::OnEnable() { SubscribeGizmo(); }
@@ -88,8 +93,7 @@ void FiguresManager::OnStart() {
 
 void FiguresManager::OnDestroy() {
     // A scene build or placement still waiting must not touch figures of a scene that is gone.
-    _sceneLoad.Cancel();
-    _isBuildingScene = _isPlacingScene = false;
+    _sceneLoader.Cancel();
     UnsubscribeGestures();
     UnsubscribeGizmo();
     if (_storage) _storage->DeleteAll();
@@ -133,7 +137,7 @@ void FiguresManager::UpdateGizmo() {
 void FiguresManager::UpdateRelocation() {
     if (TouchJoystick::LeftButtonLongHold() && TouchJoystick::RightButtonDown()) {
         if (!IsLoadingScene()) ContinueRelocation();
-    } else if (_isDraggingAllFigures) {
+    } else if (_relocation != Relocation::Off) {
         StopRelocation();
     }
 }
@@ -171,7 +175,7 @@ void FiguresManager::LeaveEditIfFigureGone() {
 // ---- 3. Gestures wiring --------------------------------------------------------------------
 
 void FiguresManager::SubscribeGestures() {
-    if (_isGesturesSubscribed || !_gestures) return;
+    if (AreGesturesSubscribed() || !_gestures) return;
     Gestures& g = *_gestures;
     auto& subs = _gestureSubscriptions;
     subs.push_back(g.OnTapUpdated.SubscribeScoped([this](Vector3 p) { HandleTap(p); }));
@@ -190,29 +194,24 @@ void FiguresManager::SubscribeGestures() {
     subs.push_back(g.OnBeginScale.SubscribeScoped([this](const Gestures::Touches&) { HandleBeginScale(); }));
     subs.push_back(g.OnScaleUpdated.SubscribeScoped([this](float f) { HandleScaleUpdated(f); }));
     subs.push_back(g.OnEndScale.SubscribeScoped([this] { HandleEndScale(); }));
-    _isGesturesSubscribed = true;
 }
 
 void FiguresManager::UnsubscribeGestures() {
-    if (!_isGesturesSubscribed) return;
     _gestureSubscriptions.clear();
-    _isGesturesSubscribed = false;
 }
 
 void FiguresManager::SubscribeGizmo() {
-    if (_isGizmoEventsSubscribed || !_rotationGizmo) return;
+    if (!_gizmoSubscriptions.empty() || !_rotationGizmo) return;
     RotationGizmo& gizmo = *_rotationGizmo;
     _gizmoSubscriptions.push_back(gizmo.OnBeginRotate.SubscribeScoped([this] { HandleGizmoBeginRotate(); }));
     _gizmoSubscriptions.push_back(
         gizmo.OnRotateUpdated.SubscribeScoped([this](Platform::Quaternion q) { HandleGizmoRotateUpdated(q); }));
     _gizmoSubscriptions.push_back(
         gizmo.OnEndRotate.SubscribeScoped([this](Platform::Quaternion q) { HandleGizmoEndRotate(q); }));
-    _isGizmoEventsSubscribed = true;
 }
 
 void FiguresManager::UnsubscribeGizmo() {
     _gizmoSubscriptions.clear();
-    _isGizmoEventsSubscribed = false;
 }
 
 bool FiguresManager::CanAcceptGestures() const {
@@ -302,7 +301,7 @@ void FiguresManager::Undo() {
     const bool possible = _history->UndoCount() > 0;
     _history->Undo();
     if (!possible) return;
-    ++_undosSinceSnapshot;
+    _editSession.CountUndo();
     LeaveEditIfFigureGone();
     OnUndo.Raise();
 }
@@ -312,7 +311,7 @@ void FiguresManager::Redo() {
     const bool possible = _history->RedoCount() > 0;
     _history->Redo();
     if (!possible) return;
-    ++_redosSinceSnapshot;
+    _editSession.CountRedo();
     OnRedo.Raise();
 }
 
@@ -338,9 +337,9 @@ void FiguresManager::HandleDragUpdated(const Vector3& screenPoint) {
         return;
     }
     if (!IsGizmoHidden()) return;
-    if (_isDraggingSelectedFigures)
+    if (_drag == Drag::MovingSelection)
         UpdateSelectionDrag(Flat(screenPoint));
-    else if (_isSelectionBox && _selectionBox)
+    else if (_drag == Drag::SelectingByBox && _selectionBox)
         _selectionBox->DragSelection(Flat(screenPoint));
 }
 
@@ -354,16 +353,16 @@ void FiguresManager::HandleEndDrag(const Vector3& screenPoint) {
         return;
     }
     if (!IsGizmoHidden()) return;
-    if (_isDraggingSelectedFigures)
+    if (_drag == Drag::MovingSelection)
         EndSelectionDrag();
-    else if (_isSelectionBox)
+    else if (_drag == Drag::SelectingByBox)
         EndBoxSelection();
 }
 
 void FiguresManager::BeginBoxSelection(const Vector2& screenPoint) {
     DeselectAllFigures(true);
     if (_selectionBox) _selectionBox->BeginSelection(_localPlayerId, screenPoint);
-    _isSelectionBox = true;
+    _drag = Drag::SelectingByBox;
 }
 
 void FiguresManager::EndBoxSelection() {
@@ -375,7 +374,7 @@ void FiguresManager::EndBoxSelection() {
         _selectionBox->EndSelection();
         _selectionBox->Clear();
     }
-    _isSelectionBox = false;
+    _drag = Drag::None;
 }
 
 // ---- 6. Creation ---------------------------------------------------------------------------
@@ -437,20 +436,11 @@ void FiguresManager::SetTransformMode() {
 }
 
 void FiguresManager::CreateFigureSnapshot() {
-    _undoRedoBackupIndex = _history ? _history->CurrentIndex() : 0;
-    _undosSinceSnapshot = 0;
-    _redosSinceSnapshot = 0;
+    _editSession.Begin(_history);
 }
 
 void FiguresManager::LoadFigureSnapshot() {
-    if (_history && _mode == FigureBehaviourMode::Edit) {
-        // Counting only records would also undo what an undo inside the edit already took back,
-        // and then work from before the edit; the net walk puts the history where it stood.
-        int steps = (_history->CurrentIndex() - _undoRedoBackupIndex) + _redosSinceSnapshot - _undosSinceSnapshot;
-        for (; steps > 0 && _history->UndoCount() > 0; --steps) _history->Undo();
-        for (; steps < 0 && _history->RedoCount() > 0; ++steps) _history->Redo();
-        CreateFigureSnapshot();
-    }
+    if (_history && _mode == FigureBehaviourMode::Edit) _editSession.Revert(*_history);
     SetTransformMode();
 }
 
@@ -532,87 +522,12 @@ void FiguresManager::ClearHistoryIfConnected() {
     if (_history && Sync().IsConnected()) _history->Clear();
 }
 
-// ---- 10. Scene build -----------------------------------------------------------------------
+// ---- 10. Scene loading ---------------------------------------------------------------------
 
-bool FiguresManager::IsKelvoSceneContainsData(const std::optional<Document::KelvoScene>& scene) {
-    return scene && (!scene->KelvoPrimitives.empty() || !scene->KelvoSketches.empty() || !scene->KelvoModels.empty());
-}
-
-void FiguresManager::InitKelvoScene(const std::optional<Document::KelvoScene>& scene) {
-    if (!IsKelvoSceneContainsData(scene) || !_creator || IsLoadingScene()) return;
-    _isBuildingScene = true;
-    _buildTask.emplace(BuildKelvoScene(*scene, _sceneLoad.Token()));
-}
-
-Platform::Task<void> FiguresManager::BuildKelvoScene(Document::KelvoScene scene, Platform::CancellationToken token) {
-    Platform::Ref<FiguresManager> self(this);
-    try {
-        // Waits are named rather than written inside the co_await: GCC 12 can destroy such
-        // temporaries (here holding the token's shared state) twice.
-        for (int i = 0; i < SCENE_BUILD_DELAY_FRAMES; ++i) {
-            auto frame = Platform::NextFrame(token);
-            co_await frame;
-        }
-        if (!self || token.IsCancellationRequested()) co_return;
-        for (const auto& record : scene.KelvoPrimitives) _creator->CreatePrimitive(record, true);
-        for (const auto& record : scene.KelvoSketches) _creator->CreateSketch(record, true);
-        for (const auto& record : scene.KelvoModels) _creator->CreateModel(record, true);
-        ReleaseFiguresOfAbsentPlayers();
-        _storage->SetRootForSelected(_localPlayerId, false);
-        _isPlacingScene = true;
-        _isBuildingScene = false;
-        _placementTask.emplace(SetInitialFiguresPosition(token));
-        _storage->RecalculateMesh();
-        OnInit.Raise();
-    } catch (const Platform::OperationCanceledError&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (self) self->_isBuildingScene = false;
-        Platform::Log::Error(std::string("designer: building the opened scene failed: ") + e.what());
-    }
-}
-
-void FiguresManager::ReleaseFiguresOfAbsentPlayers() {
-    // A document keeps who held which figure when it was saved; a holder who is not in this room
-    // would keep those figures unselectable for good.
-    for (Figures::FigureActor* figure : _storage->GetFigures()) {
-        const int holder = figure->SelectedByPlayerId;
-        if (holder == Figures::NO_PLAYER || holder == _localPlayerId) continue;
-        if (_isPlayerPresent && _isPlayerPresent(holder)) continue;
-        figure->SetSelection(false, Figures::NO_PLAYER);
-    }
-}
-
-Platform::Task<void> FiguresManager::SetInitialFiguresPosition(Platform::CancellationToken token) {
-    Platform::Ref<FiguresManager> self(this);
-    try {
-        _storage->SetVisible(false);
-        Platform::RaycastHit hit;
-        while (!Raycaster::RaycastArMeshPlaneFromScreenCenter(hit) || !hit.Collider) {
-            auto frame = Platform::NextFrame(token);
-            co_await frame;
-            if (!self) co_return;
-        }
-        StopArSurfaceHighlight();
-        if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->TryCreateWorkingPlane(hit.Collider->Object().InstanceId());
-        const Vector3 point = hit.Point;
-        auto settle = Platform::Delay(INITIAL_PLACEMENT_DELAY_SECONDS, token);
-        co_await settle;
-        if (!self) co_return;
-        _storage->SetRoot(_localPlayerId);
-        _storage->SetVisible(true);
-        _storage->GetContainer(_localPlayerId).SetPosition(point);
-        _basisPlanePoint = point;
-        _isPlacingScene = false;
-    } catch (const Platform::OperationCanceledError&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (self) {
-            self->_isPlacingScene = false;
-            if (self->_storage) self->_storage->SetVisible(true);
-        }
-        Platform::Log::Error(std::string("designer: placing the opened scene failed: ") + e.what());
-    }
+void FiguresManager::HandleSceneSurfaceFound(const Platform::RaycastHit& hit) {
+    StopArSurfaceHighlight();
+    if (_arPlaneManagerWrapper)
+        _arPlaneManagerWrapper->TryCreateWorkingPlane(hit.Collider->Object().InstanceId());
 }
 
 }  // namespace Kelvo3D::Designer

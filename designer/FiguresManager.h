@@ -11,16 +11,20 @@
 // sink (which does nothing offline).
 //
 // Sections of FiguresManager.cpp: lifecycle, per frame, gestures wiring, taps, drags and box
-// selection, creation, edit mode, material and groups, selection, scene build. The
-// manipulations live one per file in designer/manipulation/.
+// selection, creation, edit mode, material and groups, selection, scene loading. The
+// manipulations live one per file in designer/manipulation/; building and placing an opened
+// document is SceneFiguresLoader's, the history's mark for cancelling an edit EditSession's.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "designer/EditSession.h"
 #include "designer/FiguresActionType.h"
+#include "designer/SceneFiguresLoader.h"
 #include "document/KelvoScene.h"
 #include "figures/EditHistory.h"
 #include "figures/FigureCreator.h"
@@ -31,8 +35,6 @@
 #include "platform/host/Ref.h"
 #include "platform/host/Singleton.h"
 #include "platform/render/Material.h"
-#include "platform/tasks/Cancellation.h"
-#include "platform/tasks/Task.h"
 
 namespace Kelvo3D::Designer {
 
@@ -46,11 +48,10 @@ class FiguresManager : public Platform::Singleton<FiguresManager>, public Figure
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Scenes.Designer.Manager.FiguresManager";
 
-    // A loaded scene is built this many frames after InitKelvoScene, so that the scene's other
-    // components have run their first frame.
-    static constexpr int SCENE_BUILD_DELAY_FRAMES = 10;
-    // Once a surface is found for a loaded scene, it is shown this long after (frame time).
-    static constexpr double INITIAL_PLACEMENT_DELAY_SECONDS = 1.0;
+    // A loaded scene is built this many frames after InitKelvoScene, and shown this long (frame
+    // time) after a surface is found for it.
+    static constexpr int SCENE_BUILD_DELAY_FRAMES = SceneFiguresLoader::BUILD_DELAY_FRAMES;
+    static constexpr double INITIAL_PLACEMENT_DELAY_SECONDS = SceneFiguresLoader::PLACEMENT_DELAY_SECONDS;
     // A dragged selection stays within this horizontal distance of the camera, per axis.
     static constexpr float DRAG_CLAMP_HALF_WIDTH = 2.5f;
 
@@ -86,7 +87,9 @@ public:
     void SetLocalPlayerId(int playerId) { _localPlayerId = playerId; }
     // Who is in the room besides the local player, asked when a document is opened: figures it
     // records as held by anyone else are released. Unset: nobody else.
-    void SetPlayerPresence(std::function<bool(int)> isPresent) { _isPlayerPresent = std::move(isPresent); }
+    void SetPlayerPresence(std::function<bool(int)> isPresent) {
+        _sceneLoader.SetPlayerPresence(std::move(isPresent));
+    }
 
     Figures::FigureActor* CurrentFigure() const { return _currentFigure.Get(); }
     void SetCurrentFigure(Figures::FigureActor* figure) { _currentFigure = figure; }
@@ -98,11 +101,13 @@ public:
 
     // Scene set-up. Returns at once; the figures appear SCENE_BUILD_DELAY_FRAMES later and are
     // placed on the first surface found under the screen centre.
-    void InitKelvoScene(const std::optional<Document::KelvoScene>& scene);
-    static bool IsKelvoSceneContainsData(const std::optional<Document::KelvoScene>& scene);
+    void InitKelvoScene(const std::optional<Document::KelvoScene>& scene) { _sceneLoader.Start(scene); }
+    static bool IsKelvoSceneContainsData(const std::optional<Document::KelvoScene>& scene) {
+        return SceneFiguresLoader::ContainsFigures(scene);
+    }
     // From InitKelvoScene until the loaded figures stand on a surface; gestures and new
     // primitives wait for it.
-    bool IsLoadingScene() const { return _isBuildingScene || _isPlacingScene; }
+    bool IsLoadingScene() const { return _sceneLoader.IsLoading(); }
 
     // Creation and editing. False when nothing was created (no surface under the centre, a
     // scene still loading, no scene constructed).
@@ -151,12 +156,12 @@ public:
 
     void SubscribeGestures();
     void UnsubscribeGestures();
-    bool AreGesturesSubscribed() const { return _isGesturesSubscribed; }
+    bool AreGesturesSubscribed() const { return !_gestureSubscriptions.empty(); }
 
     // Interaction state, for the panels and tests.
-    bool IsDraggingSelectedFigures() const { return _isDraggingSelectedFigures; }
-    bool IsDraggingAllFigures() const { return _isDraggingAllFigures; }
-    bool IsSelectionBox() const { return _isSelectionBox; }
+    bool IsDraggingSelectedFigures() const { return _drag == Drag::MovingSelection; }
+    bool IsDraggingAllFigures() const { return _relocation != Relocation::Off; }
+    bool IsSelectionBox() const { return _drag == Drag::SelectingByBox; }
     bool IsHoverOnTrashButton() const { return _isHoverOnTrashButton; }
     bool IsProcessArPlaneRaycasting() const { return _isProcessARPlaneRaycasting; }
     bool IsFindArPlane() const { return _isFindArPlane; }
@@ -173,6 +178,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // What the one-finger drag does in Transform mode.
+    enum class Drag { None, MovingSelection, SelectingByBox };
+    // The joystick's relocation of the whole scene, and whether it let go of a selection that
+    // is to be reported when it ends.
+    enum class Relocation { Off, Moving, MovingAfterDeselecting };
+
     // Per frame.
     void UpdateGizmo();
     void UpdateRelocation();
@@ -208,10 +219,8 @@ private:
     void ContinueRelocation();
     void StopRelocation();
 
-    // Scene build.
-    Platform::Task<void> BuildKelvoScene(Document::KelvoScene scene, Platform::CancellationToken token);
-    Platform::Task<void> SetInitialFiguresPosition(Platform::CancellationToken token);
-    void ReleaseFiguresOfAbsentPlayers();
+    // Scene loading.
+    void HandleSceneSurfaceFound(const Platform::RaycastHit& hit);
 
     Figures::FiguresStorage* _storage = nullptr;
     Figures::FigureCreator* _creator = nullptr;
@@ -220,7 +229,6 @@ private:
     FigureBehaviourMode _mode = FigureBehaviourMode::Transform;
     int _localPlayerId = 0;
     Platform::Ref<Figures::FigureActor> _currentFigure;
-    std::function<bool(int)> _isPlayerPresent;
 
     Platform::Ref<Gestures> _gestures;
     Platform::Ref<RotationGizmo> _rotationGizmo;
@@ -233,31 +241,23 @@ private:
     Platform::Vector3 _draggingDelta{0.0f};
     Platform::Vector3 _basisPlanePoint{0.0f};
     Platform::Vector3 _previousHorizontalPosition{0.0f};
-    bool _isGesturesSubscribed = false;
-    bool _isGizmoEventsSubscribed = false;
-    bool _isDraggingSelectedFigures = false;
-    bool _isDraggingAllFigures = false;
-    bool _isFindArPlane = false;
-    bool _useARRaycasting = true;
-    bool _isSelectionBox = false;
-    bool _isProcessARPlaneRaycasting = false;
-    bool _isHoverOnTrashButton = false;
+    Drag _drag = Drag::None;
+    // The other two inputs run alongside a one-finger drag: the joystick's relocation is
+    // polled each frame, and a lift is the two-finger pan.
+    Relocation _relocation = Relocation::Off;
     // A lift gesture moved the selection: its end returns the panels to the transform views.
     bool _isLiftingSelection = false;
-    // The relocation let go of a selection, to be reported when it ends.
-    bool _isRelocationDeselected = false;
+    // The dragged selection is shown see-through over the trash button. It outlives a drag
+    // whose whole selection was deleted: the next drag's first step makes its selection
+    // opaque again.
+    bool _isHoverOnTrashButton = false;
+    bool _isFindArPlane = false;
+    bool _useARRaycasting = true;
+    bool _isProcessARPlaneRaycasting = false;
 
-    // Where the history stood when Edit was entered, and how the history moved since: records
-    // (CurrentIndex) plus redos minus undos is how far a cancel has to walk back.
-    int _undoRedoBackupIndex = 0;
-    int _undosSinceSnapshot = 0;
-    int _redosSinceSnapshot = 0;
-
-    bool _isBuildingScene = false;
-    bool _isPlacingScene = false;
-    Platform::CancellationSource _sceneLoad;
-    std::optional<Platform::Task<void>> _buildTask;
-    std::optional<Platform::Task<void>> _placementTask;
+    EditSession _editSession;
+    SceneFiguresLoader _sceneLoader{*this, *this};
+    std::vector<Platform::ScopedSubscription> _sceneLoaderSubscriptions;
 };
 
 }  // namespace Kelvo3D::Designer

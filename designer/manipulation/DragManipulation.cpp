@@ -37,7 +37,7 @@ void FiguresManager::BeginDragOnPlane(const Vector2& screenPoint) {
     // A first update that falls at the clamp keeps the selection where it is now, not at
     // wherever an earlier drag last stopped (or the origin).
     _previousHorizontalPosition = pivot;
-    _isDraggingSelectedFigures = true;
+    _drag = Drag::MovingSelection;
     Raycaster::SetRaycastArSurface();
     Raycaster::SetPlane(Platform::VECTOR_UP, grab);
     OnAction.Raise(FiguresActionType::Dragging);
@@ -88,7 +88,7 @@ void FiguresManager::EndSelectionDrag() {
     }
     OnAction.Raise(FiguresActionType::TransformMode);
     Raycaster::SetRaycastFigure();
-    _isDraggingSelectedFigures = false;
+    _drag = Drag::None;
 }
 
 }  // namespace Kelvo3D::Designer

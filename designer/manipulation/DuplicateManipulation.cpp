@@ -63,7 +63,7 @@ void FiguresManager::Duplicate(const Vector2& screenPoint) {
     const Vector3 pivot = _storage->GetContainer(_localPlayerId).Position();
     _draggingDelta = pivot - p;
     _previousHorizontalPosition = pivot;
-    _isDraggingSelectedFigures = true;
+    _drag = Drag::MovingSelection;
     OnDuplicate.Raise();
     OnAction.Raise(FiguresActionType::Dragging);
 }

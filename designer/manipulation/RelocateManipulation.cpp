@@ -14,16 +14,16 @@ namespace Kelvo3D::Designer {
 using Platform::Vector3;
 
 void FiguresManager::ContinueRelocation() {
-    if (!_isDraggingAllFigures) {
+    if (_relocation == Relocation::Off) {
         if (!HasAnyFigure()) return;
         // Reported when the relocation ends: the panels answer a deselection by hiding the
         // joystick, which would let go of the very buttons that hold the relocation.
-        _isRelocationDeselected = HasSelectedFigures();
+        const bool deselecting = HasSelectedFigures();
         DeselectAllFigures(false);
         _storage->SetRoot(_localPlayerId);
         _isProcessARPlaneRaycasting = true;
         if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->ResetPlaneDetection();
-        _isDraggingAllFigures = true;
+        _relocation = deselecting ? Relocation::MovingAfterDeselecting : Relocation::Moving;
     }
     Vector3 normal, point;
     if (Raycaster::RaycastArEstimatedPlaneFromScreenCenter(normal, point))
@@ -39,8 +39,8 @@ void FiguresManager::StopRelocation() {
     }
     _storage->ClearRoot();
     SetTransformMode();
-    _isDraggingAllFigures = false;
-    if (std::exchange(_isRelocationDeselected, false)) OnAction.Raise(FiguresActionType::Deselection);
+    if (std::exchange(_relocation, Relocation::Off) == Relocation::MovingAfterDeselecting)
+        OnAction.Raise(FiguresActionType::Deselection);
     OnRelocate.Raise();
 }
 

@@ -1,0 +1,107 @@
+#include "designer/SceneFiguresLoader.h"
+
+#include <string>
+
+#include "designer/Raycaster.h"
+#include "figures/FigureCreator.h"
+#include "figures/FiguresStorage.h"
+#include "platform/host/Log.h"
+#include "platform/host/Ref.h"
+#include "platform/host/SceneObject.h"
+#include "platform/tasks/Awaitables.h"
+
+namespace Kelvo3D::Designer {
+
+bool SceneFiguresLoader::ContainsFigures(const std::optional<Document::KelvoScene>& scene) {
+    return scene &&
+           (!scene->KelvoPrimitives.empty() || !scene->KelvoSketches.empty() || !scene->KelvoModels.empty());
+}
+
+void SceneFiguresLoader::Start(const std::optional<Document::KelvoScene>& scene) {
+    if (!ContainsFigures(scene) || !_figures.FigureCreator() || IsLoading()) return;
+    _phase = Phase::Building;
+    _buildTask.emplace(Build(*scene, _cancel.Token()));
+}
+
+void SceneFiguresLoader::Cancel() {
+    _cancel.Cancel();
+    _phase = Phase::Idle;
+}
+
+Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
+                                               Platform::CancellationToken token) {
+    Platform::Ref<Platform::Component> owner(&_owner);
+    try {
+        // Waits are named rather than written inside the co_await: GCC 12 can destroy such
+        // temporaries (here holding the token's shared state) twice.
+        for (int i = 0; i < BUILD_DELAY_FRAMES; ++i) {
+            auto frame = Platform::NextFrame(token);
+            co_await frame;
+        }
+        if (!owner || token.IsCancellationRequested()) co_return;
+        Figures::FigureCreator* creator = _figures.FigureCreator();
+        for (const auto& record : scene.KelvoPrimitives) creator->CreatePrimitive(record, true);
+        for (const auto& record : scene.KelvoSketches) creator->CreateSketch(record, true);
+        for (const auto& record : scene.KelvoModels) creator->CreateModel(record, true);
+        ReleaseFiguresOfAbsentPlayers();
+        Figures::FiguresStorage* storage = _figures.FiguresStorage();
+        storage->SetRootForSelected(_figures.LocalPlayerId(), false);
+        _phase = Phase::Placing;
+        _placementTask.emplace(Place(token));
+        storage->RecalculateMesh();
+        OnBuilt.Raise();
+    } catch (const Platform::OperationCanceledError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A placement already under way goes on by itself.
+        if (owner && _phase == Phase::Building) _phase = Phase::Idle;
+        Platform::Log::Error(std::string("designer: building the opened scene failed: ") + e.what());
+    }
+}
+
+void SceneFiguresLoader::ReleaseFiguresOfAbsentPlayers() {
+    // A document keeps who held which figure when it was saved; a holder who is not in this room
+    // would keep those figures unselectable for good.
+    const int localPlayerId = _figures.LocalPlayerId();
+    for (Figures::FigureActor* figure : _figures.FiguresStorage()->GetFigures()) {
+        const int holder = figure->SelectedByPlayerId;
+        if (holder == Figures::NO_PLAYER || holder == localPlayerId) continue;
+        if (_isPlayerPresent && _isPlayerPresent(holder)) continue;
+        figure->SetSelection(false, Figures::NO_PLAYER);
+    }
+}
+
+Platform::Task<void> SceneFiguresLoader::Place(Platform::CancellationToken token) {
+    Platform::Ref<Platform::Component> owner(&_owner);
+    try {
+        _figures.FiguresStorage()->SetVisible(false);
+        Platform::RaycastHit hit;
+        while (!Raycaster::RaycastArMeshPlaneFromScreenCenter(hit) || !hit.Collider) {
+            auto frame = Platform::NextFrame(token);
+            co_await frame;
+            if (!owner) co_return;
+        }
+        OnSurfaceFound.Raise(hit);
+        const Platform::Vector3 point = hit.Point;
+        auto settle = Platform::Delay(PLACEMENT_DELAY_SECONDS, token);
+        co_await settle;
+        if (!owner) co_return;
+        Figures::FiguresStorage* storage = _figures.FiguresStorage();
+        const int localPlayerId = _figures.LocalPlayerId();
+        storage->SetRoot(localPlayerId);
+        storage->SetVisible(true);
+        storage->GetContainer(localPlayerId).SetPosition(point);
+        OnPlaced.Raise(point);
+        _phase = Phase::Idle;
+    } catch (const Platform::OperationCanceledError&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (owner) {
+            if (_phase == Phase::Placing) _phase = Phase::Idle;
+            if (Figures::FiguresStorage* storage = _figures.FiguresStorage()) storage->SetVisible(true);
+        }
+        Platform::Log::Error(std::string("designer: placing the opened scene failed: ") + e.what());
+    }
+}
+
+}  // namespace Kelvo3D::Designer
