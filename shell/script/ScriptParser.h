@@ -3,7 +3,9 @@
 // comment (outside quotes), arguments separated by blanks, "double quotes" around an argument
 // that holds blanks (\", \\ and \n for a line break inside them). Every command's arguments are checked here — their
 // number, that numbers are numbers, screen positions fractions in [0, 1], counts whole — so a
-// run never starts on a script that would fail halfway for a typo. Running is ScriptRunner's.
+// run never starts on a script that would fail halfway for a typo. Which commands there are and
+// the shape of their arguments is a ScriptCommandTable's; the product's by default. Running is
+// ScriptRunner's.
 
 #include <filesystem>
 #include <stdexcept>
@@ -39,14 +41,20 @@ struct ScriptCommand {
     int Int(std::size_t index) const { return static_cast<int>(Args.at(index).Number); }
 };
 
+class ScriptCommandTable;
+
 class ScriptParser {
 public:
     // Throws ScriptError for the first bad line.
     static std::vector<ScriptCommand> Parse(std::string_view text);
+    static std::vector<ScriptCommand> Parse(std::string_view text, const ScriptCommandTable& commands);
     // Throws ScriptError (line 0) when the file cannot be read.
     static std::vector<ScriptCommand> ParseFile(const std::filesystem::path& path);
+    static std::vector<ScriptCommand> ParseFile(const std::filesystem::path& path,
+                                                const ScriptCommandTable& commands);
     // One line per command: its arguments and what it does.
     static std::string Help();
+    static std::string Help(const ScriptCommandTable& commands);
 };
 
 }  // namespace Kelvo3D::Shell

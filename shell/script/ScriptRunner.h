@@ -1,8 +1,10 @@
 #pragma once
 // Runs script commands against a host on a stepped clock of exactly 1/60 s a frame, so a run
-// gives the same frames, touches and results every time. Gestures become touch sequences of the
-// host's touch input over frames (a tap is down, 2 frames, up); UI commands press widgets by
-// path; scene commands go through the application's scene flow; outputs are written atomically.
+// gives the same frames, touches and results every time. Each line goes to the handler its
+// command table names (the product's, StandardScriptCommands, unless told otherwise): gestures
+// become touch sequences of the host's touch input over frames (a tap is down, 2 frames, up); UI
+// commands press widgets by path; scene commands go through the application's scene flow;
+// outputs are written atomically.
 //
 // A command that cannot be carried out — a finger that is already down, a widget path that
 // matches nothing, a missing input file, an `expect` that does not hold, any exception inside
@@ -27,7 +29,11 @@ struct ScriptRunOptions {
     std::filesystem::path OutFolder;     // outputs are relative to it (made when missing); empty: current folder
     // Called before each command (the command line's --verbose).
     std::function<void(const ScriptCommand&)> OnCommand;
+    // The commands it runs, which must outlive the runner; null: the product's.
+    const ScriptCommandTable* Commands = nullptr;
 };
+
+class ScriptContext;
 
 class ScriptRunner {
 public:
@@ -51,10 +57,9 @@ public:
     const std::vector<std::filesystem::path>& Written() const;
     int FramesRun() const;
 
-    struct Impl;
-
 private:
-    std::unique_ptr<Impl> _impl;
+    const ScriptCommandTable& _commands;
+    std::unique_ptr<ScriptContext> _context;
 };
 
 struct HeadlessRun {

@@ -1,0 +1,106 @@
+#pragma once
+// One headless run as the command handlers see it: the host on its stepped clock, the line being
+// run (so a handler fails with the line's number), where inputs are read and outputs written,
+// the files written so far, and what only the run knows — the open scene's id and title, the
+// last dialog answer, the log and analytics since start. Handlers of every group share it;
+// whatever a later group must keep from one line to the next is kept here.
+//
+// It is not the runner: ScriptRunner owns one, starts the application and hands it each line.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/Host.h"
+#include "platform/math/Math.h"
+#include "platform/tasks/Task.h"
+#include "shell/script/ScriptRunner.h"
+#include "shell/script/ScriptState.h"
+
+namespace Kelvo3D::Platform {
+class Renderer;
+}
+namespace Kelvo3D::Designer {
+class FiguresManager;
+}
+
+namespace Kelvo3D::Shell {
+
+class ScriptContext {
+public:
+    ScriptContext(Platform::Host& host, ScriptRunOptions options);
+    ~ScriptContext();
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
+
+    Platform::Host& Host() { return _host; }
+    const ScriptRunOptions& Options() const { return _options; }
+
+    // The line a failure is reported for; the runner sets it before each handler.
+    void SetCommand(const ScriptCommand* command) { _command = command; }
+    [[noreturn]] void Fail(const std::string& why) const;
+
+    void Step(int frames);
+    int Frames() const { return _frames; }
+
+    // Steps frames until `done`; fails after ScriptRunner::LOAD_FRAME_LIMIT of them.
+    template <typename Predicate>
+    void RunUntil(Predicate done, const std::string& what) {
+        for (int i = 0; i < ScriptRunner::LOAD_FRAME_LIMIT && !done(); ++i) Step(1);
+        if (!done())
+            throw std::runtime_error(what + " did not happen within " +
+                                     std::to_string(ScriptRunner::LOAD_FRAME_LIMIT) + " frames");
+    }
+    template <typename T>
+    void Await(Platform::Task<T>& task, const std::string& what) {
+        RunUntil([&] { return task.IsDone(); }, what);
+        task.Result();  // carries the task's failure
+    }
+
+    // Screen pixels (origin bottom-left) of a script position (fractions from the top-left).
+    static Platform::Vector2 Pixels(double x, double y);
+    static float Width();
+
+    // The open Designer's manager; fails the line when no scene is open.
+    Designer::FiguresManager& RequireDesigner();
+
+    std::filesystem::path InputPath(const std::string& text) const;
+    std::filesystem::path OutputPath(const std::string& text) const;
+    // Readers of an output never see half a file.
+    static void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+    void Wrote(const std::filesystem::path& path) { _written.push_back(path); }
+    const std::vector<std::filesystem::path>& Written() const { return _written; }
+
+    // Made at the first screenshot and kept for the run; null where no off-screen renderer can be made.
+    Platform::Renderer* OffscreenRenderer();
+
+    // The log lines since the last time they were cleared.
+    std::vector<std::string> TakeLog(bool clear);
+    // What goes under "script" in the state.
+    ScriptState::ScriptValues Values() const;
+
+    const std::string& SceneId() const { return _sceneId; }
+    const std::string& SceneName() const { return _sceneName; }
+    void SetScene(std::string id, std::string name);
+    void SetDialogAnswer(std::string answer) { _dialogAnswer = std::move(answer); }
+
+private:
+    struct Records;
+
+    Platform::Host& _host;
+    ScriptRunOptions _options;
+    std::unique_ptr<Records> _records;
+    std::unique_ptr<Platform::Renderer> _renderer;
+    bool _rendererFailed = false;
+    std::vector<std::filesystem::path> _written;
+    int _frames = 0;
+    std::string _sceneId;
+    std::string _sceneName;
+    // What the user confirmed in the last `dialog`, empty before any.
+    std::string _dialogAnswer;
+    const ScriptCommand* _command = nullptr;
+};
+
+}  // namespace Kelvo3D::Shell
