@@ -271,10 +271,10 @@ int RunObj(const std::string& scenePath, const std::string& outPath) {
     const KelvoScene scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
     figures.Creator.SyncScene(scene);
-    Kelvo3D::Export::ObjectExporter::ResetOffsets();
+    Kelvo3D::Export::ObjectExporter::FileOffsets offsets;
     std::string text;
     for (auto* figure : figures.Storage.GetFigures())
-        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer());
+        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
     WriteFileAtomically(outPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return EXIT_OK;
 }

@@ -617,10 +617,10 @@ void ScriptRunner::Impl::Dispatch(const ScriptCommand& c) {
     } else if (name == "export-obj") {
         auto& manager = RequireDesigner();
         const std::filesystem::path path = Output(c.Text(0));
-        Export::ObjectExporter::ResetOffsets();
+        Export::ObjectExporter::FileOffsets offsets;
         std::string text;
         for (auto* figure : manager.FiguresStorage()->GetFigures())
-            text += Export::ObjectExporter::MeshToString(figure->MeshContainer());
+            text += Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
         WriteFileAtomically(path, text);
         Wrote(path);
     } else if (name == "preview") {
