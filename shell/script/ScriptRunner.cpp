@@ -1,7 +1,5 @@
 #include "shell/script/ScriptRunner.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +30,7 @@
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
@@ -139,25 +138,8 @@ private:
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
-    const std::filesystem::path temporary =
-        path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("cannot create " + temporary.string());
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::filesystem::remove(temporary);
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
-    }
+    if (const std::string fault = Platform::AtomicFile::Replace(path, bytes); !fault.empty())
+        throw std::runtime_error(fault);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
