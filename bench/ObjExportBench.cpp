@@ -46,9 +46,9 @@ void BM_ObjectExporter(benchmark::State& state) {
     Scene& scene = TheScene();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Export::ObjectExporter::ResetOffsets();
+        Export::ObjectExporter::FileOffsets offsets;
         std::string text;
-        for (auto* filter : scene.Filters) text += Export::ObjectExporter::MeshToString(filter);
+        for (auto* filter : scene.Filters) text += Export::ObjectExporter::MeshToString(filter, offsets);
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <stdexcept>
 
 #include "platform/host/Log.h"
 #include "platform/host/Resources.h"
 #include "platform/host/SceneObject.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace Kelvo3D::Export {
-
-int ObjectExporter::_vertexOffset = 0;
-int ObjectExporter::_normalOffset = 0;
-int ObjectExporter::_uvOffset = 0;
 
 namespace {
 
@@ -51,13 +47,7 @@ std::string ObjectExporter::FormatNumber(float value) {
     return text;
 }
 
-void ObjectExporter::ResetOffsets() {
-    _vertexOffset = 0;
-    _normalOffset = 0;
-    _uvOffset = 0;
-}
-
-std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter) {
+std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter, FileOffsets& offsets) {
     if (!meshFilter || !meshFilter->SharedMesh()) {
         Platform::Log::Error("No MeshFilter!");
         return {};
@@ -92,14 +82,14 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter)
     const bool hasUvs = !mesh.Uv0().empty();
     const bool hasNormals = !mesh.Normals().empty();
     auto corner = [&](int index) {
-        AppendIndex(out, index + _vertexOffset + 1);
+        AppendIndex(out, index + offsets.Vertices + 1);
         // Without texture coordinates or normals a corner must not point at another figure's lines.
         if (hasUvs || hasNormals) {
             out += '/';
-            if (hasUvs) AppendIndex(out, index + _uvOffset + 1);
+            if (hasUvs) AppendIndex(out, index + offsets.Uvs + 1);
             if (hasNormals) {
                 out += '/';
-                AppendIndex(out, index + _normalOffset + 1);
+                AppendIndex(out, index + offsets.Normals + 1);
             }
         }
     };
@@ -126,35 +116,23 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter)
         }
         out += '\n';
     }
-    _vertexOffset += static_cast<int>(mesh.Vertices().size());
-    _normalOffset += static_cast<int>(mesh.Normals().size());
-    _uvOffset += static_cast<int>(mesh.Uv0().size());
+    offsets.Vertices += static_cast<int>(mesh.Vertices().size());
+    offsets.Normals += static_cast<int>(mesh.Normals().size());
+    offsets.Uvs += static_cast<int>(mesh.Uv0().size());
     return out;
 }
 
 std::filesystem::path ObjectExporter::MeshesToFile(const std::vector<Platform::MeshFilter*>& meshFilters,
                                                    const std::string& fileName) {
-    ResetOffsets();
     const std::filesystem::path folder = Platform::Resources::PersistentDataPath();
     const std::filesystem::path path = folder / (fileName + ".obj");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::filesystem::path temporary = folder / ("." + fileName + ".obj.tmp");
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("OBJ export: cannot create " + temporary.string());
-        for (const auto* filter : meshFilters) {
-            const std::string text = MeshToString(filter);
-            file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        }
-        file.flush();
-        if (!file) throw std::runtime_error("OBJ export: cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("OBJ export: cannot write " + path.string() + ": " + error.message());
-    }
+    FileOffsets offsets;
+    std::string text;
+    for (const auto* filter : meshFilters) text += MeshToString(filter, offsets);
+    if (const std::string fault = Platform::AtomicFile::Replace(path, text); !fault.empty())
+        throw std::runtime_error("OBJ export: " + fault);
     return path;
 }
 

@@ -17,24 +17,26 @@ class ObjectExporter : public Platform::Singleton<ObjectExporter> {
 public:
     static constexpr std::string_view TYPE_FULL_NAME = "Kelvo3D.Utility.ObjectExporter";
 
+    // Lines of each kind already in the file being written: a figure's corners are numbered after
+    // those of the figures before it. One per file, so that two exports never number each other's.
+    struct FileOffsets {
+        int Vertices = 0;
+        int Normals = 0;
+        int Uvs = 0;
+    };
+
     // Writes <persistent data folder>/<fileName>.obj (replacing it atomically) and returns its
     // path. Throws std::runtime_error naming the path when the file cannot be written.
     static std::filesystem::path MeshesToFile(const std::vector<Platform::MeshFilter*>& meshFilters,
                                               const std::string& fileName);
-    // The text of one figure; advances the file's running offsets. A null filter logs
-    // "No MeshFilter!" and gives "".
-    static std::string MeshToString(const Platform::MeshFilter* meshFilter);
+    // The text of one figure in the file whose offsets are given; advances them. A null filter
+    // logs "No MeshFilter!" and gives "".
+    static std::string MeshToString(const Platform::MeshFilter* meshFilter, FileOffsets& offsets);
     static void DeleteLocal(const std::filesystem::path& path);
 
     // A float the way the file writes it: up to 7 significant digits, no trailing zeros, "E±dd"
     // below 1e-4 and from 1e7 on.
     static std::string FormatNumber(float value);
-    static void ResetOffsets();
-
-private:
-    static int _vertexOffset;
-    static int _normalOffset;
-    static int _uvOffset;
 };
 
 }  // namespace Kelvo3D::Export

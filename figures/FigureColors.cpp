@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/host/Host.h"
+
 namespace Kelvo3D::Figures {
 namespace {
 
@@ -20,10 +22,13 @@ constexpr std::array<Platform::Vector4, 10> COLORS{{
     {1.0f, 1.0f, 1.0f, 1.0f},
 }};
 
-std::map<int, int>& PlayersToColors() {
-    static std::map<int, int> players;
-    return players;
-}
+// Per host: every session (and every test) starts with no players and an engine of its own.
+struct State {
+    std::map<int, int> PlayersToColors;
+    std::mt19937 Random{std::random_device{}()};
+};
+
+State& Current() { return Platform::Host::Current().State<State>(); }
 
 }  // namespace
 
@@ -32,14 +37,13 @@ int FigureColors::GetFreeColorIdExcept(const std::vector<int>& used) {
     for (int id = 1; id <= static_cast<int>(COLORS.size()); ++id)
         if (std::find(used.begin(), used.end(), id) == used.end()) free.push_back(id);
     if (free.empty()) return 0;
-    static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, free.size() - 1);
-    return free[pick(random)];
+    return free[pick(Current().Random)];
 }
 
-void FigureColors::AddPlayerColor(int playerId, int colorId) { PlayersToColors()[playerId] = colorId; }
+void FigureColors::AddPlayerColor(int playerId, int colorId) { Current().PlayersToColors[playerId] = colorId; }
 
-void FigureColors::ClearPlayersColor() { PlayersToColors().clear(); }
+void FigureColors::ClearPlayersColor() { Current().PlayersToColors.clear(); }
 
 std::optional<Platform::Vector4> FigureColors::ColorOf(int colorId) {
     if (colorId < 1 || colorId > static_cast<int>(COLORS.size())) return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<Platform::Vector4> FigureColors::ColorOf(int colorId) {
 }
 
 Platform::Vector4 FigureColors::GetSelectionColor(int playerId) {
-    const auto& players = PlayersToColors();
+    const auto& players = Current().PlayersToColors;
     auto it = players.find(playerId);
     if (it == players.end()) return DEFAULT_SELECTION_COLOR;
     return ColorOf(it->second).value_or(DEFAULT_SELECTION_COLOR);

@@ -1,6 +1,6 @@
 #pragma once
 // Selection colours: each player of a Team gets one of ten colours; their selections are
-// outlined in it.
+// outlined in it. Who has which colour is kept by the current host, so it goes with the host.
 
 #include <map>
 #include <optional>

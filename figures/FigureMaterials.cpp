@@ -34,17 +34,11 @@ struct Catalogue {
 };
 
 struct State {
-    std::uint64_t RunId = 0;
     bool Initialized = false;
     Catalogue Built;
 };
 
-State& CurrentState() {
-    static State state;
-    const std::uint64_t run = Platform::Host::Current().RunId();
-    if (state.RunId != run) state = State{run, false, {}};
-    return state;
-}
+State& CurrentState() { return Platform::Host::Current().State<State>(); }
 
 [[noreturn]] void Fail(const std::string& message) {
     throw std::runtime_error("FigureMaterials: " + message);

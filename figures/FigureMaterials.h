@@ -9,7 +9,7 @@
 // flag says (that flag is for the palette), so an old figure of an unoffered type still shows.
 //
 // Not a material cache for anything else, and never changed after it is built: figures copy
-// before they modify. The state belongs to the current host's run; a new host starts empty.
+// before they modify. The state belongs to the current host; a new host starts empty.
 
 #include <cstddef>
 #include <memory>

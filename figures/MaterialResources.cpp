@@ -1,6 +1,5 @@
 #include "figures/MaterialResources.h"
 
-#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -85,6 +84,10 @@ const std::vector<BuiltIn>& BuiltIns() {
     return builtIns;
 }
 
+struct BuiltInsRegistered {
+    bool Done = false;
+};
+
 }  // namespace
 
 MaterialAsset::MaterialAsset(Factory factory) : _factory(std::move(factory)) {}
@@ -97,11 +100,11 @@ std::shared_ptr<Platform::Material> MaterialAsset::Get() {
 }
 
 void MaterialResources::RegisterBuiltIns() {
-    // Keyed on the run so that every new host (tests make many) gets its own fresh assets.
-    static std::uint64_t registeredRun = 0;
+    // Once per host, so that every new host (tests make many) gets its own fresh assets.
     Platform::Host& host = Platform::Host::Current();
-    if (registeredRun == host.RunId()) return;
-    registeredRun = host.RunId();
+    bool& registered = host.State<BuiltInsRegistered>().Done;
+    if (registered) return;
+    registered = true;
 
     auto& assets = host.GetResources().Assets;
     for (const BuiltIn& builtIn : BuiltIns()) {

@@ -12,10 +12,7 @@
 #include "figures/FigureMaterials.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/io/AtomicFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -89,56 +86,9 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return bytes;
 }
 
-// A crash or a full disk leaves either the old file or the new one, never a torn one: the bytes go
-// to a temporary file beside the target, reach the disk, and only then take its name.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        throw ToolError(ErrnoText("cannot create a temporary file for", path));
-    }
-    auto fail = [&](const std::string& what) {
-        const std::string message = ErrnoText(what, path);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw ToolError(message);
-    };
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) {
-        fail("cannot set the permissions of");
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(fd) != 0) {
-        fail("cannot flush");
-    }
-    if (::close(fd) != 0) {
-        const std::string message = ErrnoText("cannot write", path);
-        ::unlink(temporary.c_str());
-        throw ToolError(message);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string message = ErrnoText("cannot replace", path);
-        ::unlink(temporary.c_str());
-        throw ToolError(message);
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    if (const std::string fault = Kelvo3D::Platform::AtomicFile::Replace(path, bytes); !fault.empty()) {
+        throw ToolError(fault);
     }
 }
 
@@ -271,10 +221,10 @@ int RunObj(const std::string& scenePath, const std::string& outPath) {
     const KelvoScene scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
     figures.Creator.SyncScene(scene);
-    Kelvo3D::Export::ObjectExporter::ResetOffsets();
+    Kelvo3D::Export::ObjectExporter::FileOffsets offsets;
     std::string text;
     for (auto* figure : figures.Storage.GetFigures())
-        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer());
+        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
     WriteFileAtomically(outPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return EXIT_OK;
 }

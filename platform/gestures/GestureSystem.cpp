@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -14,15 +13,10 @@
 namespace Kelvo3D::Platform {
 namespace {
 
-struct Slot {
-    std::uint64_t RunId = 0;
-    std::unique_ptr<GestureSystem> System;
+struct State {
+    GestureSystem System;
+    bool Fed = false;  // by the host's Input
 };
-
-Slot& CurrentSlot() {
-    static Slot slot;
-    return slot;
-}
 
 bool IsLifting(const Touch& touch) { return touch.Phase == TouchPhase::Ended || touch.Phase == TouchPhase::Canceled; }
 
@@ -49,21 +43,18 @@ GestureSystem::~GestureSystem() {
 
 GestureSystem& GestureSystem::Current() {
     Host& host = Host::Current();
-    Slot& slot = CurrentSlot();
-    if (!slot.System || slot.RunId != host.RunId()) {
-        slot.System = std::make_unique<GestureSystem>();
-        slot.RunId = host.RunId();
-        // Input's state is per host too, so this subscription goes with the host; the run check
-        // keeps a stale one from feeding a later host's system.
-        Input::OnTouchesUpdated().Subscribe([runId = host.RunId()] {
-            Slot& current = CurrentSlot();
-            if (!current.System || current.RunId != runId) return;
-            const Host* now = Host::TryCurrent();
-            if (!now || now->RunId() != runId) return;
-            current.System->Process(Input::Touches(), now->RealtimeSinceStartup());
+    State& state = host.State<State>();
+    if (!state.Fed) {
+        state.Fed = true;
+        // Input's state is the host's too, so this subscription goes with the host. It feeds only
+        // while its own host is current, as the touches and the clock it reads are the current
+        // host's.
+        Input::OnTouchesUpdated().Subscribe([&host, &state] {
+            if (Host::TryCurrent() != &host) return;
+            state.System.Process(Input::Touches(), host.RealtimeSinceStartup());
         });
     }
-    return *slot.System;
+    return state.System;
 }
 
 float GestureSystem::Dpi() {

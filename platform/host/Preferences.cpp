@@ -36,6 +36,7 @@
 #endif
 
 #include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
 
 // File format, written by Save() and nothing else:
 //   {"ints": {"key": 3}, "floats": {"key": 0.1}, "strings": {"key": "text"}}
@@ -334,51 +335,14 @@ std::optional<std::string> Serialize(const PreferencesReader::Values& values) {
     return out;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Temporary file in the same folder, written and flushed, then renamed over the target, then the
-// folder flushed: a crash at any point leaves the old file or the new one, never a mix.
-// Empty on success, else what failed.
-std::string WriteAtomically(const std::filesystem::path& path, std::string_view contents) {
+// Private: settings may hold what other users of the machine have no business reading.
+std::string WriteFile(const std::filesystem::path& path, std::string_view contents) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return "could not create folder " + folder.string() + ": " + error.message();
-
-    std::string temporary = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return "could not create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
-
-    std::string fault;
-    if (!WriteAll(fd, contents))
-        fault = "could not write " + temporary + ": " + ErrnoText(errno);
-    else if (::fsync(fd) != 0)
-        fault = "could not flush " + temporary + ": " + ErrnoText(errno);
-    if (::close(fd) != 0 && fault.empty()) fault = "could not close " + temporary + ": " + ErrnoText(errno);
-    if (fault.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        fault = "could not replace the file: " + ErrnoText(errno);
-    if (!fault.empty()) {
-        ::unlink(temporary.c_str());
-        return fault;
-    }
-
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0 || ::fsync(folderFd) != 0) {
-        // The new file is in place and readable; only its survival of a power cut is in doubt.
-        Log::Warning("preferences: " + path.string() + ": saved, but could not flush folder " +
-                     folder.string() + ": " + ErrnoText(errno));
-    }
-    if (folderFd >= 0) ::close(folderFd);
-    return {};
+    return AtomicFile::Replace(path, contents, AtomicFile::PRIVATE);
 }
 
 std::filesystem::path EnvironmentPath(const char* name) {
@@ -522,7 +486,7 @@ bool Preferences::SaveLocked() {
         fault = "the values take " + std::to_string(contents->size()) + " bytes, more than the " +
                 std::to_string(MAX_FILE_BYTES) + " a preferences file may hold";
     else
-        fault = WriteAtomically(_path, *contents);
+        fault = WriteFile(_path, *contents);
     if (!fault.empty()) {
         Log::Error("preferences: could not save " + _path.string() + ": " + fault +
                    "; the values stay in memory");

@@ -1,9 +1,7 @@
 #include "platform/input/Input.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -38,7 +36,7 @@ struct LastTap {
 };
 
 struct State {
-    std::uint64_t RunId = 0;
+    bool Hooked = false;  // into the host's input stage
     std::vector<Request> Queue;
     // Where each finger will be once the queue is applied; the injection calls check against it.
     std::map<int, Vector2> Projected;
@@ -48,28 +46,19 @@ struct State {
     Event<> OnTouchesUpdated;
 };
 
-std::unique_ptr<State>& Slot() {
-    static std::unique_ptr<State> state;
-    return state;
-}
-
 void RunInputStage(State& state);
 
 // The state of the current host, made (and the host's input hook registered) on first use, so
 // a host that never sees a touch pays nothing.
 State& Current() {
     Host& host = Host::Current();
-    auto& slot = Slot();
-    if (!slot || slot->RunId != host.RunId()) {
-        slot = std::make_unique<State>();
-        slot->RunId = host.RunId();
-        host.AddInputHook([runId = host.RunId()] {
-            // A hook of an earlier host whose state was replaced does nothing.
-            auto& current = Slot();
-            if (current && current->RunId == runId) RunInputStage(*current);
-        });
+    State& state = host.State<State>();
+    if (!state.Hooked) {
+        state.Hooked = true;
+        // The host owns both the hook and the state, and runs its hooks only while it lives.
+        host.AddInputHook([&state] { RunInputStage(state); });
     }
-    return *slot;
+    return state;
 }
 
 LiveTouch* FindLive(State& state, int fingerId) {

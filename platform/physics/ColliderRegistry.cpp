@@ -1,48 +1,34 @@
 #include "platform/physics/ColliderRegistry.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
+
+#include "platform/host/Host.h"
 
 namespace Kelvo3D::Platform {
 namespace {
 
-// Hosts live on their own threads (one current host per thread), hence the lock; keys are run
-// ids, not host addresses, because a new host may reuse a destroyed one's memory.
-struct Registry {
-    std::mutex Lock;
-    std::unordered_map<std::uint64_t, std::vector<MeshCollider*>> ByHost;
+// Shared so that colliders can hold it weakly; goes with its host.
+struct HostColliders {
+    std::shared_ptr<ColliderRegistry::List> Colliders = std::make_shared<ColliderRegistry::List>();
 };
-
-Registry& Instance() {
-    static Registry registry;
-    return registry;
-}
 
 }  // namespace
 
-void ColliderRegistry::Add(std::uint64_t hostRun, MeshCollider& collider) {
-    Registry& registry = Instance();
-    std::lock_guard lock(registry.Lock);
-    auto& colliders = registry.ByHost[hostRun];
-    if (std::find(colliders.begin(), colliders.end(), &collider) == colliders.end()) colliders.push_back(&collider);
+std::optional<std::weak_ptr<ColliderRegistry::List>> ColliderRegistry::Add(MeshCollider& collider) {
+    Host* host = Host::TryCurrent();
+    if (!host) return std::nullopt;
+    const std::shared_ptr<List>& colliders = host->State<HostColliders>().Colliders;
+    if (std::find(colliders->begin(), colliders->end(), &collider) == colliders->end())
+        colliders->push_back(&collider);
+    return colliders;
 }
 
-void ColliderRegistry::Remove(std::uint64_t hostRun, MeshCollider& collider) {
-    Registry& registry = Instance();
-    std::lock_guard lock(registry.Lock);
-    const auto found = registry.ByHost.find(hostRun);
-    if (found == registry.ByHost.end()) return;
-    std::erase(found->second, &collider);
-    if (found->second.empty()) registry.ByHost.erase(found);
+void ColliderRegistry::Remove(const std::weak_ptr<List>& list, MeshCollider& collider) {
+    if (const std::shared_ptr<List> colliders = list.lock()) std::erase(*colliders, &collider);
 }
 
-void ColliderRegistry::CopyInto(std::uint64_t hostRun, std::vector<MeshCollider*>& colliders) {
-    colliders.clear();
-    Registry& registry = Instance();
-    std::lock_guard lock(registry.Lock);
-    const auto found = registry.ByHost.find(hostRun);
-    if (found != registry.ByHost.end()) colliders = found->second;
+void ColliderRegistry::CopyInto(Host& host, List& colliders) {
+    colliders = *host.State<HostColliders>().Colliders;
 }
 
 }  // namespace Kelvo3D::Platform

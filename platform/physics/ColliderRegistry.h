@@ -3,19 +3,27 @@
 // whole scene. Colliders enter when they are enabled on an active object and leave when they
 // are disabled or destroyed. Internal to platform/physics: product code raycasts via Physics.
 
-#include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace Kelvo3D::Platform {
 
+class Host;
 class MeshCollider;
 
 class ColliderRegistry {
 public:
-    static void Add(std::uint64_t hostRun, MeshCollider& collider);
-    static void Remove(std::uint64_t hostRun, MeshCollider& collider);
-    // A copy of the host's colliders in the order they were enabled.
-    static void CopyInto(std::uint64_t hostRun, std::vector<MeshCollider*>& colliders);
+    // One host's colliders, in the order they were enabled.
+    using List = std::vector<MeshCollider*>;
+
+    // Enters the collider in the current host's list and gives that list; nothing without a host.
+    // The collider holds it weakly: the collider may outlive that host (an object of another
+    // host enabled meanwhile), and leaving the list of a host that is gone is then nothing to do.
+    static std::optional<std::weak_ptr<List>> Add(MeshCollider& collider);
+    static void Remove(const std::weak_ptr<List>& list, MeshCollider& collider);
+    // A copy of the host's colliders.
+    static void CopyInto(Host& host, List& colliders);
 };
 
 }  // namespace Kelvo3D::Platform

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
 #include "platform/host/Transform.h"
 #include "platform/physics/Bvh.h"
-#include "platform/physics/ColliderRegistry.h"
 
 namespace Kelvo3D::Platform {
 
@@ -14,7 +12,7 @@ MeshCollider::MeshCollider() : _bvh(std::make_unique<Bvh>()) {}
 
 MeshCollider::~MeshCollider() {
     // Destruction normally runs OnDisable first; this covers a collider torn down without it.
-    if (_registeredRun != 0) ColliderRegistry::Remove(_registeredRun, *this);
+    if (_registeredIn) ColliderRegistry::Remove(*_registeredIn, *this);
 }
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
@@ -23,17 +21,14 @@ void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
 }
 
 void MeshCollider::OnEnable() {
-    if (_registeredRun != 0) return;
-    if (Host* host = Host::TryCurrent()) {
-        _registeredRun = host->RunId();
-        ColliderRegistry::Add(_registeredRun, *this);
-    }
+    if (_registeredIn) return;
+    _registeredIn = ColliderRegistry::Add(*this);
 }
 
 void MeshCollider::OnDisable() {
-    if (_registeredRun == 0) return;
-    ColliderRegistry::Remove(_registeredRun, *this);
-    _registeredRun = 0;
+    if (!_registeredIn) return;
+    ColliderRegistry::Remove(*_registeredIn, *this);
+    _registeredIn.reset();
 }
 
 const Bounds* MeshCollider::BakedBounds() const { return _bvh->Empty() ? nullptr : &_bvh->GetBounds(); }

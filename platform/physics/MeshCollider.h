@@ -10,13 +10,13 @@
 // face was picked. Scaled, rotated and mirrored objects and parents are handled; hit distances
 // are world distances.
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "platform/host/Component.h"
 #include "platform/math/Geometry.h"
 #include "platform/mesh/Mesh.h"
+#include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/RaycastHit.h"
 
 namespace Kelvo3D::Platform {
@@ -51,7 +51,8 @@ private:
 
     std::shared_ptr<Mesh> _mesh;
     std::unique_ptr<Bvh> _bvh;
-    std::uint64_t _registeredRun = 0;  // the host whose raycasts see this collider; 0 while disabled
+    // The list of the host whose raycasts see this collider; empty while disabled.
+    std::optional<std::weak_ptr<ColliderRegistry::List>> _registeredIn;
 };
 
 }  // namespace Kelvo3D::Platform

@@ -66,7 +66,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
 
     thread_local std::vector<MeshCollider*> colliders;
     thread_local std::vector<Candidate> candidates;
-    ColliderRegistry::CopyInto(host->RunId(), colliders);
+    ColliderRegistry::CopyInto(*host, colliders);
     candidates.clear();
     for (MeshCollider* collider : colliders) {
         const SceneObject& object = collider->Object();

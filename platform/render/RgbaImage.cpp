@@ -1,19 +1,14 @@
 #include "platform/render/RgbaImage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <png.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -56,49 +51,13 @@ struct TurboJpegHandle {
     TurboJpegHandle& operator=(const TurboJpegHandle&) = delete;
 };
 
-std::string ErrnoText(int code) { return std::strerror(code); }
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Temporary file beside the target, written and flushed, then renamed over it: a crash at any
-// point leaves the old file or the new one.
-std::string WriteAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
+// The folder may not exist yet (a screenshot folder before its first shot).
+std::string WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return "could not create folder " + folder.string() + ": " + code.message();
-
-    std::string temporary = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return "could not create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
-    std::string fault;
-    // mkostemp makes the file private; pictures are for the user's other programs too.
-    if (::fchmod(fd, 0644) != 0)
-        fault = "could not set the permissions of " + temporary + ": " + ErrnoText(errno);
-    else if (!WriteAll(fd, contents))
-        fault = "could not write " + temporary + ": " + ErrnoText(errno);
-    else if (::fsync(fd) != 0)
-        fault = "could not flush " + temporary + ": " + ErrnoText(errno);
-    if (::close(fd) != 0 && fault.empty()) fault = "could not close " + temporary + ": " + ErrnoText(errno);
-    if (fault.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        fault = "could not replace " + path.string() + ": " + ErrnoText(errno);
-    if (!fault.empty()) {
-        ::unlink(temporary.c_str());
-        return fault;
-    }
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0 || ::fsync(folderFd) != 0)
-        Log::Warning("image file: " + path.string() + ": written, but could not flush folder " + folder.string());
-    if (folderFd >= 0) ::close(folderFd);
-    return {};
+    return AtomicFile::Replace(path, contents);
 }
 
 }  // namespace
@@ -214,11 +173,11 @@ std::optional<RgbaImage> DecodeImage(std::span<const std::uint8_t> bytes, std::s
 }
 
 std::string WritePng(const std::filesystem::path& path, const RgbaImage& image) {
-    return WriteAtomically(path, EncodePng(image));
+    return WriteFile(path, EncodePng(image));
 }
 
 std::string WriteJpeg(const std::filesystem::path& path, const RgbaImage& image, int quality) {
-    return WriteAtomically(path, EncodeJpeg(image, quality));
+    return WriteFile(path, EncodeJpeg(image, quality));
 }
 
 }  // namespace Kelvo3D::Platform

@@ -104,10 +104,10 @@ void SaveDocument(ScriptContext& run, const ScriptCommand& c) {
 void ExportObj(ScriptContext& run, const ScriptCommand& c) {
     auto& manager = run.RequireDesigner();
     const std::filesystem::path path = run.OutputPath(c.Text(0));
-    Export::ObjectExporter::ResetOffsets();
+    Export::ObjectExporter::FileOffsets offsets;
     std::string text;
     for (auto* figure : manager.FiguresStorage()->GetFigures())
-        text += Export::ObjectExporter::MeshToString(figure->MeshContainer());
+        text += Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
     run.WriteFileAtomically(path, text);
     run.Wrote(path);
 }

@@ -1,7 +1,5 @@
 #include "shell/script/ScriptContext.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "designer/FiguresManager.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/render/Renderer.h"
 
 namespace Kelvo3D::Shell {
@@ -96,25 +95,8 @@ std::filesystem::path ScriptContext::OutputPath(const std::string& text) const {
 
 void ScriptContext::WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
-    const std::filesystem::path temporary =
-        path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("cannot create " + temporary.string());
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::filesystem::remove(temporary);
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
-    }
+    if (const std::string fault = Platform::AtomicFile::Replace(path, bytes); !fault.empty())
+        throw std::runtime_error(fault);
 }
 
 Platform::Renderer* ScriptContext::OffscreenRenderer() {

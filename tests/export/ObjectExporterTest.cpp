@@ -29,7 +29,6 @@ protected:
         _folder = std::filesystem::temp_directory_path() / ("kelvo-obj-" + std::to_string(::getpid()));
         std::filesystem::remove_all(_folder);
         ::setenv("KELVO_DATA_HOME", _folder.c_str(), 1);
-        ObjectExporter::ResetOffsets();
     }
     ~ObjectExporterTest() override {
         ::unsetenv("KELVO_DATA_HOME");
@@ -69,11 +68,12 @@ protected:
 
     std::filesystem::path _folder;
     Platform::Host _host;
+    ObjectExporter::FileOffsets _offsets;  // of the one file a test writes
 };
 
 TEST_F(ObjectExporterTest, OneTriangleWritesTheDocumentedText) {
     auto& tri = Figure("Tri", {{0, 0, 0}, {0.001f, 0, 0}, {0, 0.001f, 0.002f}}, {0, 1, 2}, true);
-    const std::string text = ObjectExporter::MeshToString(&tri);
+    const std::string text = ObjectExporter::MeshToString(&tri, _offsets);
     EXPECT_EQ(text,
               "o Tri\n"
               "v 0 0 0\nv 1 0 0\nv 0 1 -2\n\n"
@@ -83,7 +83,11 @@ TEST_F(ObjectExporterTest, OneTriangleWritesTheDocumentedText) {
               "f 1/1/1 2/2/2 3/3/3\n\n");
     // The next figure in the same file numbers its corners after these.
     auto& second = Figure("Second", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, true);
-    EXPECT_THAT(ObjectExporter::MeshToString(&second), ::testing::HasSubstr("f 4/4/4 5/5/5 6/6/6\n"));
+    EXPECT_THAT(ObjectExporter::MeshToString(&second, _offsets), ::testing::HasSubstr("f 4/4/4 5/5/5 6/6/6\n"));
+    // Another file written meanwhile numbers from its own start.
+    ObjectExporter::FileOffsets otherFile;
+    EXPECT_THAT(ObjectExporter::MeshToString(&second, otherFile), ::testing::HasSubstr("f 1/1/1 2/2/2 3/3/3\n"));
+    EXPECT_THAT(ObjectExporter::MeshToString(&tri, _offsets), ::testing::HasSubstr("f 7/7/7 8/8/8 9/9/9\n"));
 }
 
 struct NumberCase {
@@ -107,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ObjNumberTest,
 TEST_F(ObjectExporterTest, WorldPositionIsScaledAndMirrored) {
     auto& figure = Figure("F", {{0, 0, 0}, {0.5f, 0.25f, 1.0f}, {0, 1, 0}}, {0, 1, 2}, false);
     figure.GetTransform().SetLocalScale({1, 1, 1});
-    const auto lines = Lines(ObjectExporter::MeshToString(&figure));
+    const auto lines = Lines(ObjectExporter::MeshToString(&figure, _offsets));
     EXPECT_THAT(lines, ::testing::Contains("v 500 250 -1000"));
     // No texture coordinates or normals: corners name only the vertex, never foreign lines.
     EXPECT_THAT(lines, ::testing::Contains("f 1 2 3"));
@@ -118,7 +122,7 @@ TEST_F(ObjectExporterTest, TwoSubMeshesWriteTwoBlocksOverOneVertexList) {
     auto& mesh = *figure.SharedMesh();
     mesh.SetSubMeshCount(2);
     mesh.SetTriangles({1, 3, 2}, 1);
-    const auto lines = Lines(ObjectExporter::MeshToString(&figure));
+    const auto lines = Lines(ObjectExporter::MeshToString(&figure, _offsets));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "s off"), 2);
     // One material for two sub-meshes: the last one carries on instead of reading past the end.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "usemtl Select"), 2);
@@ -146,7 +150,7 @@ TEST_F(ObjectExporterTest, EmptySceneGivesAnEmptyFileAndDecimalCommaLocalesDoNot
 
 TEST_F(ObjectExporterTest, MissingMeshFilterIsLoggedAndWritesNothing) {
     Platform::CapturingLogSink log;
-    EXPECT_EQ(ObjectExporter::MeshToString(nullptr), "");
+    EXPECT_EQ(ObjectExporter::MeshToString(nullptr, _offsets), "");
     EXPECT_THAT(log.Lines(Platform::LogLevel::Error), ::testing::ElementsAre("No MeshFilter!"));
 }
 

@@ -226,6 +226,7 @@ TEST_F(FiguresStorageTest, TwoSubMeshesAreCapturedAsOneTriangleList) {
 }
 
 TEST(FigureColorsTest, FreeColourIdsRunOutToZeroAndFallBackToTheDefault) {
+    Platform::Host host;  // the players' colours are the host's
     std::vector<int> nine{1, 2, 3, 4, 5, 6, 7, 9, 10};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(FigureColors::GetFreeColorIdExcept(nine), 8);
     nine.push_back(8);
@@ -236,6 +237,15 @@ TEST(FigureColorsTest, FreeColourIdsRunOutToZeroAndFallBackToTheDefault) {
     FigureColors::AddPlayerColor(4, 2);
     EXPECT_EQ(FigureColors::GetSelectionColor(4), Platform::Vector4(0.0f, 0.84f, 0.84f, 1.0f));
     FigureColors::ClearPlayersColor();
+}
+
+TEST(FigureColorsTest, ANewHostStartsWithNoPlayerColours) {
+    {
+        Platform::Host session;
+        FigureColors::AddPlayerColor(4, 2);
+    }
+    Platform::Host next;
+    EXPECT_EQ(FigureColors::GetSelectionColor(4), FigureColors::DEFAULT_SELECTION_COLOR);
 }
 
 TEST_F(FiguresStorageTest, ModelWithAnUnknownMaterialKeepsItsLookAndItsType) {

@@ -202,5 +202,23 @@ TEST(InputHostTest, EveryHostStartsWithoutTouches) {
     Log::SetConsoleEnabled(true);
 }
 
+TEST(InputHostTest, AHostMadeAndGoneMeanwhileLeavesTheTouchesOfTheFirstAlone) {
+    Log::SetConsoleEnabled(false);
+    Host outer;
+    Input::PressTouch(0, {1, 1});
+    outer.Tick(FRAME);
+    {
+        Host inner;
+        EXPECT_EQ(Input::TouchCount(), 0);
+        Input::PressTouch(5, {3, 3});
+        inner.Tick(FRAME);
+    }
+    EXPECT_FALSE(Input::IsFingerDown(5));
+    EXPECT_TRUE(Input::MoveTouch(0, {2, 2}));
+    outer.Tick(FRAME);
+    EXPECT_THAT(Describe(), ElementsAre("0:Moved@2,2"));
+    Log::SetConsoleEnabled(true);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Platform

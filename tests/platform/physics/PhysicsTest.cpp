@@ -206,6 +206,21 @@ TEST(PhysicsTest, RaycastsSeeOnlyTheCurrentHostsColliders) {
     EXPECT_TRUE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
 }
 
+// The collider joins the host current when it is enabled, and may outlive that host.
+TEST(PhysicsTest, AColliderEnabledUnderAHostNowGoneLeavesItsListSafely) {
+    Host first;
+    MeshCollider& cube = AddCube("cube", Vector3(0, 0, 3));
+    cube.Object().SetActive(false);
+    {
+        Host second;
+        cube.Object().SetActive(true);
+    }
+    EXPECT_FALSE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
+    cube.Object().SetActive(false);
+    cube.Object().SetActive(true);
+    EXPECT_TRUE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
+}
+
 TEST(PhysicsTest, UnnormalisedOrDegenerateRays) {
     Host host;
     AddCube("cube", Vector3(0, 0, 3));

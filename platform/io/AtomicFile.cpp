@@ -1,0 +1,112 @@
+#include "platform/io/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/Log.h"
+
+namespace Kelvo3D::Platform {
+namespace {
+
+// Names tried before giving up on a folder that is full of our own leftovers.
+constexpr int MAX_NAME_ATTEMPTS = 100;
+
+// 0, or the errno of the call that just failed: read at once, since building a message may
+// change it. Never 0 for a failure, so that one cannot pass for success.
+int ErrorOf(bool failed) {
+    if (!failed) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+std::string Failure(const std::string& what, int code) {
+    return what + ": " + std::strerror(code);
+}
+
+// Only has to make a clash unlikely: O_EXCL is what keeps two writers off one temporary file.
+std::string RandomSuffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value))
+        value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(1);
+    constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 10; ++i, value /= 36) suffix += DIGITS[value % 36];
+    return suffix;
+}
+
+// Hidden, and named after the target so that a leftover of a crash says whose it was. Made with
+// open(2) rather than mkstemp so that the umask shapes its permissions like any other new file.
+int CreateTemporary(const std::filesystem::path& path, mode_t permissions, std::string& temporary) {
+    const std::filesystem::path folder = path.parent_path();
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
+        temporary = (folder / ("." + path.filename().string() + ".tmp-" + RandomSuffix())).string();
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                mode_t permissions) {
+    const std::filesystem::path target = path.has_parent_path() ? path : std::filesystem::path(".") / path;
+    const std::filesystem::path folder = target.parent_path();
+
+    std::string temporary;
+    const int fd = CreateTemporary(target, permissions, temporary);
+    if (const int code = ErrorOf(fd < 0))
+        return Failure("could not create a temporary file for " + path.string(), code);
+
+    // Named as well as the target: it is what a full disk or a quota filled.
+    const std::string written = path.string() + " (temporary file " + temporary + ")";
+    std::string fault;
+    if (const int code = ErrorOf(!WriteAll(fd, bytes)))
+        fault = Failure("could not write " + written, code);
+    else if (const int code = ErrorOf(::fsync(fd) != 0))
+        fault = Failure("could not flush " + written, code);
+    if (const int code = ErrorOf(::close(fd) != 0); code && fault.empty())
+        fault = Failure("could not close " + written, code);
+    if (fault.empty())
+        if (const int code = ErrorOf(::rename(temporary.c_str(), target.c_str()) != 0))
+            fault = Failure("could not replace " + path.string(), code);
+    if (!fault.empty()) {
+        ::unlink(temporary.c_str());
+        return fault;
+    }
+
+    // The rename is durable only once the folder's entry is on the disk too.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const int code = ErrorOf(folderFd < 0 || ::fsync(folderFd) != 0))
+        Log::Warning(
+            Failure(path.string() + ": written, but could not flush folder " + folder.string(), code));
+    if (folderFd >= 0) ::close(folderFd);
+    return {};
+}
+
+std::string AtomicFile::Replace(const std::filesystem::path& path, std::string_view bytes,
+                                mode_t permissions) {
+    return Replace(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                   permissions);
+}
+
+}  // namespace Kelvo3D::Platform

@@ -1,0 +1,37 @@
+#pragma once
+// Replaces a whole file in one step, so that a crash or power cut at any point leaves the old
+// file or the new one, never a mix: the bytes go to a temporary file of their own beside the
+// target, reach the disk, and only then take the target's name.
+//
+// Not a stream and not a lock: the contents are written whole, and of two writers racing for one
+// path the file ends as one of them wrote it. The target's folder is not created here; writers
+// that make their folders do so first.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Kelvo3D::Platform {
+
+class AtomicFile {
+public:
+    // Permissions of a new file as open(2) takes them, before the umask: what any program's
+    // output file gets, and a file only its owner may read (settings that may hold secrets).
+    static constexpr mode_t SHARED = 0666;
+    static constexpr mode_t PRIVATE = 0600;
+
+    // Empty on success, else one line saying which file and what failed, with the system's
+    // reason. The temporary file never outlives a failure, and the target is then untouched.
+    // Once the new file has its name, a folder that cannot be flushed is only a logged warning:
+    // readers already see the new file.
+    static std::string Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                               mode_t permissions = SHARED);
+    static std::string Replace(const std::filesystem::path& path, std::string_view bytes,
+                               mode_t permissions = SHARED);
+};
+
+}  // namespace Kelvo3D::Platform

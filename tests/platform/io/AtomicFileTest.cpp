@@ -1,0 +1,234 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
+
+namespace Kelvo3D::Platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every entry below the folder with the contents of the files: what a failed write must leave as
+// it was, a stray temporary included.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "/";
+    return entries;
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    AtomicFileTest() {
+        Log::SetConsoleEnabled(false);
+        std::string pattern = (fs::temp_directory_path() / "kelvo-atomic-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        _folder = pattern;
+    }
+    ~AtomicFileTest() override { fs::remove_all(_folder); }
+
+    fs::path _folder;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesOnlyIt) {
+    const fs::path path = _folder / "scene.obj";
+    ASSERT_EQ(AtomicFile::Replace(path, std::string(64 * 1024, 'o')), "");
+    ASSERT_EQ(AtomicFile::Replace(path, std::string_view("short")), "");
+    EXPECT_EQ(ReadFile(path), "short");
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("scene.obj"));
+}
+
+TEST_F(AtomicFileTest, TwoWritersInTurnEachLeaveTheirOwnFileWhole) {
+    const fs::path path = _folder / "state.json";
+    const std::string first(3000, 'a');
+    const std::string second(1000, 'b');
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(AtomicFile::Replace(path, first), "");
+        EXPECT_EQ(ReadFile(path), first);
+        ASSERT_EQ(AtomicFile::Replace(path, second), "");
+        EXPECT_EQ(ReadFile(path), second);
+    }
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("state.json"));
+}
+
+// A temporary named only after the process (or the target) is shared by two threads: one rename
+// takes the other's half-written bytes, or finds its file already gone.
+TEST_F(AtomicFileTest, TwoWritersAtOnceNeverShareATemporary) {
+    const fs::path path = _folder / "preview.png";
+    const std::string first(20000, 'a');
+    const std::string second(30000, 'b');
+    ASSERT_EQ(AtomicFile::Replace(path, first), "");
+
+    std::vector<std::string> faultsOfFirst, faultsOfSecond, seen;
+    auto writer = [&path](const std::string& contents, std::vector<std::string>& faults) {
+        for (int i = 0; i < 50; ++i)
+            if (std::string fault = AtomicFile::Replace(path, contents); !fault.empty())
+                faults.push_back(fault);
+    };
+    std::thread a(writer, std::cref(first), std::ref(faultsOfFirst));
+    std::thread b(writer, std::cref(second), std::ref(faultsOfSecond));
+    for (int i = 0; i < 50; ++i) seen.push_back(ReadFile(path));
+    a.join();
+    b.join();
+
+    EXPECT_THAT(faultsOfFirst, IsEmpty());
+    EXPECT_THAT(faultsOfSecond, IsEmpty());
+    EXPECT_THAT(seen, ::testing::Each(AnyOf(first, second)));
+    EXPECT_THAT(ReadFile(path), AnyOf(first, second));
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("preview.png"));
+}
+
+// Lowers the largest file this process may write for as long as it lives, so that a write fails
+// halfway as on a full disk (even for root, whom folder permissions do not stop).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &_saved);
+        _savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = _saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _savedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit _saved{};
+    void (*_savedSignal)(int) = SIG_DFL;
+};
+
+struct FailureCase {
+    const char* Name;
+    // Prepares the folder and gives the path to write.
+    std::function<fs::path(const fs::path& folder)> Arrange;
+    const char* Reason;
+    rlim_t FileSizeLimitBytes = RLIM_INFINITY;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class AtomicFileFailureTest : public AtomicFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AtomicFileFailureTest, KeepsWhatWasThereAndSaysWhy) {
+    const FailureCase& c = GetParam();
+    const fs::path path = c.Arrange(_folder);
+    const auto before = Snapshot(_folder);
+
+    std::string fault;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.FileSizeLimitBytes != RLIM_INFINITY) limit.emplace(c.FileSizeLimitBytes);
+        fault = AtomicFile::Replace(path, std::string(8192, 'n'));
+    }
+    EXPECT_THAT(fault, AllOf(HasSubstr(path.string()), HasSubstr(c.Reason)));
+    EXPECT_EQ(Snapshot(_folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AtomicFileFailureTest,
+    ::testing::Values(FailureCase{"FolderMissing",
+                                  [](const fs::path& folder) { return folder / "absent" / "file.json"; },
+                                  "No such file or directory"},
+                      FailureCase{"FolderIsAFile",
+                                  [](const fs::path& folder) {
+                                      WriteFile(folder / "plain", "old");
+                                      return folder / "plain" / "file.json";
+                                  },
+                                  "Not a directory"},
+                      FailureCase{"TargetIsAFolder",
+                                  [](const fs::path& folder) {
+                                      fs::create_directories(folder / "file.json");
+                                      WriteFile(folder / "file.json" / "inside", "untouched");
+                                      return folder / "file.json";
+                                  },
+                                  "Is a directory"},
+                      FailureCase{"WriteStopsHalfway",
+                                  [](const fs::path& folder) {
+                                      WriteFile(folder / "file.json", "old contents");
+                                      return folder / "file.json";
+                                  },
+                                  "File too large", 4096}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+
+struct PermissionCase {
+    const char* Name;
+    mode_t Requested;
+    fs::perms Expected;  // under a umask of 022
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class AtomicFilePermissionTest : public AtomicFileTest,
+                                 public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(AtomicFilePermissionTest, NewFileTakesTheRequestedPermissionsLessTheUmask) {
+    const fs::path path = _folder / "file";
+    WriteFile(path, "old");
+    fs::permissions(path, fs::perms::owner_read);
+    const mode_t savedMask = ::umask(022);
+    const std::string fault = AtomicFile::Replace(path, std::string_view("new"), GetParam().Requested);
+    ::umask(savedMask);
+    ASSERT_EQ(fault, "");
+    EXPECT_EQ(fs::status(path).permissions(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AtomicFilePermissionTest,
+                         ::testing::Values(PermissionCase{"Shared", AtomicFile::SHARED,
+                                                          fs::perms::owner_read | fs::perms::owner_write |
+                                                              fs::perms::group_read | fs::perms::others_read},
+                                           PermissionCase{"Private", AtomicFile::PRIVATE,
+                                                          fs::perms::owner_read | fs::perms::owner_write}),
+                         [](const ::testing::TestParamInfo<PermissionCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+}  // namespace
+}  // namespace Kelvo3D::Platform
