@@ -17,7 +17,6 @@ namespace Kelvo3D::Platform {
 namespace {
 
 thread_local Host* t_currentHost = nullptr;
-std::atomic<std::uint64_t> g_nextRunId{1};
 
 template <typename T>
 void Compact(std::vector<Ref<T>>& refs) {
@@ -29,8 +28,7 @@ void Compact(std::vector<Ref<T>>& refs) {
 Host::Host(HostOptions options)
     : _scheduler(std::make_unique<FrameScheduler>()),
       _previous(t_currentHost),
-      _keptScene(std::make_unique<Scene>("DontDestroyOnLoad")),
-      _runId(g_nextRunId.fetch_add(1)) {
+      _keptScene(std::make_unique<Scene>("DontDestroyOnLoad")) {
     t_currentHost = this;
     // Current for the host's whole life, so that tasks started between frames can await too.
     _previousScheduler = FrameScheduler::Current();

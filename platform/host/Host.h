@@ -49,10 +49,6 @@ public:
     // Raises OnApplicationQuit everywhere, then tears every scene down. Idempotent.
     void Quit();
     bool IsQuitting() const { return _quitting; }
-    // Distinct for every host made in this process: per-run state keyed on it starts fresh
-    // with each host (tests make many).
-    std::uint64_t RunId() const { return _runId; }
-
     // The state a static facade keeps for this host (an event system's focus, a registry of
     // single instances, a seam's installed handler): made on first use, destroyed with the host
     // after its scenes are torn down, last made first. A new host — every test makes one —
@@ -172,7 +168,6 @@ private:
     std::uint64_t _frameCount = 0;
     bool _quitting = false;
     bool _tornDown = false;
-    std::uint64_t _runId;
     std::vector<StatePtr> _states;
     std::vector<std::size_t> _stateOrder;  // creation order of the slots in use
 };
