@@ -126,10 +126,18 @@ public:
 
 TEST(ReachabilityProbeTest, AnswerFromAnotherThreadCompletesOnTheNextFrame) {
     Testing::AppFixture app;
+    // The worker answers only once the probe is waiting: an answer already in when the check
+    // returns completes the probe at once, which is not what this test is about.
+    std::promise<void> probeWaiting;
     std::thread worker;
-    AppServices::ReachabilityProbe::SetCheck(
-        [&worker](std::function<void(bool)> done) { worker = std::thread([done] { done(true); }); });
+    AppServices::ReachabilityProbe::SetCheck([&](std::function<void(bool)> done) {
+        worker = std::thread([done, waiting = probeWaiting.get_future()]() mutable {
+            waiting.wait();
+            done(true);
+        });
+    });
     auto probe = AppServices::ReachabilityProbe::IsReachableAsync();
+    probeWaiting.set_value();
     worker.join();
     AppServices::ReachabilityProbe::SetCheck(nullptr);
     EXPECT_FALSE(probe.IsDone()) << "the answer reaches the task on the frame thread only";
