@@ -27,6 +27,13 @@ void AppendLine(std::string& out, const char* prefix, std::initializer_list<floa
     out += '\n';
 }
 
+// Zero for what has no direction: a zero vector, or one that is not finite (a figure scaled flat).
+Platform::Vector3 UnitOrZero(const Platform::Vector3& v) {
+    const float length = glm::length(v);
+    if (!(length > 0.0f) || !std::isfinite(length)) return Platform::Vector3(0.0f);
+    return v / length;
+}
+
 void AppendIndex(std::string& out, int value) {
     char buffer[16];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -70,11 +77,17 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter,
     for (const auto& uv : mesh.Uv0()) AppendLine(out, "vt", {uv.x, uv.y});
     out += '\n';
     // Unit directions in the file's frame: world (inverse-transpose for scaled figures), z mirrored
-    // like the positions.
-    for (const auto& n : mesh.Normals()) {
-        Platform::Vector3 w = normalMatrix * n;
-        const float length = glm::length(w);
-        if (length > 0.0f) w /= length;
+    // like the positions. A vertex of no triangle, or only of triangles without area, has no
+    // normal of its own (recomputed normals leave it zero); readers of the file expect a direction
+    // on every line, so it points away from the middle of its figure, which is right for the
+    // sphere's seam vertices at the poles and harmless for one no face uses.
+    const Platform::Vector3 middle = Platform::Vector3(world * Platform::Vector4(mesh.GetBounds().Center, 1.0f));
+    const auto& vertices = mesh.Vertices();
+    for (std::size_t i = 0; i < mesh.Normals().size(); ++i) {
+        Platform::Vector3 w = UnitOrZero(normalMatrix * mesh.Normals()[i]);
+        if (w == Platform::Vector3(0.0f) && i < vertices.size())
+            w = UnitOrZero(Platform::Vector3(world * Platform::Vector4(vertices[i], 1.0f)) - middle);
+        if (w == Platform::Vector3(0.0f)) w = Platform::VECTOR_UP;
         AppendLine(out, "vn", {w.x, w.y, -w.z});
     }
     out += '\n';

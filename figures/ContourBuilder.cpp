@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "figures/ShapeRecognition.h"
+#include "platform/ar/InkLayer.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "platform/render/Camera.h"
@@ -114,6 +115,10 @@ std::optional<std::vector<Platform::Vector3>> ContourBuilder::GetContour(const P
 
     std::vector<Platform::Vector2> imagePoints;
     {
+        // Ink drawn in the simulated room is as wide as the screen needs; a capture with fewer
+        // rows than the screen would show it thinner, and an outline the user sees closed would
+        // reach the recognition open. The next frame fits it to the screen again.
+        Platform::InkLayer::FitAllTo(*camera, height);
         // The picture is only needed for the call; it is a few megabytes, so it goes right after.
         const auto rgb = ToBottomUpRgb(renderer->RenderToImage(*camera, width, height));
         if (rgb.empty()) {

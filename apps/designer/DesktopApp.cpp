@@ -12,6 +12,8 @@
 #include "apps/designer/StandInPlacement.h"
 #include "appservices/ScenesManager.h"
 #include "designer/ARRaycastManagerWrapper.h"
+#include "designer/Raycaster.h"
+#include "designer/TouchJoystick.h"
 #include "figures/ContourBuilder.h"
 #include "figures/PrimitiveActor.h"
 #include "platform/ar/ARSession.h"
@@ -23,6 +25,7 @@
 #include "platform/host/SceneObject.h"
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
@@ -116,6 +119,9 @@ private:
     void Rotate();
     void ResetDevice();
     void MoveDeviceByKeys(double seconds);
+    void EndDuplicateDrag();
+    // Whether a figure is under the screen point.
+    bool OnFigure(const Vector2& point) const;
     void SyncTextInput();
     void AdvancePhase();
     void AdvanceAutomation(double openSeconds);
@@ -165,6 +171,7 @@ private:
         std::vector<int> Fingers;
     };
     std::optional<MouseDrag> _drag;
+    DuplicateKey _duplicateKey;
     FingerIds _fingerIds;
     std::optional<Vector2> _hover;  // screen pixels; sent to the UI once per frame
     bool _hoverChanged = false;
@@ -380,6 +387,9 @@ void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down)
             drag.Gesture = MouseGesture::Pinch;
         else if (mods & KMOD_SHIFT)
             drag.Gesture = MouseGesture::Twist;
+        if (event.button == SDL_BUTTON_LEFT && drag.Gesture == MouseGesture::OneFinger &&
+            _duplicateKey.BeginDrag(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_D] != 0, OnFigure(point)))
+            Designer::TouchJoystick::SetLeftButtonDown(true);
         const auto fingers = GestureFingers(drag.Gesture, point, point, Geometry());
         for (std::size_t i = 0; i < fingers.size(); ++i) {
             const int id = _fingerIds.Acquire(FingerIds::Source::Mouse, static_cast<std::int64_t>(i));
@@ -397,6 +407,21 @@ void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down)
     }
     _fingerIds.ReleaseAll(FingerIds::Source::Mouse);
     _drag.reset();
+    EndDuplicateDrag();
+}
+
+void DesktopApp::EndDuplicateDrag() {
+    if (_duplicateKey.Duplicating()) Designer::TouchJoystick::SetLeftButtonDown(false);
+    _duplicateKey.EndDrag();
+}
+
+bool DesktopApp::OnFigure(const Vector2& point) const {
+    const Platform::Camera* camera = Platform::Camera::Main();
+    if (!camera || _phase != Phase::Running) return false;
+    return Platform::Physics::Raycast(camera->ScreenPointToRay(Vector3(point, 0.0f)),
+                                      static_cast<float>(Designer::Raycaster::MAX_RAYCAST_DISTANCE),
+                                      Designer::Raycaster::FIGURES_MASK)
+        .has_value();
 }
 
 void DesktopApp::HandleMouseMotion(const SDL_MouseMotionEvent& event) {
@@ -436,6 +461,7 @@ void DesktopApp::CancelAllTouches() {
     for (const auto source : {FingerIds::Source::Mouse, FingerIds::Source::TouchScreen})
         for (const int id : _fingerIds.ReleaseAll(source)) Input::CancelTouch(id);
     _drag.reset();
+    EndDuplicateDrag();
     _looking = false;
     if (_inking) {
         if (auto* ink = Platform::InkLayer::Find()) ink->EndStroke();
@@ -512,8 +538,9 @@ void DesktopApp::MoveDeviceByKeys(double seconds) {
     const auto axis = [keys](SDL_Scancode negative, SDL_Scancode positive) {
         return static_cast<float>(keys[positive]) - static_cast<float>(keys[negative]);
     };
-    const Vector3 move{axis(SDL_SCANCODE_A, SDL_SCANCODE_D), axis(SDL_SCANCODE_Q, SDL_SCANCODE_E),
-                       axis(SDL_SCANCODE_S, SDL_SCANCODE_W)};
+    const Vector3 move = _duplicateKey.CameraMove({axis(SDL_SCANCODE_A, SDL_SCANCODE_D),
+                                                   axis(SDL_SCANCODE_Q, SDL_SCANCODE_E),
+                                                   axis(SDL_SCANCODE_S, SDL_SCANCODE_W)});
     if (move == Vector3(0.0f) || seconds <= 0.0) return;
     auto* device = Device();
     if (!device) return;

@@ -179,4 +179,16 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder, st
     return candidate;
 }
 
+bool DuplicateKey::BeginDrag(bool dHeld, bool onFigure) {
+    if (_dragging) return false;
+    _dragging = true;
+    _duplicating = dHeld && onFigure;
+    return _duplicating;
+}
+
+void DuplicateKey::EndDrag() {
+    _dragging = false;
+    _duplicating = false;
+}
+
 }  // namespace Kelvo3D::Desktop

@@ -92,6 +92,23 @@ DevicePose MoveDevice(const DevicePose& pose, const Vector3& move, double second
 // turns right, dragging up looks up.
 DevicePose LookDevice(const DevicePose& pose, float dxPixels, float dyPixels, const DeviceSpeeds& speeds = {});
 
+// The key D also stands for the joystick's left button: held as a left drag starts on a figure,
+// the drag duplicates that figure, and the camera, which D moves otherwise, stays still until the
+// drag ends. Held as a drag starts anywhere else, D is only the camera's key.
+class DuplicateKey {
+public:
+    // A left drag starts; whether it duplicates. A drag that already lasts is not a new one.
+    bool BeginDrag(bool dHeld, bool onFigure);
+    void EndDrag();
+    bool Duplicating() const { return _duplicating; }
+    // The keys' (right, up, forward) with the camera held still while a duplicating drag lasts.
+    Vector3 CameraMove(const Vector3& keysMove) const { return _duplicating ? Vector3(0.0f) : keysMove; }
+
+private:
+    bool _dragging = false;
+    bool _duplicating = false;
+};
+
 // The window size that honours `requested`: the portrait requests want a window taller than
 // wide, the landscape ones wider than tall, AutoRotation takes any shape.
 std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int width, int height);

@@ -25,6 +25,8 @@ const char* const DESKTOP_HELP =
     "  C                    clear the ink\n"
     "  touch screen         its fingers are touches as they are\n"
     "  W A S D              move the phone forward, left, back, right (where it looks)\n"
+    "  D + left drag        on a figure: duplicate it (the joystick's left button); the\n"
+    "                       phone stays still while that drag lasts\n"
     "  Q / E                move the phone down / up\n"
     "  right drag           turn the phone to look around the room\n"
     "  R                    back to the environment's start pose\n"

@@ -1,5 +1,6 @@
 #include "platform/ar/InkLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -16,6 +17,11 @@
 // between them, so joins and caps are round and a stroke that comes back to its start closes
 // without a notch the recognition could slip through. Each stroke is one object with one mesh,
 // rebuilt when the stroke grows; strokes do not touch each other's meshes.
+//
+// The width is fitted per point and per band: a band across the line of sight on a floor far
+// away is foreshortened and has to be wider in the room than one running away from the viewer,
+// so each band gets what its own direction needs, and each dot is as wide as the widest band it
+// joins (a lone dot as wide as its most foreshortened direction needs).
 //
 // Surfaces and hits are kept in the space of the layer's object (the room's root), so a room
 // placed under a parent still gets its ink where its planes are.
@@ -44,9 +50,8 @@ void AddFacing(MeshBuilder& builder, int a, int b, int c, const Vector3& normal)
     builder.AddTriangle(a, b, c);
 }
 
-void AddDot(MeshBuilder& builder, const Vector3& center, const Vector3& u, const Vector3& v,
+void AddDot(MeshBuilder& builder, const Vector3& center, float radius, const Vector3& u, const Vector3& v,
             const Vector3& normal) {
-    const float radius = InkLayer::LINE_WIDTH * 0.5f;
     const int middle = builder.AddVertex(center, normal);
     const int first = builder.VertexCount();
     for (int i = 0; i < DOT_SEGMENTS; ++i) {
@@ -57,14 +62,36 @@ void AddDot(MeshBuilder& builder, const Vector3& center, const Vector3& u, const
         AddFacing(builder, middle, first + i, first + (i + 1) % DOT_SEGMENTS, normal);
 }
 
-void AddBand(MeshBuilder& builder, const Vector3& a, const Vector3& b, const Vector3& normal) {
-    const Vector3 side = glm::normalize(glm::cross(normal, b - a)) * (InkLayer::LINE_WIDTH * 0.5f);
-    const int i0 = builder.AddVertex(a - side, normal);
-    const int i1 = builder.AddVertex(a + side, normal);
-    const int i2 = builder.AddVertex(b + side, normal);
-    const int i3 = builder.AddVertex(b - side, normal);
+void AddBand(MeshBuilder& builder, const Vector3& a, float halfA, const Vector3& b, float halfB,
+             const Vector3& normal) {
+    const Vector3 side = glm::normalize(glm::cross(normal, b - a));
+    const int i0 = builder.AddVertex(a - side * halfA, normal);
+    const int i1 = builder.AddVertex(a + side * halfA, normal);
+    const int i2 = builder.AddVertex(b + side * halfB, normal);
+    const int i3 = builder.AddVertex(b - side * halfB, normal);
     AddFacing(builder, i0, i1, i2, normal);
     AddFacing(builder, i0, i2, i3, normal);
+}
+
+constexpr float MIN_HALF_WIDTH = InkLayer::LINE_WIDTH * 0.5f;
+constexpr float MAX_HALF_WIDTH = InkLayer::MAX_LINE_WIDTH * 0.5f;
+constexpr float MIN_PIXEL_HALF_WIDTH = InkLayer::MIN_PIXEL_WIDTH * 0.5f;
+
+// Pixels moved in the picture by a unit step `d` (layer space) at the point `c` (camera space).
+// Null where the point is not in front of the camera: no picture shows it.
+std::optional<Vector2> PixelStep(const Matrix4& layerToCamera, float focal, const Vector3& c, const Vector3& d) {
+    const float depth = -c.z;  // OpenGL's view looks down -z
+    if (depth <= 1e-4f) return std::nullopt;
+    const Vector3 dc = glm::mat3(layerToCamera) * d;
+    const float k = focal / depth;
+    return Vector2(k * (dc.x + c.x * dc.z / depth), k * (dc.y + c.y * dc.z / depth));
+}
+
+float Cross(const Vector2& a, const Vector2& b) { return a.x * b.y - a.y * b.x; }
+
+float ClampHalfWidth(float pixelsPerMetre) {
+    if (!(pixelsPerMetre > 0.0f)) return MAX_HALF_WIDTH;
+    return std::clamp(MIN_PIXEL_HALF_WIDTH / pixelsPerMetre, MIN_HALF_WIDTH, MAX_HALF_WIDTH);
 }
 
 }  // namespace
@@ -193,12 +220,111 @@ std::size_t InkLayer::Lay(Stroke& stroke, const Camera& camera, const std::vecto
         ++_segments;
         ++laid;
     }
-    if (laid > 0) Rebuild(stroke);
+    if (laid > 0) {
+        Rebuild(stroke, HalfWidths(stroke, ViewOf(camera, camera.PixelHeight())));
+        _fitted.reset();  // the new ink has not been fitted to the screen yet
+    }
     return laid;
 }
 
-void InkLayer::Rebuild(Stroke& stroke) {
+InkLayer::View InkLayer::ViewOf(const Camera& camera, int pixelRows) const {
+    View view;
+    view.LayerToCamera = camera.WorldToCameraMatrix() * GetTransform().LocalToWorldMatrix();
+    const float tanHalf = std::tan(glm::radians(camera.FieldOfView) * 0.5f);
+    view.Focal = pixelRows > 0 && tanHalf > 0.0f ? static_cast<float>(pixelRows) * 0.5f / tanHalf : 0.0f;
+    return view;
+}
+
+std::vector<float> InkLayer::HalfWidths(const Stroke& stroke, const View& view) const {
+    std::vector<float> widths;
+    for (const Run& run : stroke.Runs) {
+        const EnvironmentPlane* plane = nullptr;
+        for (const EnvironmentPlane& surface : _surfaces)
+            if (surface.Id == run.PlaneId) plane = &surface;
+        if (!plane) continue;
+        const Vector3 normal = plane->Normal();
+        const Quaternion rotation = plane->Rotation();
+        const Vector3 u = rotation * VECTOR_RIGHT, v = rotation * VECTOR_FORWARD;
+        const std::size_t count = run.Points.size();
+        std::vector<Vector3> camera(count);
+        for (std::size_t i = 0; i < count; ++i)
+            camera[i] = Vector3(view.LayerToCamera * Vector4(run.Points[i] + normal * LIFT, 1.0f));
+
+        // Bands first: each end as wide as the band's own direction needs there.
+        std::vector<float> bands;
+        for (std::size_t i = 1; i < count; ++i) {
+            const Vector3 along = glm::normalize(run.Points[i] - run.Points[i - 1]);
+            const Vector3 side = glm::normalize(glm::cross(normal, along));
+            for (const std::size_t end : {i - 1, i}) {
+                const auto t = PixelStep(view.LayerToCamera, view.Focal, camera[end], along);
+                const auto s = PixelStep(view.LayerToCamera, view.Focal, camera[end], side);
+                if (!t || !s) {
+                    bands.push_back(MIN_HALF_WIDTH);
+                    continue;
+                }
+                // Pixels across the band per metre of its width: seen end-on, only its side shows.
+                const float lengthT = glm::length(*t);
+                const float across = lengthT > 1e-3f * glm::length(*s) ? std::abs(Cross(*t, *s)) / lengthT
+                                                                       : glm::length(*s);
+                bands.push_back(ClampHalfWidth(across));
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            float radius = MIN_HALF_WIDTH;
+            if (count == 1) {
+                // The smallest stretch of the picture's map of the surface: the dot's narrowest look.
+                const auto a = PixelStep(view.LayerToCamera, view.Focal, camera[i], u);
+                const auto b = PixelStep(view.LayerToCamera, view.Focal, camera[i], v);
+                if (a && b) {
+                    const float aa = glm::dot(*a, *a), bb = glm::dot(*b, *b), ab = glm::dot(*a, *b);
+                    const float mean = 0.5f * (aa + bb);
+                    const float spread = std::sqrt(std::max(0.0f, 0.25f * (aa - bb) * (aa - bb) + ab * ab));
+                    radius = ClampHalfWidth(std::sqrt(std::max(0.0f, mean - spread)));
+                }
+            }
+            if (i > 0) radius = std::max(radius, bands[2 * (i - 1) + 1]);
+            if (i + 1 < count) radius = std::max(radius, bands[2 * i]);
+            widths.push_back(radius);
+        }
+        widths.insert(widths.end(), bands.begin(), bands.end());
+    }
+    return widths;
+}
+
+void InkLayer::FitTo(const Camera& camera, int pixelRows) {
+    const View view = ViewOf(camera, pixelRows);
+    if (_fitted == view) return;
+    for (Stroke& stroke : _strokes) {
+        std::vector<float> widths = HalfWidths(stroke, view);
+        bool refit = widths.size() != stroke.HalfWidths.size();
+        // Never narrower than needed; wider than needed by a little is left as it is, so that a
+        // camera moving by small steps does not rebuild the ink every frame.
+        for (std::size_t i = 0; !refit && i < widths.size(); ++i)
+            refit = widths[i] > stroke.HalfWidths[i] || widths[i] < stroke.HalfWidths[i] * 0.8f;
+        if (refit) Rebuild(stroke, std::move(widths));
+    }
+    _fitted = view;
+}
+
+void InkLayer::FitAllTo(const Camera& camera, int pixelRows) {
+    if (InkLayer* layer = Find()) layer->FitTo(camera, pixelRows);
+}
+
+float InkLayer::WidestLine() const {
+    float widest = LINE_WIDTH;
+    for (const Stroke& stroke : _strokes)
+        for (const float half : stroke.HalfWidths) widest = std::max(widest, 2.0f * half);
+    return widest;
+}
+
+void InkLayer::OnLateUpdate() {
+    if (_strokes.empty()) return;
+    if (const Camera* camera = Camera::Main()) FitTo(*camera, camera->PixelHeight());
+}
+
+void InkLayer::Rebuild(Stroke& stroke, std::vector<float> halfWidths) {
     MeshBuilder builder;
+    std::size_t next = 0;
     for (const Run& run : stroke.Runs) {
         const EnvironmentPlane* plane = nullptr;
         for (const EnvironmentPlane& surface : _surfaces)
@@ -208,11 +334,18 @@ void InkLayer::Rebuild(Stroke& stroke) {
         const Quaternion rotation = plane->Rotation();
         const Vector3 u = rotation * VECTOR_RIGHT, v = rotation * VECTOR_FORWARD;
         const Vector3 lift = normal * LIFT;
-        for (std::size_t i = 0; i < run.Points.size(); ++i) {
-            AddDot(builder, run.Points[i] + lift, u, v, normal);
-            if (i > 0) AddBand(builder, run.Points[i - 1] + lift, run.Points[i] + lift, normal);
+        const std::size_t count = run.Points.size();
+        const float* dots = &halfWidths[next];
+        const float* bands = dots + count;
+        next += count + 2 * (count - 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            AddDot(builder, run.Points[i] + lift, dots[i], u, v, normal);
+            if (i > 0)
+                AddBand(builder, run.Points[i - 1] + lift, bands[2 * (i - 1)], run.Points[i] + lift,
+                        bands[2 * (i - 1) + 1], normal);
         }
     }
+    stroke.HalfWidths = std::move(halfWidths);
 
     SceneObject* object = stroke.Object.Get();
     if (!object) {

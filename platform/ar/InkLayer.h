@@ -9,6 +9,12 @@
 // goes with its scene. Ink is on ENVIRONMENT_LAYER and has no collider: the product's raycasts
 // never meet it, only the camera picture shows it. It is not a drawing editor: strokes are laid
 // and cleared, never edited.
+//
+// A pen line is LINE_WIDTH wide in the room, but ink far away or seen at a slant would fall
+// between the pixels of a small picture and leave gaps a person sees as a line and the shape
+// recognition as an open outline. So the ink is widened wherever a picture would show it
+// narrower than MIN_PIXEL_WIDTH: every frame for the main camera and the screen, and by whoever
+// renders a picture of another size (the capture for the recognition) just before it does.
 
 #include <cstddef>
 #include <memory>
@@ -31,6 +37,11 @@ class InkLayer : public Component {
 public:
     static constexpr float LINE_WIDTH = 0.004f;  // metres, a felt pen's line
     static constexpr float LIFT = 0.001f;        // metres along the surface's normal
+    // Pixels across the narrowest ink in a picture: two, so that a line at any slant covers a
+    // pixel centre in every row and column it crosses and an outline rasterises without holes.
+    static constexpr float MIN_PIXEL_WIDTH = 2.0f;
+    // Metres: a surface seen edge-on would otherwise ask for ink without bound.
+    static constexpr float MAX_LINE_WIDTH = 0.25f;
     static constexpr Vector4 INK_COLOR{0.04f, 0.04f, 0.05f, 1.0f};
     // Bounds against a runaway input: screen points taken per stroke, and pieces of ink (a band
     // between two points or a lone dot) held by the whole layer. What passes them is dropped and
@@ -61,6 +72,17 @@ public:
     void EndStroke();
     void Clear();
 
+    // Widens the ink where `camera`, rendering a picture `pixelRows` tall, would show it narrower
+    // than MIN_PIXEL_WIDTH, and gives back what an earlier fit widened where it no longer needs
+    // it. Cheap when neither the view nor the ink changed.
+    void FitTo(const Camera& camera, int pixelRows);
+    // FitTo for the loaded scenes' ink layer, if there is one.
+    static void FitAllTo(const Camera& camera, int pixelRows);
+    // The widest the ink is now anywhere, in metres (LINE_WIDTH until a fit widens it).
+    float WidestLine() const;
+
+    void OnLateUpdate() override;
+
     // Strokes that laid some ink.
     std::size_t StrokeCount() const;
     std::size_t SegmentCount() const { return _segments; }
@@ -81,12 +103,23 @@ private:
         std::optional<std::size_t> LastSurface;
         Ref<SceneObject> Object;
         std::size_t Segments = 0;
+        // Half widths the mesh was built with: per run, each point's dot, then each band's two ends.
+        std::vector<float> HalfWidths;
+    };
+    // How a picture maps the layer's space to pixels: the layer's points in the camera's (OpenGL)
+    // frame, and pixels per unit of the image plane at depth 1.
+    struct View {
+        Matrix4 LayerToCamera{1.0f};
+        float Focal = 0.0f;
+        bool operator==(const View&) const = default;
     };
 
     std::size_t Lay(Stroke& stroke, const Camera& camera, const std::vector<Vector2>& screenPoints);
     // The nearest surface facing the ray and the distance to it, in the layer object's space.
     std::optional<std::pair<std::size_t, float>> Cast(const Ray& ray) const;
-    void Rebuild(Stroke& stroke);
+    View ViewOf(const Camera& camera, int pixelRows) const;
+    std::vector<float> HalfWidths(const Stroke& stroke, const View& view) const;
+    void Rebuild(Stroke& stroke, std::vector<float> halfWidths);
 
     std::vector<EnvironmentPlane> _surfaces;
     std::vector<Stroke> _strokes;
@@ -95,6 +128,7 @@ private:
     std::size_t _segments = 0;
     bool _loggedPointCap = false;
     bool _loggedSegmentCap = false;
+    std::optional<View> _fitted;  // the view of the last fit, while no ink was laid since
 };
 
 }  // namespace Kelvo3D::Platform

@@ -7,7 +7,9 @@
 // - Cube: flat-shaded, four vertices per face with the face normal (24 in all), 12 triangles.
 // - Sphere: smooth, one grid of (horizontal + 1) × (vertical + 1) vertices from the top pole
 //   (+y) to the bottom pole, the seam and the poles repeated for the texture; no triangles of
-//   zero area at the poles.
+//   zero area at the poles. So the top row's first vertex and the bottom row's last are used
+//   by no triangle; they stay, because face edits, their undo and their messages name vertices
+//   by index and documents hold meshes made with this grid.
 // - Cylinder: smooth side of 2 × (segments + 1) vertices; each cap a flat fan of its own centre
 //   and `segments` rim vertices, co-located with the side's rim but not shared with it.
 // - Cone: a pyramid of `sides` flat side triangles (three vertices each) and a flat base fan

@@ -210,5 +210,43 @@ TEST(ScreenshotPathTest, NeverOverwritesAnEarlierShot) {
     std::filesystem::remove_all(folder);
 }
 
+struct DuplicateCase {
+    const char* Name;
+    bool DHeld;
+    bool OnFigure;
+    bool Duplicates;
+    friend void PrintTo(const DuplicateCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class DuplicateKeyTest : public ::testing::TestWithParam<DuplicateCase> {};
+
+// D held as a drag starts on a figure stands for the joystick's held left button, and the camera
+// stays where it is until the drag ends; otherwise D is the camera's key as before.
+TEST_P(DuplicateKeyTest, DHeldAsADragStartsOnAFigureDuplicatesAndHoldsTheCamera) {
+    const DuplicateCase& c = GetParam();
+    DuplicateKey key;
+    const Vector3 keys{1.0f, 0.0f, 1.0f};  // D and W
+    EXPECT_EQ(key.BeginDrag(c.DHeld, c.OnFigure), c.Duplicates);
+    EXPECT_EQ(key.Duplicating(), c.Duplicates);
+    EXPECT_EQ(key.CameraMove(keys), c.Duplicates ? Vector3(0.0f) : keys);
+    key.EndDrag();
+    EXPECT_FALSE(key.Duplicating());
+    EXPECT_EQ(key.CameraMove(keys), keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, DuplicateKeyTest,
+                         ::testing::Values(DuplicateCase{"DOnAFigure", true, true, true},
+                                           DuplicateCase{"DOffEveryFigure", true, false, false},
+                                           DuplicateCase{"NoKeyOnAFigure", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DuplicateKeyDragTest, DPressedDuringADragDoesNotTurnItIntoADuplicate) {
+    DuplicateKey key;
+    EXPECT_FALSE(key.BeginDrag(false, true));
+    // A second press while one drag lasts is not a new drag.
+    EXPECT_FALSE(key.BeginDrag(true, true));
+    EXPECT_FALSE(key.Duplicating());
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Desktop

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
+#include "platform/mesh/PrimitiveMeshes.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace Kelvo3D::Export {
@@ -146,6 +148,69 @@ TEST_F(ObjectExporterTest, EmptySceneGivesAnEmptyFileAndDecimalCommaLocalesDoNot
     std::stringstream content;
     content << in.rdbuf();
     EXPECT_THAT(content.str(), ::testing::HasSubstr("v 0.25 0 0\n"));
+}
+
+// Every "vn" line of a text, as the three numbers it writes.
+std::vector<Vector3> NormalLines(const std::string& text) {
+    std::vector<Vector3> normals;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vn ", 0) != 0) continue;
+        std::istringstream numbers(line.substr(3));
+        Vector3 n(0.0f);
+        numbers >> n.x >> n.y >> n.z;
+        normals.push_back(n);
+    }
+    return normals;
+}
+
+struct NormalCase {
+    const char* Name;
+    std::vector<Vector3> Vertices;
+    std::vector<int> Triangles;
+    Vector3 Scale;
+    friend void PrintTo(const NormalCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ObjNormalTest : public ObjectExporterTest, public ::testing::WithParamInterface<NormalCase> {};
+
+// Normals as a loaded document has them (recomputed from its faces): a vertex of no triangle,
+// or of triangles without area, gets no direction from them, yet its line must still be one.
+TEST_P(ObjNormalTest, EveryNormalLineIsAUnitDirection) {
+    const NormalCase& c = GetParam();
+    auto& figure = Figure("F", c.Vertices, c.Triangles, true);
+    figure.GetTransform().SetLocalScale(c.Scale);
+    figure.SharedMesh()->RecalculateNormals();
+    const auto normals = NormalLines(ObjectExporter::MeshToString(&figure, _offsets));
+    ASSERT_EQ(normals.size(), c.Vertices.size());
+    for (std::size_t i = 0; i < normals.size(); ++i)
+        EXPECT_NEAR(glm::length(normals[i]), 1.0f, 1e-5f) << c.Name << ", normal " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, ObjNormalTest,
+    ::testing::Values(NormalCase{"unused last vertex", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {5, 5, 5}}, {0, 2, 1}, {1, 1, 1}},
+                      NormalCase{"unused first vertex, scaled", {{3, 3, 3}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {1, 3, 2}, {2, 0.5f, 3}},
+                      NormalCase{"triangle without area", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}, {1, 1, 1}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
+
+TEST_F(ObjectExporterTest, LoadedSphereWritesUnitNormalsForItsSeamVertices) {
+    auto& object = Platform::SceneObject::Create("Sphere");
+    auto mesh = Platform::PrimitiveMeshes::Sphere(0.05f, 16, 16);
+    mesh->RecalculateNormals();  // as reading a document does
+    object.AddComponent<Platform::MeshFilter>().SetSharedMesh(mesh);
+    const auto normals = NormalLines(ObjectExporter::MeshToString(object.GetComponent<Platform::MeshFilter>(), _offsets));
+    ASSERT_EQ(normals.size(), 289u);
+    // The first vertex of the top row and the last of the bottom row are the poles' seam copies,
+    // used by no triangle: they point out of the sphere there, along its axis.
+    EXPECT_NEAR(normals.front().y, 1.0f, 1e-5f);
+    EXPECT_NEAR(normals.back().y, -1.0f, 1e-5f);
+    for (std::size_t i = 0; i < normals.size(); ++i) EXPECT_NEAR(glm::length(normals[i]), 1.0f, 1e-5f) << "normal " << i;
 }
 
 TEST_F(ObjectExporterTest, MissingMeshFilterIsLoggedAndWritesNothing) {

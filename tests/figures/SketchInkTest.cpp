@@ -151,5 +151,57 @@ TEST_F(SketchInkTest, FromTheStartPoseTheSheetsCircleIsFoundToo) {
     EXPECT_NEAR(high.z - low.z, inner, 0.01f);
 }
 
+struct ScreenCase {
+    int Width;
+    int Height;
+    friend void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.Width << " x " << c.Height; }
+};
+
+class SketchInkDistanceTest : public SketchInkTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// A square drawn on the floor a few metres off: there a pen line is a fraction of a pixel, on the
+// screen and in the smaller picture taken for the recognition, and would rasterise with gaps.
+TEST_P(SketchInkDistanceTest, ASquareDrawnOnTheFloorFarAwayBecomesASketch) {
+    const Platform::EnvironmentPlane* floor = Room.FindPlane("floor");
+    ASSERT_NE(floor, nullptr);
+    // In front of the table, seen from 2.5 m away at eye height.
+    const Vector3 centre(0.0f, floor->Position.y, 0.2f);
+    constexpr float HALF = 0.15f;
+    Platform::Screen::SetSize(GetParam().Width, GetParam().Height);
+    Device->SetPose(Vector3(0.0f, 0.0f, -2.0f), centre);
+    HostInstance.Tick(1.0 / 60.0);
+
+    const Vector3 corners[] = {centre + Vector3(-HALF, 0, -HALF), centre + Vector3(HALF, 0, -HALF),
+                               centre + Vector3(HALF, 0, HALF), centre + Vector3(-HALF, 0, HALF)};
+    std::vector<Vector2> stroke;
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i <= 20; ++i)
+            stroke.push_back(ScreenOf(glm::mix(corners[side], corners[(side + 1) % 4], static_cast<float>(i) / 20.0f)));
+    ASSERT_TRUE(Platform::InkLayer::DrawStroke(stroke));
+    HostInstance.Tick(1.0 / 60.0);
+
+    SketchActor* sketch = TapForSketch(centre);
+    ASSERT_NE(sketch, nullptr) << ::testing::PrintToString(Log.Lines());
+    // The inside of the square, not the floor around it: centred on it and smaller than it.
+    Vector3 low(1e9f), high(-1e9f);
+    for (const Vector3& p : Footprint(*sketch, floor->Position.y)) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    EXPECT_NEAR((high.x + low.x) * 0.5f, centre.x, 0.03f);
+    EXPECT_NEAR((high.z + low.z) * 0.5f, centre.z, 0.03f);
+    for (const float extent : {high.x - low.x, high.z - low.z}) {
+        EXPECT_LT(extent, 2.0f * HALF);
+        EXPECT_GT(extent, HALF);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SketchInkDistanceTest,
+                         ::testing::Values(ScreenCase{640, 360}, ScreenCase{1920, 1080}, ScreenCase{3840, 2160}, ScreenCase{360, 640},
+                                           ScreenCase{1080, 1920}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
+                         });
+
 }  // namespace
 }  // namespace Kelvo3D::Figures

@@ -62,6 +62,25 @@ protected:
         return points;
     }
 
+    // Pixels on the screen between two points `depth` apart along z around `p`.
+    float PixelsAcross(const Vector3& p, float depth) const {
+        return glm::distance(ScreenOf(p - Vector3(0.0f, 0.0f, depth * 0.5f)),
+                             ScreenOf(p + Vector3(0.0f, 0.0f, depth * 0.5f)));
+    }
+
+    // How deep the ink of the one stroke is, in metres along z, at x = 0.
+    float InkDepth() const {
+        const auto objects = InkObjects();
+        if (objects.size() != 1) return 0.0f;
+        const Mesh& mesh = *objects[0]->GetComponent<MeshFilter>()->SharedMesh();
+        float low = 1e9f, high = -1e9f;
+        for (const Vector3& v : mesh.Vertices()) {
+            low = std::min(low, v.z);
+            high = std::max(high, v.z);
+        }
+        return high - low;
+    }
+
     // The objects the ink is drawn with, under the room's root.
     std::vector<SceneObject*> InkObjects() const {
         std::vector<SceneObject*> objects;
@@ -145,8 +164,12 @@ TEST_F(InkLayerTest, AStrokeAcrossTheTableLiesOnTheTableAndNotOnTheFloorBehindIt
     }
     EXPECT_NEAR(low.y, -0.45f + InkLayer::LIFT, 1e-5f);
     EXPECT_NEAR(high.y, -0.45f + InkLayer::LIFT, 1e-5f);
-    EXPECT_NEAR(high.z - low.z, InkLayer::LINE_WIDTH, 2e-4f);
-    EXPECT_NEAR(high.x - low.x, 0.8f + InkLayer::LINE_WIDTH, 2e-3f);
+    // At this slant and on this small screen a pen's line would be a third of a pixel deep: the
+    // band is as wide as the narrowest ink a picture shows, no wider than a fit leaves it.
+    const float width = high.z - low.z;
+    EXPECT_GE(width, InkLayer::LINE_WIDTH);
+    EXPECT_NEAR(PixelsAcross({0.0f, -0.45f, 1.1f}, width), InkLayer::MIN_PIXEL_WIDTH, 0.1f);
+    EXPECT_NEAR(high.x - low.x, 0.8f + width, 2e-3f);
     const auto triangles = mesh.AllTriangles();
     ASSERT_GE(triangles.size(), 3u);
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
@@ -154,6 +177,41 @@ TEST_F(InkLayerTest, AStrokeAcrossTheTableLiesOnTheTableAndNotOnTheFloorBehindIt
                       c = mesh.Vertices()[triangles[t + 2]];
         ASSERT_GT(glm::cross(b - a, c - a).y, 0.0f) << "triangle " << t / 3 << " faces down";
     }
+}
+
+TEST_F(InkLayerTest, InkNearByKeepsThePensWidthAndInkFarAwayKeepsTwoPixels) {
+    BuildRoom();
+    struct Case {
+        const char* name;
+        Vector3 eye;  // looking straight down at the table's middle from here
+        bool widened;
+    };
+    const Case cases[] = {{"a hand's width above", {0.0f, -0.25f, 1.1f}, false},
+                          {"across the room", {0.0f, 1.5f, -2.0f}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ink->Clear();
+        Device->SetPose(c.eye, {0.0f, -0.45f, 1.1f});
+        ASSERT_EQ(Ink->AddStroke(*View, ScreenLine({-0.1f, -0.45f, 1.1f}, {0.1f, -0.45f, 1.1f}, 10)), 10u);
+        if (c.widened)
+            EXPECT_NEAR(PixelsAcross({0.0f, -0.45f, 1.1f}, InkDepth()), InkLayer::MIN_PIXEL_WIDTH, 0.1f);
+        else
+            EXPECT_NEAR(InkDepth(), InkLayer::LINE_WIDTH, 1e-4f);
+    }
+}
+
+TEST_F(InkLayerTest, APictureWithFewerRowsGetsItsOwnFitAndTheScreenItsBack) {
+    BuildRoom();
+    Device->SetPose({0.0f, 1.5f, -2.0f}, {0.0f, -0.45f, 1.1f});
+    ASSERT_GT(Ink->AddStroke(*View, ScreenLine({-0.1f, -0.45f, 1.1f}, {0.1f, -0.45f, 1.1f}, 10)), 0u);
+    const float onScreen = InkDepth();
+    // A capture a third as tall as the screen needs ink three times as wide.
+    Ink->FitTo(*View, HEIGHT / 3);
+    EXPECT_NEAR(InkDepth(), 3.0f * onScreen, 0.05f * onScreen);
+    EXPECT_NEAR(Ink->WidestLine(), InkDepth(), 0.1f * onScreen);
+    // The next frame fits it to the screen again.
+    HostInstance.Tick(1.0 / 60.0);
+    EXPECT_NEAR(InkDepth(), onScreen, 0.05f * onScreen);
 }
 
 TEST_F(InkLayerTest, AStrokeOffTheTablesFarEdgeBreaksThereAndGoesOnOnTheWall) {
