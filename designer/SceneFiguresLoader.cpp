@@ -39,10 +39,13 @@ Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
             co_await frame;
         }
         if (!owner || token.IsCancellationRequested()) co_return;
+        // The opened scene is where the history starts, not an edit in it: an undo right after
+        // opening would delete a saved figure, and its redo would put it back where the
+        // document had it rather than where the scene was placed.
         Figures::FigureCreator* creator = _figures.FigureCreator();
-        for (const auto& record : scene.KelvoPrimitives) creator->CreatePrimitive(record, true);
-        for (const auto& record : scene.KelvoSketches) creator->CreateSketch(record, true);
-        for (const auto& record : scene.KelvoModels) creator->CreateModel(record, true);
+        for (const auto& record : scene.KelvoPrimitives) creator->CreatePrimitive(record, false);
+        for (const auto& record : scene.KelvoSketches) creator->CreateSketch(record, false);
+        for (const auto& record : scene.KelvoModels) creator->CreateModel(record, false);
         ReleaseFiguresOfAbsentPlayers();
         Figures::FiguresStorage* storage = _figures.FiguresStorage();
         storage->SetRootForSelected(_figures.LocalPlayerId(), false);
@@ -91,6 +94,11 @@ Platform::Task<void> SceneFiguresLoader::Place(Platform::CancellationToken token
         storage->SetRoot(localPlayerId);
         storage->SetVisible(true);
         storage->GetContainer(localPlayerId).SetPosition(point);
+        // As after every other placement, the scene lets go of the pivot; figures the document
+        // kept selected take it again. An unselected figure left under it would follow the
+        // pivot's next reset or pinch.
+        storage->ClearRoot();
+        if (storage->HasSelected(localPlayerId)) storage->SetRootForSelected(localPlayerId, false);
         OnPlaced.Raise(point);
         _phase = Phase::Idle;
     } catch (const Platform::OperationCanceledError&) {

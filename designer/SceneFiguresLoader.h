@@ -1,8 +1,8 @@
 #pragma once
 // Brings the figures of an opened scene document into the Designer: a few frames after it is
-// started it builds them all (each creation recorded on the history), releases what players
-// absent from the room held, and then places the whole scene on the first detected surface
-// under the screen centre, hidden until it stands there.
+// started it builds them all (none recorded on the history: the opened scene is where its
+// history starts), releases what players absent from the room held, and then places the whole
+// scene on the first detected surface under the screen centre, hidden until it stands there.
 //
 // It is not the scene switching of the host, nor the document's reading: it gets a parsed
 // document. Surface highlighting and the working plane stay with its owner, which listens to
