@@ -32,6 +32,8 @@ public:
 
     // Every figure of the document has been made (the placement has begun).
     Platform::Event<> OnBuilt;
+    // The figures could not all be made: what stands in the Designer is not the document.
+    Platform::Event<> OnBuildFailed;
     // The placement found its surface, under the screen centre.
     Platform::Event<Platform::RaycastHit> OnSurfaceFound;
     // The scene is shown, its pivot at this point of the surface.
@@ -51,6 +53,9 @@ public:
     void Start(const std::optional<Document::KelvoScene>& scene);
     // From Start until the figures stand on a surface.
     bool IsLoading() const { return _phase != Phase::Idle; }
+    // From Start until every figure is made or the build has failed; what the Designer holds
+    // meanwhile is not yet the document.
+    bool IsBuilding() const { return _phase == Phase::Building; }
     // Stops a build or placement still waiting; figures already made stay.
     void Cancel();
 
