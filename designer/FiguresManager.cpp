@@ -26,10 +26,12 @@
 #include "designer/Raycaster.h"
 #include "designer/RotationGizmo.h"
 #include "designer/SelectionBox.h"
+#include "designer/KelvoSceneManager.h"
 #include "designer/TouchJoystick.h"
 #include "document/KelvoSceneParser.h"
 #include "figures/FigureColors.h"
 #include "platform/host/Host.h"
+#include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/Task.h"
 
@@ -43,6 +45,11 @@ Vector2 Flat(const Vector3& screenPoint) { return {screenPoint.x, screenPoint.y}
 }  // namespace
 
 // ---- 1. Lifecycle --------------------------------------------------------------------------
+
+FiguresManager* FiguresManager::Instance() {
+    FiguresManager* manager = Platform::Host::Current().FindObjectOfType<FiguresManager>();
+    return manager && !manager->Object().IsDestroying() ? manager : nullptr;
+}
 
 void FiguresManager::Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator,
                                Figures::EditHistory* history) {
@@ -69,6 +76,13 @@ void FiguresManager::OnCreate() {
     _sceneLoaderSubscriptions.push_back(
         _sceneLoader.OnPlaced.SubscribeScoped([this](const Vector3& point) { _basisPlanePoint = point; }));
     _sceneLoaderSubscriptions.push_back(_sceneLoader.OnBuilt.SubscribeScoped([this] { OnInit.Raise(); }));
+    // What stands in the Designer after a failed build is not the stored scene: from now on it
+    // is a new, unnamed one, so that neither the pause save nor a later save writes over it.
+    _sceneLoaderSubscriptions.push_back(_sceneLoader.OnBuildFailed.SubscribeScoped([] {
+        Platform::Log::Warning("designer: the opened scene '" + KelvoSceneManager::CurrentSceneId() +
+                               "' is kept as it is stored; its figures here save as a new scene");
+        KelvoSceneManager::CreateEmptyKelvoScene();
+    }));
 }
 
 void FiguresManager::OnEnable() { SubscribeGizmo(); }

@@ -69,6 +69,11 @@ public:
     Platform::Event<> OnSetTransformMode;
     Platform::Event<> OnRotate;
 
+    // The live manager of the open Designer scene; null outside the Designer. Unlike other
+    // single-instance components it is never made on request: a manager with no figures of
+    // its own would only capture and save an empty scene.
+    static FiguresManager* Instance();
+
     void Construct(Figures::FiguresStorage* storage, Figures::FigureCreator* creator,
                    Figures::EditHistory* history);
 
@@ -108,6 +113,9 @@ public:
     // From InitKelvoScene until the loaded figures stand on a surface; gestures and new
     // primitives wait for it.
     bool IsLoadingScene() const { return _sceneLoader.IsLoading(); }
+    // From InitKelvoScene until the loaded figures are all made; a capture meanwhile would be
+    // an empty or partial scene.
+    bool IsBuildingScene() const { return _sceneLoader.IsBuilding(); }
 
     // Creation and editing. False when nothing was created (no surface under the centre, a
     // scene still loading, no scene constructed).

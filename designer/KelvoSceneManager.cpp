@@ -68,7 +68,19 @@ Platform::Task<void> KelvoSceneManager::RenameKelvoScene(std::string sceneId, st
 
 Platform::Task<void> KelvoSceneManager::SaveKelvoScene(std::optional<std::string> sceneName,
                                                        std::optional<std::vector<std::uint8_t>> previewImageData) {
+    // Until an opened scene's figures are all built the Designer holds an empty or partial
+    // scene; a failed build leaves a new scene current instead of the stored one.
+    const std::string sceneId = State().Id;
+    auto built = Platform::WaitUntil([] {
+        const FiguresManager* manager = FiguresManager::Instance();
+        return !manager || !manager->IsBuildingScene();
+    });
+    co_await built;
     auto& state = State();
+    if (state.Id != sceneId)
+        throw std::runtime_error("KelvoSceneManager::SaveKelvoScene(): scene '" + sceneId +
+                                 "' is no longer the open one (its figures could not all be built, or another "
+                                 "scene was opened); it is not saved over");
     if (state.Name.empty()) state.Name = sceneName.value_or(std::string());
     std::vector<std::uint8_t> bytes = Document::KelvoSceneParser::Serialize(GetKelvoScene());
     co_await KelvoSceneApi::Current().SaveKelvoScene(state.Id, state.Name, std::move(bytes),
@@ -80,7 +92,8 @@ bool KelvoSceneManager::IsCurrentSceneSaved() { return !State().Name.empty(); }
 Document::KelvoScene KelvoSceneManager::GetKelvoScene() {
     FiguresManager* manager = FiguresManager::Instance();
     if (!manager || !manager->FiguresStorage())
-        throw std::runtime_error("KelvoSceneManager::GetKelvoScene(): the Designer has no figures to capture");
+        throw std::runtime_error("KelvoSceneManager::GetKelvoScene(): no Designer scene is open to capture scene '" +
+                                 State().Id + "' from");
     return manager->FiguresStorage()->GetKelvoScene(State().Id, State().Name);
 }
 

@@ -26,11 +26,14 @@ public:
     static Platform::Task<std::optional<Document::KelvoScene>> LoadKelvoScene(
         std::string sceneId, std::string sceneName, std::optional<std::vector<std::uint8_t>> data);
     static Platform::Task<void> RenameKelvoScene(std::string sceneId, std::string sceneName);
-    // A never-saved scene takes `sceneName`; a saved one keeps its name.
+    // A never-saved scene takes `sceneName`; a saved one keeps its name. Waits until an opened
+    // scene's figures are all built; fails, saving nothing, when the scene it was asked for is
+    // no longer current by then (a failed build leaves a new, unnamed scene current).
     static Platform::Task<void> SaveKelvoScene(std::optional<std::string> sceneName,
                                                std::optional<std::vector<std::uint8_t>> previewImageData);
     static bool IsCurrentSceneSaved();
-    // The live figures of the Designer captured under the current id and name.
+    // The live figures of the Designer captured under the current id and name. Throws
+    // std::runtime_error outside the Designer.
     static Document::KelvoScene GetKelvoScene();
 
     static const std::string& CurrentSceneId();

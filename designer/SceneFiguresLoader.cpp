@@ -39,10 +39,14 @@ Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
             co_await frame;
         }
         if (!owner || token.IsCancellationRequested()) co_return;
+        // The opened scene is where the history starts, not an edit in it: an undo right after
+        // opening would delete a saved figure, and its redo would put it back where the
+        // document had it rather than where the scene was placed.
         Figures::FigureCreator* creator = _figures.FigureCreator();
-        for (const auto& record : scene.KelvoPrimitives) creator->CreatePrimitive(record, true);
-        for (const auto& record : scene.KelvoSketches) creator->CreateSketch(record, true);
-        for (const auto& record : scene.KelvoModels) creator->CreateModel(record, true);
+        std::size_t skipped = 0;
+        for (const auto& record : scene.KelvoPrimitives) skipped += !creator->CreatePrimitive(record, false);
+        for (const auto& record : scene.KelvoSketches) skipped += !creator->CreateSketch(record, false);
+        for (const auto& record : scene.KelvoModels) skipped += !creator->CreateModel(record, false);
         ReleaseFiguresOfAbsentPlayers();
         Figures::FiguresStorage* storage = _figures.FiguresStorage();
         storage->SetRootForSelected(_figures.LocalPlayerId(), false);
@@ -50,12 +54,22 @@ Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
         _placementTask.emplace(Place(token));
         storage->RecalculateMesh();
         OnBuilt.Raise();
+        if (skipped > 0) {
+            // The figures that were made stay to be worked on, but saving them under the
+            // document's id would drop the ones that could not be made.
+            Platform::Log::Error("designer: " + std::to_string(skipped) + " figure(s) of the opened scene '" +
+                                 scene.Id + "' could not be built");
+            OnBuildFailed.Raise();
+        }
     } catch (const Platform::OperationCanceledError&) {
         throw;
     } catch (const std::exception& e) {
+        Platform::Log::Error("designer: building the opened scene '" + scene.Id + "' failed: " + e.what());
         // A placement already under way goes on by itself.
-        if (owner && _phase == Phase::Building) _phase = Phase::Idle;
-        Platform::Log::Error(std::string("designer: building the opened scene failed: ") + e.what());
+        if (owner) {
+            if (_phase == Phase::Building) _phase = Phase::Idle;
+            OnBuildFailed.Raise();
+        }
     }
 }
 
@@ -91,6 +105,11 @@ Platform::Task<void> SceneFiguresLoader::Place(Platform::CancellationToken token
         storage->SetRoot(localPlayerId);
         storage->SetVisible(true);
         storage->GetContainer(localPlayerId).SetPosition(point);
+        // As after every other placement, the scene lets go of the pivot; figures the document
+        // kept selected take it again. An unselected figure left under it would follow the
+        // pivot's next reset or pinch.
+        storage->ClearRoot();
+        if (storage->HasSelected(localPlayerId)) storage->SetRootForSelected(localPlayerId, false);
         OnPlaced.Raise(point);
         _phase = Phase::Idle;
     } catch (const Platform::OperationCanceledError&) {

@@ -1,8 +1,8 @@
 #pragma once
 // Brings the figures of an opened scene document into the Designer: a few frames after it is
-// started it builds them all (each creation recorded on the history), releases what players
-// absent from the room held, and then places the whole scene on the first detected surface
-// under the screen centre, hidden until it stands there.
+// started it builds them all (none recorded on the history: the opened scene is where its
+// history starts), releases what players absent from the room held, and then places the whole
+// scene on the first detected surface under the screen centre, hidden until it stands there.
 //
 // It is not the scene switching of the host, nor the document's reading: it gets a parsed
 // document. Surface highlighting and the working plane stay with its owner, which listens to
@@ -32,6 +32,8 @@ public:
 
     // Every figure of the document has been made (the placement has begun).
     Platform::Event<> OnBuilt;
+    // The figures could not all be made: what stands in the Designer is not the document.
+    Platform::Event<> OnBuildFailed;
     // The placement found its surface, under the screen centre.
     Platform::Event<Platform::RaycastHit> OnSurfaceFound;
     // The scene is shown, its pivot at this point of the surface.
@@ -51,6 +53,9 @@ public:
     void Start(const std::optional<Document::KelvoScene>& scene);
     // From Start until the figures stand on a surface.
     bool IsLoading() const { return _phase != Phase::Idle; }
+    // From Start until every figure is made or the build has failed; what the Designer holds
+    // meanwhile is not yet the document.
+    bool IsBuilding() const { return _phase == Phase::Building; }
     // Stops a build or placement still waiting; figures already made stay.
     void Cancel();
 

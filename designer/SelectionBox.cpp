@@ -65,15 +65,29 @@ std::optional<Vector2> SelectionBox::ScreenPoint(const Figures::FigureActor& fig
     return Vector2(p.x, p.y);
 }
 
+std::optional<float> SelectionBox::ScreenRadius(const Figures::FigureActor& figure) {
+    const Platform::Camera* camera = Platform::Camera::Main();
+    if (!camera) return std::nullopt;
+    // The bounds' half-diagonal is in metres and the finger's distance in pixels: the radius is
+    // measured on the screen, across the view at the figure's depth, so that what is taken
+    // depends on what the picture shows and not on the window's size.
+    const float radius = glm::length(Figures::FiguresStorage::WorldBounds(figure).Extents);
+    const Platform::Vector3 centre = figure.Object().GetTransform().Position();
+    const Platform::Vector3 a = camera->WorldToScreenPoint(centre);
+    const Platform::Vector3 b = camera->WorldToScreenPoint(centre + camera->GetTransform().Right() * radius);
+    if (a.z <= 0.0f || b.z <= 0.0f) return std::nullopt;
+    return glm::distance(Vector2(a.x, a.y), Vector2(b.x, b.y));
+}
+
 Figures::FigureActor* SelectionBox::SelectableUnderPointer(const Vector2& pointer) const {
     if (!IsValidAgainstMask(pointer)) return nullptr;
     for (const auto& handle : _selectables) {
         Figures::FigureActor* figure = handle.Get();
         if (!figure) continue;
         const auto point = ScreenPoint(*figure);
-        if (!point) continue;
-        const float radius = glm::length(Figures::FiguresStorage::WorldBounds(*figure).Extents);
-        if (glm::distance(*point, pointer) <= radius) return figure;
+        const auto radius = ScreenRadius(*figure);
+        if (!point || !radius) continue;
+        if (glm::distance(*point, pointer) <= *radius) return figure;
     }
     return nullptr;
 }

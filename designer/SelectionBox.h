@@ -49,8 +49,8 @@ public:
     Figures::FigureActor* ClickedBeforeDrag() const { return _clickedBeforeDrag.Get(); }
 
     bool IsValidAgainstMask(const Platform::Vector2& point) const;
-    // The first figure whose screen point lies within the extents of its renderer's world
-    // bounds of `pointer`; none outside the mask.
+    // The first figure whose screen point lies within `pointer` by the on-screen length of
+    // the half-diagonal of its renderer's world bounds; none outside the mask.
     Figures::FigureActor* SelectableUnderPointer(const Platform::Vector2& pointer) const;
 
 protected:
@@ -61,6 +61,8 @@ private:
     void EnsureBox();
     void ResetBox();
     static std::optional<Platform::Vector2> ScreenPoint(const Figures::FigureActor& figure);
+    // Pixels; none without a camera or for a figure behind it.
+    static std::optional<float> ScreenRadius(const Figures::FigureActor& figure);
 
     std::optional<Platform::UiRect> _selectionMask;
     Platform::Vector2 _origin{0.0f};

@@ -339,7 +339,9 @@ void FigureActor::ApplySelectedVertices() {
 void FigureActor::MovePolygonAlongVector(const Vector3& hitPoint) {
     const auto pull = PolygonPull(hitPoint);
     if (!pull) return;
-    const Vector3 offset = _cachedLocalHitNormal * (*pull * GetTransform().LossyScale().x);
+    // The pull is already in the figure's own units, which its scale turns back into the
+    // finger's travel; scaling it again would move the face scale times too far.
+    const Vector3 offset = _cachedLocalHitNormal * *pull;
     _selectedVertices = _vertices;
     for (int index : _selectedVertexIndices) _selectedVertices[index] += offset;
     ApplySelectedVertices();

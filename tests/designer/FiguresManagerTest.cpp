@@ -266,7 +266,7 @@ TEST_F(FiguresManagerTest, LoadedSceneIsBuiltAfterTenFramesAndPlacedASecondAfter
     Frames(1);
     ASSERT_EQ(_storage.Count(), 2u);
     EXPECT_EQ(inits, 1);
-    EXPECT_EQ(_history->UndoCount(), 2) << "one creation per figure";
+    EXPECT_EQ(_history->UndoCount(), 0) << "opening a scene is no edit to take back";
     for (auto* figure : _storage.GetFigures()) {
         EXPECT_FALSE(figure->Object().ActiveSelf()) << "hidden until placed";
         EXPECT_NE(figure->SelectedByPlayerId, 7) << "a holder who is not in the room lets go";
@@ -288,6 +288,100 @@ TEST_F(FiguresManagerTest, LoadedSceneIsBuiltAfterTenFramesAndPlacedASecondAfter
     EXPECT_NEAR(glm::distance(_storage.GetContainer(LOCAL).Position(), hit.Point), 0.0f, 1e-3f);
     EXPECT_EQ(inits, 1);
 }
+
+// A document of a cube and a torus, the cube recorded as held by `cubeHolder`.
+Document::KelvoScene CubeAndTorusDocument(Figures::FigureCreator& creator, Figures::FiguresStorage& storage,
+                                          History::UndoRedoStack& history, int cubeHolder) {
+    auto& cube = creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Cube, {-0.15f, 0, 0.6f});
+    creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0.25f, 0, 0.7f});
+    storage.DeselectAll(0);
+    if (cubeHolder != Figures::NO_PLAYER) cube.SetSelection(true, cubeHolder);
+    Document::KelvoScene scene = storage.GetKelvoScene("doc", "cube and torus");
+    storage.DeleteAll();
+    history.Clear();
+    return scene;
+}
+
+class OpenedSceneTest : public FiguresManagerTest {
+protected:
+    // Opens `scene` and waits until it stands on the floor.
+    void OpenAndPlace(const Document::KelvoScene& scene) {
+        LookAtFloor();
+        _manager->InitKelvoScene(scene);
+        Frames(FiguresManager::SCENE_BUILD_DELAY_FRAMES);
+        ASSERT_NO_FATAL_FAILURE(RunUntilAPlane());
+        for (int i = 0; i < 600 && _manager->IsLoadingScene(); ++i) Frames(1);
+        ASSERT_FALSE(_manager->IsLoadingScene());
+        Frames(1);
+    }
+    Figures::FigureActor* FigureOfType(KelvoPrimitiveType type) const {
+        for (auto* figure : _storage.GetFigures())
+            if (auto* primitive = dynamic_cast<Figures::PrimitiveActor*>(figure))
+                if (primitive->PrimitiveType == type) return figure;
+        return nullptr;
+    }
+};
+
+TEST_F(OpenedSceneTest, UndoRightAfterOpeningTakesBackNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndPlace(CubeAndTorusDocument(*_creator, _storage, *_history, Figures::NO_PLAYER)));
+    ASSERT_EQ(_storage.Count(), 2u);
+    const SceneView opened = View();
+    EXPECT_EQ(_history->UndoCount(), 0);
+    _manager->HandleTapTwoFingers();
+    Frames(1);
+    EXPECT_EQ(_storage.Count(), 2u) << "the two-finger tap deleted a saved figure";
+    EXPECT_EQ(View(), opened);
+    _manager->HandleTapThreeFingers();
+    Frames(1);
+    EXPECT_EQ(View(), opened);
+}
+
+// Plain function pointers: see the gesture table of the manipulation tests.
+struct AfterOpeningCase {
+    const char* Name;
+    void (*Act)(FiguresManager&);
+    bool ScalesTheCube;
+};
+
+class AfterOpeningTest : public OpenedSceneTest, public ::testing::WithParamInterface<AfterOpeningCase> {};
+
+// The torus was not selected in the saved scene: once the scene stands, nothing done to the
+// selection or the pivot may move it.
+TEST_P(AfterOpeningTest, TheUnselectedFigureStaysWhereTheSceneWasPlaced) {
+    const AfterOpeningCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenAndPlace(CubeAndTorusDocument(*_creator, _storage, *_history, LOCAL)));
+    Figures::FigureActor* cube = FigureOfType(KelvoPrimitiveType::Cube);
+    Figures::FigureActor* torus = FigureOfType(KelvoPrimitiveType::Torus);
+    ASSERT_TRUE(cube && torus);
+    ASSERT_TRUE(cube->Selected());
+    ASSERT_FALSE(torus->Selected());
+    EXPECT_EQ(torus->Object().Parent(), nullptr) << "an unselected figure hangs under the pivot";
+    const Vector3 torusPosition = torus->GetTransform().Position();
+    const Vector3 torusScale = torus->GetTransform().LossyScale();
+    const Vector3 cubeScale = cube->GetTransform().LossyScale();
+
+    c.Act(*_manager);
+    Frames(1);
+    EXPECT_LT(glm::distance(torus->GetTransform().Position(), torusPosition), 1e-4f);
+    EXPECT_LT(glm::distance(torus->GetTransform().LossyScale(), torusScale), 1e-4f);
+    if (c.ScalesTheCube) {
+        EXPECT_GT(cube->GetTransform().LossyScale().x, cubeScale.x * 1.1f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, AfterOpeningTest,
+    ::testing::Values(AfterOpeningCase{"DeselectAll", [](FiguresManager& m) { m.DeselectAllFigures(true); }, false},
+                      AfterOpeningCase{"TapOnEmptySpace",
+                                       [](FiguresManager& m) { m.HandleTap(Vector3(540, 1900, 0)); }, false},
+                      AfterOpeningCase{"PinchTheSelectedCube",
+                                       [](FiguresManager& m) {
+                                           m.HandleBeginScale();
+                                           m.HandleScaleUpdated(1.2f);
+                                           m.HandleEndScale();
+                                       },
+                                       true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FiguresManagerTest, EmptySceneRaisesNoInit) {
     int inits = 0;

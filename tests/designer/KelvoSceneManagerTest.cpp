@@ -110,5 +110,111 @@ TEST_F(KelvoSceneManagerTest, FailedOrEmptyLoadLeavesAFreshUnnamedSceneSoNothing
     EXPECT_NE(KelvoSceneManager::CurrentSceneId(), "stored");
 }
 
+// ---- saving an opened scene while its figures are still being built ----------------------
+
+class OpenedSceneSaveTest : public KelvoSceneManagerTest {
+protected:
+    // A stored scene of two cones, opened as the Designer opens one; its figures are built
+    // SceneFiguresLoader::BUILD_DELAY_FRAMES later.
+    Document::KelvoScene StoreAndOpenTwoCones() {
+        KelvoSceneManager::CreateEmptyKelvoScene();
+        _creator.CreateDefaultPrimitive(0, Document::KelvoPrimitiveType::Cone, {0, 0, 1});
+        _creator.CreateDefaultPrimitive(0, Document::KelvoPrimitiveType::Cone, {0.3f, 0, 1});
+        _figures.DeselectAll(0);
+        Await(KelvoSceneManager::SaveKelvoScene("Cones", std::nullopt));
+        _storedId = KelvoSceneManager::CurrentSceneId();
+        _storedBytes = _storage->Files.at(_storedId).second;
+        _figures.DeleteAll();
+        _host.Tick(1.0 / 60.0);
+        auto scene = Await(KelvoSceneManager::LoadKelvoScene(_storedId, "Cones", std::nullopt));
+        EXPECT_TRUE(scene && scene->KelvoPrimitives.size() == 2u);
+        return scene.value_or(Document::KelvoScene{});
+    }
+    std::size_t StoredPrimitives() const {
+        const auto scene = Document::KelvoSceneParser::Deserialize(_storage->Files.at(_storedId).second);
+        return scene ? scene->KelvoPrimitives.size() : 0u;
+    }
+    static FiguresManager& Manager() { return *Platform::Host::Current().FindObjectOfType<FiguresManager>(); }
+
+    std::string _storedId;
+    std::vector<std::uint8_t> _storedBytes;
+};
+
+TEST_F(OpenedSceneSaveTest, PauseSaveDuringTheBuildWaitsAndThenSavesTheWholeScene) {
+    const Document::KelvoScene scene = StoreAndOpenTwoCones();
+    Manager().InitKelvoScene(scene);
+    _host.Tick(1.0 / 60.0);
+    auto save = KelvoSceneManager::SaveKelvoScene(std::nullopt, std::nullopt);
+    for (int i = 0; i < SceneFiguresLoader::BUILD_DELAY_FRAMES + 5; ++i) {
+        EXPECT_EQ(StoredPrimitives(), 2u) << "frame " << i << ": the stored scene was saved over before it was built";
+        _host.Tick(1.0 / 60.0);
+    }
+    ASSERT_TRUE(save.IsDone());
+    EXPECT_FALSE(save.IsFaulted());
+    EXPECT_EQ(_figures.Count(), 2u);
+    EXPECT_EQ(StoredPrimitives(), 2u);
+    EXPECT_EQ(_storage->Files.at(_storedId).first, "Cones");
+}
+
+struct FailedBuildCase {
+    const char* Name;
+    // Spoils the opened document or the room it is built in.
+    void (*Spoil)(Document::KelvoScene&, FiguresManager&);
+};
+
+class FailedBuildTest : public OpenedSceneSaveTest, public ::testing::WithParamInterface<FailedBuildCase> {};
+
+TEST_P(FailedBuildTest, NoSaveWritesOverTheStoredScene) {
+    Document::KelvoScene scene = StoreAndOpenTwoCones();
+    GetParam().Spoil(scene, Manager());
+    Manager().InitKelvoScene(scene);
+    _host.Tick(1.0 / 60.0);
+    auto pendingSave = KelvoSceneManager::SaveKelvoScene(std::nullopt, std::nullopt);
+    for (int i = 0; i < SceneFiguresLoader::BUILD_DELAY_FRAMES + 5; ++i) _host.Tick(1.0 / 60.0);
+    ASSERT_TRUE(pendingSave.IsDone());
+    EXPECT_TRUE(pendingSave.IsFaulted()) << "a save waiting for the build went ahead after it failed";
+    EXPECT_FALSE(KelvoSceneManager::IsCurrentSceneSaved()) << "the pause save would write over the stored scene";
+    EXPECT_NE(KelvoSceneManager::CurrentSceneId(), _storedId);
+
+    // Saving what was built afterwards makes a scene of its own.
+    Await(KelvoSceneManager::SaveKelvoScene("Rescued", std::nullopt));
+    EXPECT_EQ(_storage->Files.size(), 2u);
+    EXPECT_EQ(_storage->Files.at(_storedId).first, "Cones");
+    EXPECT_EQ(_storage->Files.at(_storedId).second, _storedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, FailedBuildTest,
+    ::testing::Values(FailedBuildCase{"PresenceQueryFails",
+                                      [](Document::KelvoScene& scene, FiguresManager& manager) {
+                                          scene.KelvoPrimitives.front().Selected = true;
+                                          scene.KelvoPrimitives.front().SelectedByPlayerId = 7;
+                                          manager.SetPlayerPresence(
+                                              [](int) -> bool { throw std::runtime_error("room client gone"); });
+                                      }},
+                      FailedBuildCase{"ARecordCannotBeBuilt",
+                                      [](Document::KelvoScene& scene, FiguresManager&) {
+                                          scene.KelvoPrimitives.back().KelvoPrimitiveType =
+                                              static_cast<Document::KelvoPrimitiveType>(99);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- outside the Designer ------------------------------------------------------------------
+
+TEST(KelvoSceneManagerOutsideTheDesignerTest, CaptureFailsWithoutMakingAFiguresManager) {
+    Platform::Host host;
+    Platform::Log::SetConsoleEnabled(false);
+    KelvoSceneManager::CreateEmptyKelvoScene();
+    try {
+        KelvoSceneManager::GetKelvoScene();
+        ADD_FAILURE() << "a capture without a Designer scene succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("GetKelvoScene"));
+    }
+    host.Tick(1.0 / 60.0);
+    EXPECT_EQ(host.FindObjectOfType<FiguresManager>(true), nullptr) << "the capture made a figures manager";
+    host.Quit();
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Designer

@@ -191,6 +191,41 @@ TEST_F(FaceEditTest, CylinderTopMovesAlongTheAxisAndItsSideRadiallyWithTheCapRim
     }
 }
 
+struct ScaledFaceCase {
+    const char* Name;
+    KelvoPrimitiveType Type;
+    float Scale;
+};
+
+class ScaledFaceEditTest : public FaceEditTest, public ::testing::WithParamInterface<ScaledFaceCase> {};
+
+// The top face of a scaled figure rises exactly as far as the finger's point on the drag plane.
+TEST_P(ScaledFaceEditTest, TopFollowsTheFingerAtAnyScale) {
+    const ScaledFaceCase c = GetParam();
+    PrimitiveActor& figure = Place(c.Type);
+    figure.GetTransform().SetLocalScale(Vector3(c.Scale));
+    const int top = FindTriangle(figure, [](const Vector3& v) { return std::abs(v.y - 0.1f) < 1e-5f; });
+    ASSERT_GE(top, 0);
+    const float worldTop = 0.1f * c.Scale;
+    constexpr float TRAVEL = 0.03f;
+    AimAt(figure, top, {0.0f, worldTop, 0.0f}, {0.0f, 1.0f, 0.0f});
+    figure.BeginDrag({0, 0});
+    ASSERT_TRUE(figure.IsDragging());
+    Raycaster.NextPlanePoint = Vector3(0.0f, worldTop + TRAVEL, 0.0f);
+    figure.UpdateDrag({0, 0});
+    figure.EndDrag({0, 0});
+    const Vector3 localTop(0.0f, figure.GetMesh()->GetBounds().Max().y, 0.0f);
+    EXPECT_NEAR(figure.GetTransform().TransformPoint(localTop).y, worldTop + TRAVEL, 1e-5f);
+    EXPECT_NEAR(figure.GetMesh()->GetBounds().Min().y, 0.0f, 1e-5f) << "the bottom moved with the top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledFaceEditTest,
+                         ::testing::Values(ScaledFaceCase{"CubeUnscaled", KelvoPrimitiveType::Cube, 1.0f},
+                                           ScaledFaceCase{"CubeEnlarged", KelvoPrimitiveType::Cube, 1.458f},
+                                           ScaledFaceCase{"CubeShrunk", KelvoPrimitiveType::Cube, 0.6f},
+                                           ScaledFaceCase{"CylinderDoubled", KelvoPrimitiveType::Cylinder, 2.0f}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(FaceEditTest, ConeSideEditKeepsTheApexInPlaceInsteadOfNaN) {
     PrimitiveActor& cone = Place(KelvoPrimitiveType::Cone);
     const auto& mesh = *cone.GetMesh();

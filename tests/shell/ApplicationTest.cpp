@@ -67,7 +67,7 @@ TEST_F(ApplicationTest, StartsUpThenOpensADocumentInTheDesignerAndClosesIt) {
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(manager->FiguresStorage(), nullptr);
     ASSERT_TRUE(RunUntil([&] { return manager->FiguresStorage()->Count() == 2 && !manager->IsLoadingScene(); }, 600));
-    EXPECT_EQ(manager->History()->UndoCount(), 2) << "a loaded scene records its creations";
+    EXPECT_EQ(manager->History()->UndoCount(), 0) << "opening a scene is no edit to take back";
     const auto reopened = manager->FiguresStorage()->GetKelvoScene("doc-1", "Two");
     ASSERT_EQ(reopened.KelvoPrimitives.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
