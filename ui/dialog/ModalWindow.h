@@ -177,6 +177,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // Follows the on-screen keyboard, which comes and goes with the input field's focus.
+    void OnLateUpdate() override { FitAboveKeyboard(); }
 
 private:
     static Platform::Task<void> ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings,
@@ -192,6 +194,9 @@ private:
     void ResetParts(const std::vector<Platform::Ref<Platform::SceneObject>>& keep = {});
     // Stacks the visible parts top to bottom and fits the card around them.
     void Relayout();
+    // Centres the card in the screen left above the keyboard, so that a typed answer can still
+    // be confirmed; in the middle of the screen while there is no keyboard.
+    void FitAboveKeyboard();
 
     ModalWindowParts _parts;
     std::vector<ButtonSprite> _buttonSprites;

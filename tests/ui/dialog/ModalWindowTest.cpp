@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/host/Screen.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiDriver.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/UiManager.h"
@@ -520,6 +523,54 @@ TEST_F(ModalWindowTest, VisiblePartsDoNotOverlapAndStayOnScreen) {
             const Platform::UiRect overlap = Platform::Intersect(rects[i], rects[j]);
             EXPECT_FALSE(overlap.Width > 0.0f && overlap.Height > 0.0f) << i << " overlaps " << j;
         }
+    }
+}
+
+TEST_F(ModalWindowTest, TheKeyboardNeverCoversTheCardInEitherOrientation) {
+    struct Orientation {
+        const char* Name;
+        int Width;
+        int Height;
+        bool WithBody;
+    };
+    for (const Orientation& o : {Orientation{"portrait", 1080, 1920, false}, Orientation{"landscape", 1920, 1080, false},
+                                 Orientation{"landscape, tall card", 1920, 1080, true}}) {
+        SCOPED_TRACE(o.Name);
+        Platform::Screen::SetSize(o.Width, o.Height);
+        Show({.HeaderText = "Save as",
+              .BodyText = o.WithBody ? "A body long enough to take several lines of the card, so that the card "
+                                       "with its toggle, input field and buttons is taller than what the "
+                                       "keyboard leaves of a landscape screen."
+                                     : "",
+              .ApplyBtn = Button("OK", {}),
+              .CancelBtn = Button("Cancel", [] {}),
+              .MemoryTgl = o.WithBody ? std::optional<ToggleSettings>(ToggleSettings{"t", {}, false}) : std::nullopt,
+              .InputField = InputFieldSettings{"Scene name"}});
+        UiDriver::Click(DIALOG + "InputField");
+        Frame();
+        ASSERT_TRUE(Platform::SystemKeyboard::IsVisible());
+        const float keyboard = Platform::SystemKeyboard::VisibleHeight();
+        ASSERT_GT(keyboard, 0.0f);
+        const Platform::UiRect card =
+            Platform::FindWidget(ROOT + "/Dialog")->GetComponent<Platform::RectTransform>()->ScreenRect();
+        EXPECT_GE(card.Y, keyboard - 0.5f) << "the card's bottom is above the keyboard";
+        EXPECT_LE(card.Y + card.Height, static_cast<float>(o.Height) + 0.5f) << "and its top on screen";
+        UiDriver::Type(DIALOG + "InputField", "Chair");
+        std::string answer;
+        Window().CloseWindow();
+        Show({.HeaderText = "Again", .ApplyBtn = Button("OK", [&] { answer = Window().GetInputFieldText(); }),
+              .InputField = InputFieldSettings{"Scene name"}});
+        UiDriver::Click(DIALOG + "InputField");
+        Frame();
+        UiDriver::Type(DIALOG + "InputField", "Chair");
+        ASSERT_EQ(Platform::EventSystem::Raycast(
+                      Platform::FindWidget(DIALOG + "Button1")->GetComponent<Platform::RectTransform>()->ScreenCenter()),
+                  Platform::FindWidget(DIALOG + "Button1"))
+            << "OK takes the tap, not the keyboard";
+        UiDriver::Click(DIALOG + "Button1");
+        EXPECT_EQ(answer, "Chair");
+        Platform::SystemKeyboard::Hide();
+        Frame();
     }
 }
 
