@@ -195,6 +195,27 @@ TEST_F(ConnectivityWatcherTest, ShowsTheWindowOncePerOutageAndHidesItWhenBack) {
     EXPECT_EQ(Shown, 2) << "a new outage shows it again";
 }
 
+TEST_F(ConnectivityWatcherTest, BacksOffWhileTheNetworkStaysDownAndNotOnceItIsBack) {
+    Network.Online = false;
+    std::vector<int> perWindow;  // probes in each successive 2 s of one outage
+    for (int window = 0; window < 5; ++window) {
+        const int before = Network.Probes;
+        Run(2.0);
+        perWindow.push_back(Network.Probes - before);
+    }
+    EXPECT_EQ(Shown, 1);
+    EXPECT_LE(perWindow[0], 5) << "refusals answered at once are not probed again every 100 ms";
+    EXPECT_LE(perWindow[4], 1) << "a long outage is probed seldom";
+    const int outage = Network.Probes;
+    EXPECT_GE(outage, 5) << "still probing, so the end of the outage is seen";
+    Network.Online = true;
+    Run(1.0 + UI::InternetReachabilityVerifier::MAX_OUTAGE_DELAY / 1000.0);
+    EXPECT_EQ(Hidden, 1) << "the end of the outage is seen within the longest pause";
+    const int before = Network.Probes;
+    Run(1.0);
+    EXPECT_GT(Network.Probes - before, 3) << "back to the normal interval once a probe passes";
+}
+
 TEST_F(ConnectivityWatcherTest, LeavesAWindowItDidNotShowAlone) {
     _window->SetActive(true);
     Shown = 0;

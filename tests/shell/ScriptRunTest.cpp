@@ -362,6 +362,107 @@ TEST_F(ScriptRunTest, MoodShowcaseAsksOnlyInATeamAndRecordsTheAnswers) {
     EXPECT_TRUE(fs::exists(_folder / "mood-opinion.png"));
 }
 
+// A tutorial step counts only when what it asks for happened: a primitive button pressed before
+// any surface is found places nothing, and an ungroup leaves several loose figures selected
+// without any box having been drawn. Each script then does the step for real.
+struct TutorialStepCase {
+    const char* Name;
+    const char* Script;
+};
+
+void PrintTo(const TutorialStepCase& c, std::ostream* os) { *os << c.Name; }
+
+class TutorialStepScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<TutorialStepCase> {};
+
+TEST_P(TutorialStepScriptTest, CountsOnlyWhatTheStepAsks) {
+    const HeadlessResult result = RunText(GetParam().Script);
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TutorialStepScriptTest,
+    ::testing::Values(
+        TutorialStepCase{"CreateBeforeASurface", R"(environment room
+fresh-install
+new-scene
+device 0 0 0 0 3 1
+wait 3
+click ModalWindow/Root/Dialog/Button1
+frames 2
+expect tutorial.index 0
+click MainWindow/FigureActor/PrimitiveButtons/cube
+wait 1
+expect figures.length 0
+expect tutorial.index 0
+device 0 0 0 0 -0.45 1.2
+wait 3
+click MainWindow/FigureActor/PrimitiveButtons/cube
+wait 1
+expect figures.length 1
+expect tutorial.index 1
+state create.json
+)"},
+        TutorialStepCase{"UngroupIsNoBoxSelect", R"(environment room
+fresh-install
+new-scene
+device 0 0 0 0 -0.45 1.2
+wait 3
+click ModalWindow/Root/Dialog/Button1
+frames 2
+add-primitive cube 0.35 0.5
+add-primitive cube 0.65 0.5
+wait 0.5
+tap 0.1 0.42
+wait 0.4
+down 0 0.1 0.4
+wait 0.2
+move 0 0.9 0.6 20
+up 0
+expect selection.length 2
+wait 1
+group
+wait 1
+tap 0.1 0.42
+wait 0.4
+expect selection.length 0
+expect tutorial.index 0
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+click MainWindow/TutorialPanel/BtnForward
+wait 1
+expect tutorial.label "Box Select"
+tap 0.35 0.5
+wait 0.4
+expect selection.length 2
+ungroup
+wait 1
+expect selection.length 2
+expect tutorial.index 8
+tap 0.1 0.42
+wait 0.4
+down 0 0.1 0.4
+wait 0.2
+move 0 0.9 0.6 20
+up 0
+expect selection.length 2
+wait 1
+expect tutorial.index 9
+state ungroup.json
+)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct PanelFault {
     const char* Name;
     const char* Script;

@@ -126,10 +126,14 @@ void FiguresController::HandleAction(FiguresActionType actionType) {
             if (auto* scanning = UI::DesignerWindow::FindPanel<UI::SurfaceScanningPanel>(_designerWindow))
                 scanning->ShowSurfaceFoundView();
             return;
-        case FiguresActionType::MultipleSelection:
+        case FiguresActionType::MultipleSelection: {
             if (joystick) joystick->SetSelectionView();
-            CompleteTutorialPart(_designerWindow, TutorialType::BoxSelect);
+            // Several loose figures also end an ungroup or a drag of a selection; only a box
+            // drawn around them is the Box Select step.
+            Designer::FiguresManager* manager = _figuresManager.Get();
+            if (manager && manager->IsSelectionBox()) CompleteTutorialPart(_designerWindow, TutorialType::BoxSelect);
             return;
+        }
         case FiguresActionType::Deselection:
             if (joystick) joystick->SetDeselectionView();
             return;
@@ -169,7 +173,10 @@ void FiguresController::HandleCancelEditMode() {
 }
 
 void FiguresController::HandleCreatePrimitiveActor(Document::KelvoPrimitiveType type, Platform::Vector3) {
-    if (auto* manager = _figuresManager.Get()) manager->CreatePrimitive(type);
+    // Before a surface is found (or while a scene loads) the manager places nothing: the press
+    // then neither opens the joystick over an empty scene nor counts as the Create step.
+    auto* manager = _figuresManager.Get();
+    if (!manager || !manager->CreatePrimitive(type)) return;
     if (auto* group = UI::DesignerWindow::FindPanel<UI::GroupPanel>(_designerWindow))
         group->SetActive(false, false);
     if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow))

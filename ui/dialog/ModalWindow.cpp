@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/host/Log.h"
 #include "platform/host/Resources.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/Awaitables.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/WidgetBuilder.h"
 
 namespace Kelvo3D::UI {
@@ -134,6 +136,20 @@ void ModalWindowScrollView::AddItem(SceneObject& object) {
     StackItems();
 }
 
+void ModalWindowScrollView::Clear(const std::vector<Platform::Ref<SceneObject>>& keep) {
+    SceneObject* content = Content();
+    if (!content) return;
+    std::vector<SceneObject*> doomed;
+    for (std::size_t i = 0; i < content->ChildCount(); ++i) {
+        SceneObject& child = content->Child(i);
+        const bool kept = std::any_of(keep.begin(), keep.end(),
+                                      [&child](const auto& item) { return item.Get() == &child; });
+        if (!kept && !child.IsDestroying()) doomed.push_back(&child);
+    }
+    for (SceneObject* child : doomed) SceneObject::Destroy(*child);
+    StackItems();
+}
+
 void ModalWindowScrollView::StackItems() {
     SceneObject* content = Content();
     if (!content) return;
@@ -141,7 +157,7 @@ void ModalWindowScrollView::StackItems() {
     for (std::size_t i = 0; i < content->ChildCount(); ++i) {
         SceneObject& child = content->Child(i);
         auto* rect = child.GetComponent<Platform::RectTransform>();
-        if (!rect || !child.ActiveSelf()) continue;
+        if (!rect || !child.ActiveSelf() || child.IsDestroying()) continue;
         rect->SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
         rect->Pivot = {0.5f, 1.0f};
         rect->AnchoredPosition = {0.0f, -height};
@@ -160,24 +176,29 @@ void ModalWindow::OnCreate() {
 }
 
 void ModalWindow::Create(Settings settings) {
-    Platform::Forget(ShowNextFrame(Platform::Ref<ModalWindow>(this), std::move(settings)),
+    Platform::Forget(ShowNextFrame(Platform::Ref<ModalWindow>(this), std::move(settings), _closes),
                      "ModalWindow.Create");
 }
 
-Platform::Task<void> ModalWindow::ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings) {
+Platform::Task<void> ModalWindow::ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings,
+                                                std::uint64_t closesAtCreate) {
     auto nextFrame = Platform::NextFrame();
     co_await nextFrame;
     ModalWindow* self = window.Get();
     if (!self || self->Object().IsDestroying()) co_return;
+    // Closed before it was shown: showing it now would bring back a dialog its caller already
+    // dismissed (a "Reconnecting" notice closed by a reconnection in the same frame).
+    if (self->_closes != closesAtCreate) co_return;
     self->Configure(settings);
 }
 
 void ModalWindow::Configure(const Settings& settings) {
     // A dialog replaces whatever the last one left: without this, a Create over an open dialog
     // would keep the old buttons' actions subscribed and one tap would answer both dialogs.
-    ResetParts();
+    ResetParts(settings.ScrollView ? settings.ScrollView->ContentObjects
+                                   : std::vector<Platform::Ref<SceneObject>>{});
     SetActive(true);
-    // The layout follows whatever got configured, also when a bad style stops configuration.
+    // The layout follows whatever got configured, also if configuration fails part way.
     struct RelayoutOnExit {
         ModalWindow& Window;
         ~RelayoutOnExit() { Window.Relayout(); }
@@ -222,25 +243,43 @@ void ModalWindow::Configure(const Settings& settings) {
     }
 }
 
+const ButtonSprite& ModalWindow::StyleOrFallback(ButtonStyleType style) const {
+    static const ButtonSprite PLAIN{};
+    try {
+        return GetButtonStyleData(style);
+    } catch (const std::invalid_argument& failure) {
+        // A missing row is the layout's fault, not the caller's: the button must still be there,
+        // or a dialog without a close button could never be left.
+        Platform::Log::Error(failure.what());
+        return _buttonSprites.empty() ? PLAIN : _buttonSprites.front();
+    }
+}
+
 void ModalWindow::ConfigureButton(ModalWindowButton& button, const ButtonSettings& settings) {
-    const ButtonSprite& style = GetButtonStyleData(settings.Style);
+    const ButtonSprite& style = StyleOrFallback(settings.Style);
     button.Initialize(style.Sprite, style.ColorSpriteTop, style.ColorSpriteBottom, settings.Text,
                       style.ColorText);
     button.Object().SetActive(true);
     Platform::Ref<ModalWindow> self = this;
     // The action first: it may still read the input field, which closing clears.
+    // Hide, not CloseWindow: an action that closes and opens the next dialog keeps that dialog.
     button.OnClick.Subscribe([self, action = settings.Action] {
         if (action) action();
-        if (ModalWindow* window = self.Get()) window->CloseWindow();
+        if (ModalWindow* window = self.Get()) window->Hide();
     });
 }
 
 void ModalWindow::CloseWindow() {
+    ++_closes;
+    Hide();
+}
+
+void ModalWindow::Hide() {
     ResetParts();
     SetActive(false);
 }
 
-void ModalWindow::ResetParts() {
+void ModalWindow::ResetParts(const std::vector<Platform::Ref<SceneObject>>& keep) {
     for (ModalWindowButton* button : {_parts.Apply.Get(), _parts.Cancel.Get()})
         if (button) button->RemoveAllListeners();
     if (ModalWindowToggle* memory = _parts.Memory.Get()) memory->RemoveAllListeners();
@@ -254,6 +293,7 @@ void ModalWindow::ResetParts() {
     hide(_parts.Memory.Get());
     hide(_parts.InputField.Get());
     hide(_parts.ScrollView.Get());
+    if (ModalWindowScrollView* scroll = _parts.ScrollView.Get()) scroll->Clear(keep);
 
     if (Platform::Button* close = _parts.Close.Get()) close->OnClick.RemoveAllListeners();
     if (Platform::Button* background = _parts.Background.Get()) background->OnClick.RemoveAllListeners();
@@ -537,6 +577,24 @@ void ModalWindow::Relayout() {
     card.Pivot = {0.5f, 0.5f};
     card.AnchoredPosition = {0.0f, 0.0f};
     card.SizeDelta = {DIALOG_WIDTH, top - GAP + PADDING};
+    FitAboveKeyboard();
+}
+
+void ModalWindow::FitAboveKeyboard() {
+    SceneObject* dialog = _parts.Dialog.Get();
+    if (!dialog || !dialog->ActiveInHierarchy()) return;
+    Platform::RectTransform& card = WidgetBuilder::Rect(*dialog);
+    const float scale = std::abs(Platform::RectTransform::PlacementOf(*dialog).Scale.y);
+    if (scale <= 0.0f) return;
+    // Screen pixels, measured up from the bottom edge, where the keyboard sits.
+    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
+    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
+    // A card taller than what the keyboard leaves is shrunk to fit it: all of its controls stay
+    // reachable, only smaller, until the keyboard goes.
+    const float free = std::max(1.0f, screen - keyboard);
+    const float fit = std::min(1.0f, free / std::max(1.0f, card.SizeDelta.y * scale));
+    dialog->GetTransform().SetLocalScale({fit, fit, 1.0f});
+    card.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
 }
 
 void RegisterModalWindowResource() {

@@ -19,6 +19,7 @@
 //   ModalWindow/Root/Dialog/Button1          first button slot (Button1/Label)
 //   ModalWindow/Root/Dialog/Button2          second button slot (Button2/Label)
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -119,13 +120,17 @@ private:
     Platform::Ref<Platform::InputField> _inputField;
 };
 
-// A vertical scroll area listing caller-supplied objects top to bottom. Hiding it keeps them.
+// A vertical scroll area listing caller-supplied objects top to bottom. Objects moved into it
+// belong to the dialog: Clear destroys them, so no dialog shows what an earlier one listed.
 class ModalWindowScrollView : public UIBase {
 public:
     void Bind(Platform::ScrollRect& scrollRect);
     // Moves every live object of the settings, in order, under the content container.
     void Initialize(const ScrollViewSettings& settings);
     void AddItem(Platform::SceneObject& object);
+    // Destroys every object in the content container except those in `keep`, which a dialog
+    // about to be shown lists again.
+    void Clear(const std::vector<Platform::Ref<Platform::SceneObject>>& keep = {});
 
     Platform::ScrollRect* ScrollRect() const { return _scrollRect.Get(); }
     Platform::SceneObject* Content() const;
@@ -159,10 +164,12 @@ public:
     const ModalWindowParts& Parts() const { return _parts; }
     void SetButtonSprites(std::vector<ButtonSprite> sprites) { _buttonSprites = std::move(sprites); }
 
-    // Shows the dialog in the next frame and returns at once. A failure while configuring (a
-    // style with no row) goes to the error log; the parts configured before it stay.
+    // Shows the dialog in the next frame and returns at once. A button whose style has no row is
+    // a configuration fault: it goes to the error log and the button takes the table's first
+    // row, so the dialog stays complete and can be answered.
     void Create(Settings settings);
-    // Hides the dialog and drops every handler a Create attached; harmless when already hidden.
+    // Hides the dialog, drops every handler a Create attached and destroys what its scroll view
+    // listed; a Create still waiting for its frame is dropped. Harmless when already hidden.
     void CloseWindow();
     std::string GetInputFieldText() const;
     // The first row of the style table for `style`; throws std::invalid_argument when none.
@@ -170,18 +177,31 @@ public:
 
 protected:
     void OnCreate() override;
+    // Follows the on-screen keyboard, which comes and goes with the input field's focus.
+    void OnLateUpdate() override { FitAboveKeyboard(); }
 
 private:
-    static Platform::Task<void> ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings);
+    static Platform::Task<void> ShowNextFrame(Platform::Ref<ModalWindow> window, Settings settings,
+                                              std::uint64_t closesAtCreate);
     void Configure(const Settings& settings);
     void ConfigureButton(ModalWindowButton& button, const ButtonSettings& settings);
-    // Everything a dialog may have attached or shown, except the panel itself.
-    void ResetParts();
+    const ButtonSprite& StyleOrFallback(ButtonStyleType style) const;
+    // Hides the dialog without dropping pending Creates: what a button does after its action,
+    // which may itself have asked for the next dialog.
+    void Hide();
+    // Everything a dialog may have attached or shown, except the panel itself; the scroll view
+    // keeps the objects in `keep`.
+    void ResetParts(const std::vector<Platform::Ref<Platform::SceneObject>>& keep = {});
     // Stacks the visible parts top to bottom and fits the card around them.
     void Relayout();
+    // Centres the card in the screen left above the keyboard, so that a typed answer can still
+    // be confirmed; in the middle of the screen while there is no keyboard.
+    void FitAboveKeyboard();
 
     ModalWindowParts _parts;
     std::vector<ButtonSprite> _buttonSprites;
+    // Counts CloseWindow calls; a Create shows only if none came between it and its frame.
+    std::uint64_t _closes = 0;
 };
 
 // Registers the "ModalWindow" resource: the window on its own canvas, laid out for a

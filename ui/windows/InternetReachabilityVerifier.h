@@ -1,7 +1,8 @@
 #pragma once
 // The connectivity watcher: while the user is outside the Designer it probes the network every
 // DELAY ms (ReachabilityProbe) and shows the no-connection window for an outage, once, hiding
-// it again when the network is back. It keeps to the window it showed itself: a window someone
+// it again when the network is back. While the network stays down the pause between probes
+// doubles after each failed one, up to MAX_OUTAGE_DELAY, and is DELAY again once a probe passes. It keeps to the window it showed itself: a window someone
 // else opened is left alone. In the Designer it does not probe at all (the designer menu has
 // its own offline dialogs), and looks again every BIG_DELAY ms.
 //
@@ -18,6 +19,7 @@ class InternetReachabilityVerifier : public Platform::Component {
 public:
     static constexpr int DELAY = 100;       // ms
     static constexpr int BIG_DELAY = 5000;  // ms
+    static constexpr int MAX_OUTAGE_DELAY = 3200;  // ms, the longest an outage's end goes unseen
 
     // Whether this watcher is showing the no-connection window.
     bool IsDisplayed() const { return _isDisplayed; }

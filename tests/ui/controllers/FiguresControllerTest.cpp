@@ -114,7 +114,13 @@ TEST_F(FiguresControllerTest, TutorialStepsCompleteOnlyWhileTheTutorialIsOpenAnd
     _controller->HandleAction(FiguresActionType::Dragging);
     Wait(1.0);
     EXPECT_EQ(tutorial.Index(), 0) << "Move is the second step";
+    _controller->HandleAction(FiguresActionType::Deselection);
     _controller->HandleCreatePrimitiveActor(Document::KelvoPrimitiveType::Cube, {});
+    Wait(1.0);
+    EXPECT_EQ(tutorial.Index(), 0) << "without a figures manager nothing was created";
+    EXPECT_FALSE(Visible("TouchJoystick/BtnLeft")) << "and there is nothing for the joystick to move";
+    EXPECT_FALSE(Visible("TouchJoystick/BtnRight"));
+    tutorial.CheckPartComplete(DesignerWindowComponent::TutorialType::Create);
     Wait(1.0);
     EXPECT_EQ(tutorial.Index(), 1);
     _controller->HandleAction(FiguresActionType::Dragging);

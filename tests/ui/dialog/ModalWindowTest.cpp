@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/host/Screen.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiDriver.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/UiManager.h"
@@ -62,6 +65,12 @@ protected:
         Platform::EventSystem::PointerDown(0, corner);
         Platform::EventSystem::PointerUp(0, corner);
     }
+    static Platform::SceneObject& MakeItem(std::string name) {
+        auto& item = Platform::SceneObject::Create(std::move(name));
+        item.AddComponent<Platform::RectTransform>().SizeDelta = {10.0f, 100.0f};
+        return item;
+    }
+    static Platform::SceneObject* Content() { return Platform::FindWidget(DIALOG + "ScrollView/Viewport/Content"); }
     static const std::string& Label(const std::string& path) {
         return Platform::FindWidget(path)->GetComponent<Platform::Text>()->Content;
     }
@@ -289,12 +298,31 @@ TEST_F(ModalWindowTest, DialogsInARowWithCloseBetweenRunOnlyTheirOwnActions) {
     EXPECT_THAT(calls, ElementsAre("second"));
 }
 
-TEST_F(ModalWindowTest, CloseInTheFrameOfCreateDoesNotCancelIt) {
+TEST_F(ModalWindowTest, CloseInTheFrameOfCreateCancelsIt) {
     Window().Create({.HeaderText = "Reconnecting", .UseClose = false});
     Window().CloseWindow();
     Frame();
-    EXPECT_TRUE(Shown());
-    EXPECT_EQ(Label(DIALOG + "Header"), "Reconnecting");
+    Frame();
+    EXPECT_FALSE(Shown()) << "a dialog closed before it opened never opens";
+    Show({.HeaderText = "Later"});
+    EXPECT_TRUE(Shown()) << "only the Creates before the close are dropped";
+    EXPECT_EQ(Label(DIALOG + "Header"), "Later");
+}
+
+TEST_F(ModalWindowTest, ActionThatClosesAndAsksAgainShowsTheNextDialog) {
+    std::vector<std::string> calls;
+    Show({.HeaderText = "Name", .ApplyBtn = Button("OK", [&] {
+                                    Window().CloseWindow();
+                                    Window().Create({.HeaderText = "Saved",
+                                                     .ApplyBtn = Button("Fine", [&] { calls.push_back("saved"); })});
+                                })});
+    UiDriver::Click(DIALOG + "Button1");
+    Frame();
+    ASSERT_TRUE(Shown()) << "the window's own close after the action keeps the dialog asked for in it";
+    EXPECT_EQ(Label(DIALOG + "Header"), "Saved");
+    UiDriver::Click(DIALOG + "Button1");
+    EXPECT_THAT(calls, ElementsAre("saved"));
+    EXPECT_FALSE(Shown());
 }
 
 TEST_F(ModalWindowTest, TypedTextIsReadableInTheActionAndGoneNextTime) {
@@ -376,35 +404,54 @@ TEST_F(ModalWindowTest, StyleLookupTakesTheFirstMatchingRowAndFailsWithoutOne) {
     EXPECT_THROW(Window().GetButtonStyleData(ButtonStyleType::Type5), std::invalid_argument);
 }
 
-TEST_F(ModalWindowTest, MissingStyleStopsConfigurationAndIsLogged) {
-    Show({.HeaderText = "Broken",
-          .ApplyBtn = Button("OK", {}),
-          .CancelBtn = Button(
-              "Odd", [] {}, ButtonStyleType::Type4),
-          .MemoryTgl = ToggleSettings{"t", {}, false}});
-    EXPECT_TRUE(Shown());
-    EXPECT_EQ(Label(DIALOG + "Header"), "Broken");
-    EXPECT_TRUE(Visible(DIALOG + "Button1"));
-    EXPECT_FALSE(Visible(DIALOG + "Button2"));
-    EXPECT_FALSE(Visible(DIALOG + "Toggle")) << "parts after the bad button stay unconfigured";
-    EXPECT_THAT(_log.Lines(Platform::LogLevel::Error), ElementsAre(HasSubstr("Type4")));
-    UiDriver::Click(DIALOG + "Button1");  // what was configured still works
-    EXPECT_FALSE(Shown());
+TEST_F(ModalWindowTest, MissingStyleIsLoggedAndTheDialogCanStillBeAnswered) {
+    struct StyleCase {
+        std::string Name;
+        ButtonStyleType Apply;
+        ButtonStyleType Cancel;
+        bool UseClose;
+        std::string Leave;  // the part tapped to leave the dialog
+    };
+    const ButtonStyleType good = ButtonStyleType::Type1;
+    const ButtonStyleType bad = ButtonStyleType::Type4;
+    const std::vector<StyleCase> cases = {
+        {"bad second, close", good, bad, true, "CloseButton"},
+        {"bad first, close", bad, good, true, "CloseButton"},
+        {"bad second, no close", good, bad, false, "Button2"},
+        {"both bad, no close", bad, bad, false, "Button1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        _log.Clear();
+        std::vector<std::string> calls;
+        Show({.HeaderText = "Broken",
+              .ApplyBtn = Button("OK", [&] { calls.push_back("ok"); }, c.Apply),
+              .CancelBtn = Button("Odd", [&] { calls.push_back("odd"); }, c.Cancel),
+              .MemoryTgl = ToggleSettings{"t", {}, false},
+              .UseClose = c.UseClose});
+        ASSERT_TRUE(Shown());
+        std::set<std::string> expected = {"Button1", "Button2", "Toggle"};
+        if (c.UseClose) expected.insert("CloseButton");
+        EXPECT_EQ(VisibleParts(), expected) << "every part is configured despite the bad row";
+        EXPECT_THAT(_log.Lines(Platform::LogLevel::Error), ::testing::Each(HasSubstr("Type4")));
+        EXPECT_FALSE(_log.Lines(Platform::LogLevel::Error).empty());
+        UiDriver::Click(DIALOG + c.Leave);
+        EXPECT_FALSE(Shown());
+        const std::vector<std::string> none;
+        EXPECT_EQ(calls, c.Leave == "Button1"   ? std::vector<std::string>{"ok"}
+                         : c.Leave == "Button2" ? std::vector<std::string>{"odd"}
+                                                : none);
+    }
 }
 
-TEST_F(ModalWindowTest, ScrollViewListsLiveObjectsInOrderAndKeepsThem) {
-    auto makeItem = [](std::string name) -> Platform::SceneObject& {
-        auto& item = Platform::SceneObject::Create(std::move(name));
-        item.AddComponent<Platform::RectTransform>().SizeDelta = {10.0f, 100.0f};
-        return item;
-    };
-    Platform::SceneObject& first = makeItem("First");
-    Platform::SceneObject& gone = makeItem("Gone");
-    Platform::SceneObject& second = makeItem("Second");
+TEST_F(ModalWindowTest, ScrollViewListsLiveObjectsInOrder) {
+    Platform::SceneObject& first = MakeItem("First");
+    Platform::SceneObject& gone = MakeItem("Gone");
+    Platform::SceneObject& second = MakeItem("Second");
     Window().Create({.HeaderText = "List", .ScrollView = ScrollViewSettings{{&first, &gone, &second}}});
     Platform::SceneObject::Destroy(gone);
     Frame();
-    Platform::SceneObject* content = Platform::FindWidget(DIALOG + "ScrollView/Viewport/Content");
+    Platform::SceneObject* content = Content();
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(content->ChildCount(), 2u);
     EXPECT_EQ(&content->Child(0), &first);
@@ -412,12 +459,47 @@ TEST_F(ModalWindowTest, ScrollViewListsLiveObjectsInOrderAndKeepsThem) {
     EXPECT_GT(first.GetComponent<Platform::RectTransform>()->ScreenCenter().y,
               second.GetComponent<Platform::RectTransform>()->ScreenCenter().y)
         << "listed top to bottom";
-
-    Window().CloseWindow();
-    EXPECT_EQ(content->ChildCount(), 2u) << "hiding the scroll view keeps what was moved into it";
-    Platform::SceneObject& third = makeItem("Third");
+    Platform::SceneObject& third = MakeItem("Third");
     Platform::FindWidget(DIALOG + "ScrollView")->GetComponent<ModalWindowScrollView>()->AddItem(third);
     EXPECT_EQ(&content->Child(2), &third);
+}
+
+TEST_F(ModalWindowTest, ScrollViewShowsOnlyTheContentOfItsOwnDialog) {
+    struct Ending {
+        std::string Name;
+        std::function<void()> Leave;
+    };
+    const std::vector<Ending> endings = {
+        {"closed by code", [this] { Window().CloseWindow(); }},
+        {"closed by its button", [] { UiDriver::Click(DIALOG + "Button1"); }},
+        {"replaced by the next dialog", [] {}},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.Name);
+        Platform::Ref<Platform::SceneObject> old = &MakeItem("Old");
+        Show({.HeaderText = "First", .ApplyBtn = Button("OK", {}), .ScrollView = ScrollViewSettings{{old}}});
+        ending.Leave();
+        Platform::Ref<Platform::SceneObject> fresh = &MakeItem("Fresh");
+        Show({.HeaderText = "Second", .ScrollView = ScrollViewSettings{{fresh}}});
+        Frame();
+        ASSERT_EQ(Content()->ChildCount(), 1u);
+        EXPECT_EQ(&Content()->Child(0), fresh.Get());
+        EXPECT_FALSE(old) << "what the dialog was given goes with the dialog";
+        Window().CloseWindow();
+        Frame();
+        EXPECT_EQ(Content()->ChildCount(), 0u);
+        EXPECT_FALSE(fresh);
+    }
+}
+
+TEST_F(ModalWindowTest, ScrollViewKeepsAnObjectTheNextDialogListsAgain) {
+    Platform::Ref<Platform::SceneObject> item = &MakeItem("Shared");
+    Show({.HeaderText = "First", .ScrollView = ScrollViewSettings{{item}}});
+    Show({.HeaderText = "Second", .ScrollView = ScrollViewSettings{{item}}});
+    Frame();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(Content()->ChildCount(), 1u);
+    EXPECT_EQ(&Content()->Child(0), item.Get());
 }
 
 TEST_F(ModalWindowTest, VisiblePartsDoNotOverlapAndStayOnScreen) {
@@ -441,6 +523,54 @@ TEST_F(ModalWindowTest, VisiblePartsDoNotOverlapAndStayOnScreen) {
             const Platform::UiRect overlap = Platform::Intersect(rects[i], rects[j]);
             EXPECT_FALSE(overlap.Width > 0.0f && overlap.Height > 0.0f) << i << " overlaps " << j;
         }
+    }
+}
+
+TEST_F(ModalWindowTest, TheKeyboardNeverCoversTheCardInEitherOrientation) {
+    struct Orientation {
+        const char* Name;
+        int Width;
+        int Height;
+        bool WithBody;
+    };
+    for (const Orientation& o : {Orientation{"portrait", 1080, 1920, false}, Orientation{"landscape", 1920, 1080, false},
+                                 Orientation{"landscape, tall card", 1920, 1080, true}}) {
+        SCOPED_TRACE(o.Name);
+        Platform::Screen::SetSize(o.Width, o.Height);
+        Show({.HeaderText = "Save as",
+              .BodyText = o.WithBody ? "A body long enough to take several lines of the card, so that the card "
+                                       "with its toggle, input field and buttons is taller than what the "
+                                       "keyboard leaves of a landscape screen."
+                                     : "",
+              .ApplyBtn = Button("OK", {}),
+              .CancelBtn = Button("Cancel", [] {}),
+              .MemoryTgl = o.WithBody ? std::optional<ToggleSettings>(ToggleSettings{"t", {}, false}) : std::nullopt,
+              .InputField = InputFieldSettings{"Scene name"}});
+        UiDriver::Click(DIALOG + "InputField");
+        Frame();
+        ASSERT_TRUE(Platform::SystemKeyboard::IsVisible());
+        const float keyboard = Platform::SystemKeyboard::VisibleHeight();
+        ASSERT_GT(keyboard, 0.0f);
+        const Platform::UiRect card =
+            Platform::FindWidget(ROOT + "/Dialog")->GetComponent<Platform::RectTransform>()->ScreenRect();
+        EXPECT_GE(card.Y, keyboard - 0.5f) << "the card's bottom is above the keyboard";
+        EXPECT_LE(card.Y + card.Height, static_cast<float>(o.Height) + 0.5f) << "and its top on screen";
+        UiDriver::Type(DIALOG + "InputField", "Chair");
+        std::string answer;
+        Window().CloseWindow();
+        Show({.HeaderText = "Again", .ApplyBtn = Button("OK", [&] { answer = Window().GetInputFieldText(); }),
+              .InputField = InputFieldSettings{"Scene name"}});
+        UiDriver::Click(DIALOG + "InputField");
+        Frame();
+        UiDriver::Type(DIALOG + "InputField", "Chair");
+        ASSERT_EQ(Platform::EventSystem::Raycast(
+                      Platform::FindWidget(DIALOG + "Button1")->GetComponent<Platform::RectTransform>()->ScreenCenter()),
+                  Platform::FindWidget(DIALOG + "Button1"))
+            << "OK takes the tap, not the keyboard";
+        UiDriver::Click(DIALOG + "Button1");
+        EXPECT_EQ(answer, "Chair");
+        Platform::SystemKeyboard::Hide();
+        Frame();
     }
 }
 
