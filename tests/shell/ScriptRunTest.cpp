@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "document/KelvoSceneParser.h"
@@ -39,8 +41,9 @@ HeadlessResult RunIsolated(const HeadlessRun& run) {
     if (child == 0) {
         ::close(pipeEnds[0]);
         const HeadlessResult result = RunHeadlessScript(run);
-        std::string message = std::to_string(result.ExitCode) + '\0' + std::to_string(result.Frames) + '\0' + result.Error;
-        for (const auto& path : result.Written) message += '\0' + path.string();
+        std::string message = std::to_string(result.ExitCode) + '\0' + std::to_string(result.Frames) + '\0' + result.Error + '\0';
+        // Every field ends with its NUL, so an empty error or no file written still reads back.
+        for (const auto& path : result.Written) message += path.string() + '\0';
         std::size_t sent = 0;
         while (sent < message.size()) {
             const ssize_t n = ::write(pipeEnds[1], message.data() + sent, message.size() - sent);
@@ -123,6 +126,58 @@ protected:
 
     fs::path _folder;
 };
+
+// Every packaged script, in portrait and in landscape. A script whose touches aim at points of
+// the room has a landscape form beside it (NAME.landscape.kelvo) that touches the same points;
+// the others run as they are.
+struct PackagedRun {
+    std::string Script;
+    bool Landscape = false;
+};
+
+std::vector<PackagedRun> PackagedRuns() {
+    std::vector<PackagedRun> runs;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(KELVO_SOURCE_DIR) / "data" / "scripts")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".kelvo" && name.find(".landscape.") == std::string::npos)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        runs.push_back({name, false});
+        runs.push_back({name, true});
+    }
+    return runs;
+}
+
+// The tutorial's step card sits over the middle of a landscape screen, where new figures
+// appear, so its drags cannot reach the cube until the panels take a compact landscape layout.
+const std::set<std::string> NO_LANDSCAPE_FORM_YET = {"tutorial.kelvo"};
+
+class PackagedScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<PackagedRun> {};
+
+TEST_P(PackagedScriptTest, PassesInThisOrientation) {
+    const PackagedRun& param = GetParam();
+    if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: scripts take screenshots";
+    if (param.Landscape && NO_LANDSCAPE_FORM_YET.contains(param.Script))
+        GTEST_SKIP() << param.Script << " has no landscape form yet";
+    const fs::path folder = fs::path(KELVO_SOURCE_DIR) / "data" / "scripts";
+    fs::path script = folder / param.Script;
+    const fs::path landscapeForm = folder / (script.stem().string() + ".landscape.kelvo");
+    if (param.Landscape && fs::exists(landscapeForm)) script = landscapeForm;
+    HeadlessRun run = Options(script, _folder);
+    if (param.Landscape) std::swap(run.Width, run.Height);
+    const HeadlessResult result = RunIsolated(run);
+    EXPECT_EQ(result.ExitCode, 0) << script.filename() << " at " << run.Width << "x" << run.Height << ": "
+                                  << result.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PackagedScriptTest, ::testing::ValuesIn(PackagedRuns()), [](const auto& info) {
+    std::string name = fs::path(info.param.Script).stem().string() + (info.param.Landscape ? "Landscape" : "Portrait");
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 class ShowcaseScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<const char*> {};
 
