@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/host/Log.h"
 
@@ -15,6 +19,8 @@ namespace {
 
 // Names tried before giving up on a folder that is full of our own leftovers.
 constexpr int MAX_NAME_ATTEMPTS = 100;
+// Links followed before a chain is taken for a loop; what the kernel allows in one lookup.
+constexpr int MAX_LINK_HOPS = 40;
 
 // 0, or the errno of the call that just failed: read at once, since building a message may
 // change it. Never 0 for a failure, so that one cannot pass for success.
@@ -51,6 +57,50 @@ int CreateTemporary(const std::filesystem::path& path, mode_t permissions, std::
     return -1;
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The file a write to `path` is meant for. A rename over a symlink would put a plain file in
+// the link's place (and over /dev/null as root, a plain file in the device's), so links are
+// followed to what they name, and only a regular file or nothing at all may be replaced.
+// Empty with `fault` set when the path must not be written.
+std::optional<std::filesystem::path> ResolveTarget(const std::filesystem::path& path, std::string& fault) {
+    std::filesystem::path target = path;
+    for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            // A missing file is made; any other failure (a missing folder) shows when the
+            // temporary is made beside it, with the same reason.
+            return target;
+        }
+        if (S_ISREG(info.st_mode)) return target;
+        if (S_ISDIR(info.st_mode)) {
+            fault = Failure("could not replace " + path.string(), EISDIR);
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            fault = "refused to replace " + path.string() + ": it is " + KindOf(info.st_mode) +
+                    ", not a regular file";
+            return std::nullopt;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+            fault = Failure("could not follow the link " + target.string(), length < 0 ? errno : ENAMETOOLONG);
+            return std::nullopt;
+        }
+        const std::filesystem::path next(std::string(buffer.data(), static_cast<std::size_t>(length)));
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    fault = Failure("could not replace " + path.string(), ELOOP);
+    return std::nullopt;
+}
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -69,7 +119,11 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                 mode_t permissions) {
-    const std::filesystem::path target = path.has_parent_path() ? path : std::filesystem::path(".") / path;
+    std::string refusal;
+    const std::optional<std::filesystem::path> resolved =
+        ResolveTarget(path.has_parent_path() ? path : std::filesystem::path(".") / path, refusal);
+    if (!resolved) return refusal;
+    const std::filesystem::path& target = *resolved;
     const std::filesystem::path folder = target.parent_path();
 
     std::string temporary;

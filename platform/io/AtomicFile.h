@@ -6,6 +6,10 @@
 // Not a stream and not a lock: the contents are written whole, and of two writers racing for one
 // path the file ends as one of them wrote it. The target's folder is not created here; writers
 // that make their folders do so first.
+//
+// Only a regular file (or nothing) is ever replaced. A symlink is followed to the file it names,
+// which is replaced while the link stays; a folder, device, FIFO or socket at the path is refused,
+// so that an output named /dev/null (or a link to it) never turns the device into a plain file.
 
 #include <sys/types.h>
 
