@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "document/KelvoSceneParser.h"
+#include "document/ReadLimits.h"
 #include "platform/host/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
@@ -258,6 +259,68 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"NoSurfaceUnderThePoint", "new-scene\ndevice 0 0 0 0 1 0\nframes 30\nadd-primitive cube 0.5 0.5",
                   "script line 4: add-primitive: no AR surface under 0.5 0.5"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Sparse, so that the test costs no disk: only a reader that reads before it measures pays for it.
+TEST_F(ScriptRunTest, ADocumentLargerThanTheReaderTakesIsRefusedBeforeItIsRead) {
+    const fs::path big = _folder / "big.kscene";
+    std::ofstream(big) << "PK";
+    fs::resize_file(big, Document::ReadLimits{}.MaxTotalBytes + 1);
+    const HeadlessResult result = RunText("new-scene\nopen-document big.kscene\n");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, ::testing::StartsWith("script line 2: open-document: '" + big.string() +
+                                                    "' is larger than " +
+                                                    std::to_string(Document::ReadLimits{}.MaxTotalBytes) + " bytes"));
+}
+
+struct EscapingOutput {
+    const char* Name;
+    const char* Command;
+    std::string Path;     // as the script writes it; "@" stands for the test's folder
+    const char* Outside;  // where it would land, below the test's folder; null: nowhere new
+    const char* Reason;
+};
+
+void PrintTo(const EscapingOutput& c, std::ostream* os) { *os << c.Name; }
+
+class EscapingOutputTest : public ScriptRunTest, public ::testing::WithParamInterface<EscapingOutput> {};
+
+TEST_P(EscapingOutputTest, IsRefusedWithTheLineAndNothingIsWritten) {
+    const EscapingOutput& c = GetParam();
+    const fs::path out = _folder / "out";
+    fs::create_directories(out);
+    std::string path = c.Path;
+    if (const auto at = path.find('@'); at != std::string::npos) path.replace(at, 1, _folder.string());
+    const fs::path script = _folder / "escape.kelvo";
+    std::ofstream(script) << "new-scene\nwait 2\nadd-primitive cube 0.5 0.5\n" << c.Command << " " << path << "\n";
+
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, ::testing::StartsWith("script line 4: " + std::string(c.Command) + ": '" + path + "' "));
+    EXPECT_THAT(result.Error, HasSubstr(c.Reason));
+    if (c.Outside) {
+        EXPECT_FALSE(fs::exists(_folder / c.Outside));
+    }
+    EXPECT_TRUE(result.Written.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EscapingOutputTest,
+    ::testing::Values(
+        EscapingOutput{"ParentOfSaveDocument", "save-document", "../x.kscene", "x.kscene", "outside the output folder"},
+        EscapingOutput{"ClimbThroughASubfolder", "export-obj", "a/../../x.obj", "x.obj", "outside the output folder"},
+        EscapingOutput{"AbsoluteState", "state", "@/abs.json", "abs.json", "outside the output folder"},
+        EscapingOutput{"AbsolutePreview", "preview", "@/abs.jpg", "abs.jpg", "outside the output folder"},
+        EscapingOutput{"TheFolderItself", "save-document", "a/..", nullptr, "names the output folder itself"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScriptRunTest, AnOutputInASubfolderOfTheOutputFolderIsWritten) {
+    const fs::path out = _folder / "out";
+    const fs::path script = _folder / "inside.kelvo";
+    std::ofstream(script) << "new-scene\nstate a/./b/../s.json\n";
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_TRUE(fs::is_regular_file(out / "a" / "s.json"));
+}
 
 TEST_F(ScriptRunTest, AMissingScriptFileFailsBeforeAnythingRuns) {
     const HeadlessResult result = RunIsolated(Options(_folder / "absent.kelvo", _folder));
