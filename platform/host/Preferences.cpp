@@ -382,6 +382,8 @@ Preferences::~Preferences() {
 }
 
 void Preferences::Load() {
+    // A process killed while saving left its temporary beside the file.
+    AtomicFile::RemoveStaleTemporaries(_path);
     FileRead read = ReadBounded(_path);
     if (read.Result == FileRead::Outcome::Missing) return;
     std::string fault = std::move(read.Fault);

@@ -1,11 +1,13 @@
 #include "platform/io/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -52,6 +54,9 @@ int CreateTemporary(const std::filesystem::path& path, mode_t permissions, std::
     for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
         temporary = (folder / ("." + path.filename().string() + ".tmp-" + RandomSuffix())).string();
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+        // Held until the file is closed: it tells a sweep of leftovers that a writer is at work,
+        // however long the disk takes. Only advisory, so a failure to take it changes nothing else.
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -99,6 +104,21 @@ std::optional<std::filesystem::path> ResolveTarget(const std::filesystem::path& 
     }
     fault = Failure("could not replace " + path.string(), ELOOP);
     return std::nullopt;
+}
+
+// ".<name>.tmp-<suffix>" as made above, or "<name>.tmp-<suffix>" as earlier writers of the
+// preferences and pictures left them; the suffix is letters and digits only.
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+    constexpr std::string_view INFIX = ".tmp-";
+    constexpr std::size_t MAX_SUFFIX = 16;
+    std::string_view rest(entry);
+    if (rest.starts_with('.') && rest.substr(1).starts_with(name + std::string(INFIX))) rest.remove_prefix(1);
+    if (!rest.starts_with(name + std::string(INFIX))) return false;
+    rest.remove_prefix(name.size() + INFIX.size());
+    if (rest.empty() || rest.size() > MAX_SUFFIX) return false;
+    for (const char c : rest)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -155,6 +175,39 @@ std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<con
             Failure(path.string() + ": written, but could not flush folder " + folder.string(), code));
     if (folderFd >= 0) ::close(folderFd);
     return {};
+}
+
+std::vector<std::filesystem::path> AtomicFile::RemoveStaleTemporaries(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> removed;
+    std::string refusal;
+    // Temporaries are made beside the file a link leads to, so that is where leftovers are.
+    const std::optional<std::filesystem::path> target =
+        ResolveTarget(path.has_parent_path() ? path : std::filesystem::path(".") / path, refusal);
+    if (!target || !target->has_filename()) return removed;
+    const std::string name = target->filename().string();
+    const auto now = std::chrono::system_clock::now();
+
+    std::error_code error;
+    std::filesystem::directory_iterator entries(target->parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path candidate = entries->path();
+        if (!IsTemporaryOf(candidate.filename().string(), name)) continue;
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const auto modified = std::chrono::system_clock::time_point(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+        if (now - modified < STALE_TEMPORARY_AGE) continue;
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Taken while it is unlinked, so that no writer can start on it in between.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0) removed.push_back(candidate);
+        ::close(fd);
+    }
+    if (!removed.empty())
+        Log::Info(path.string() + ": removed " + std::to_string(removed.size()) +
+                  " temporary file(s) left by writers that did not finish");
+    return removed;
 }
 
 std::string AtomicFile::Replace(const std::filesystem::path& path, std::string_view bytes,

@@ -101,6 +101,8 @@ std::filesystem::path ScriptContext::OutputPath(const std::string& text) const {
 
 void ScriptContext::WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
+    // A run killed while writing this output left its temporary beside it.
+    Platform::AtomicFile::RemoveStaleTemporaries(path);
     if (const std::string fault = Platform::AtomicFile::Replace(path, bytes); !fault.empty())
         throw std::runtime_error(fault);
 }

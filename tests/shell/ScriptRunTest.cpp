@@ -3,17 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include "document/KelvoSceneParser.h"
 #include "document/ReadLimits.h"
 #include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
+#include "platform/io/OwnedTemporaryFolder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
 
@@ -320,6 +327,72 @@ TEST_F(ScriptRunTest, AnOutputInASubfolderOfTheOutputFolderIsWritten) {
     const HeadlessResult result = RunIsolated(Options(script, out));
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_TRUE(fs::is_regular_file(out / "a" / "s.json"));
+}
+
+// Points the system's temporary area at a folder of the test for as long as it lives.
+class TemporaryAreaOverride {
+public:
+    explicit TemporaryAreaOverride(const fs::path& folder) {
+        if (const char* saved = std::getenv("TMPDIR")) _saved = saved;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryAreaOverride() {
+        if (_saved)
+            ::setenv("TMPDIR", _saved->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryAreaOverride(const TemporaryAreaOverride&) = delete;
+    TemporaryAreaOverride& operator=(const TemporaryAreaOverride&) = delete;
+
+private:
+    std::optional<std::string> _saved;
+};
+
+TEST_F(ScriptRunTest, ARunRemovesThePreferenceFoldersOfKilledRunsButNotOfLiveOnes) {
+    const fs::path area = _folder / "tmp";
+    const fs::path killed = area / "kelvo-script-prefs-Ab12Cd";
+    const fs::path live = area / "kelvo-script-prefs-Ef34Gh";
+    for (const fs::path& folder : {killed, live}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / Platform::OwnedTemporaryFolder::OWNER_FILE) << "";
+        std::ofstream(folder / "preferences.json") << "{}";
+    }
+    const int liveLock = ::open((live / Platform::OwnedTemporaryFolder::OWNER_FILE).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(liveLock, LOCK_EX | LOCK_NB), 0);
+
+    const fs::path script = _folder / "prefs.kelvo";
+    std::ofstream(script) << "frames 1\nstate s.json\n";
+    HeadlessRun run = Options(script, _folder);
+    run.Host.PreferencesPath.clear();  // the run makes a store of its own in the temporary area
+    HeadlessResult result;
+    {
+        TemporaryAreaOverride override(area);
+        result = RunIsolated(run);
+    }
+    ::close(liveLock);
+
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(area)) left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(fs::is_regular_file(_folder / "s.json"));
+    EXPECT_THAT(left, ::testing::ElementsAre("kelvo-script-prefs-Ef34Gh"))
+        << "the killed run's folder goes, the live run's stays, and the run removes its own";
+}
+
+TEST_F(ScriptRunTest, AnOutputsTemporaryLeftByAKilledRunIsRemovedWhenTheOutputIsWritten) {
+    const fs::path out = _folder / "out";
+    fs::create_directories(out);
+    const fs::path leftover = out / ".s.json.tmp-a1b2c3d4e5";
+    std::ofstream(leftover) << "{\"half";
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - Platform::AtomicFile::STALE_TEMPORARY_AGE -
+                                      std::chrono::minutes(1));
+    const fs::path script = _folder / "state.kelvo";
+    std::ofstream(script) << "frames 1\nstate s.json\n";
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::is_regular_file(out / "s.json"));
 }
 
 TEST_F(ScriptRunTest, AMissingScriptFileFailsBeforeAnythingRuns) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -329,6 +331,27 @@ TEST_F(PreferencesTest, OversizedFileIsRefusedUnread) {
     EXPECT_THAT(_log.Lines(LogLevel::Warning),
                 ElementsAre(AllOf(HasSubstr("larger than"), HasSubstr(".corrupt"))));
     EXPECT_EQ(fs::file_size(Folder() / "preferences.json.corrupt"), Preferences::MAX_FILE_BYTES + 1);
+}
+
+// A process killed halfway through a save leaves its temporary; the next start clears it, but not
+// one a save of another process may still be writing.
+TEST_F(PreferencesTest, LoadingRemovesTemporariesOfKilledSavesOnly) {
+    { Preferences(File()).SetInt("a", 1); }
+    const auto old = fs::file_time_type::clock::now() - AtomicFile::STALE_TEMPORARY_AGE - std::chrono::minutes(1);
+    struct Leftover {
+        const char* Name;
+        bool Stale;
+    };
+    for (const Leftover& leftover : {Leftover{".preferences.json.tmp-a1b2c3d4e5", true},
+                                     Leftover{"preferences.json.tmp-Ab12Cd", true},
+                                     Leftover{".preferences.json.tmp-f6g7h8i9j0", false}}) {
+        WriteFile(Folder() / leftover.Name, R"({"ints": {"a")");
+        if (leftover.Stale) fs::last_write_time(Folder() / leftover.Name, old);
+    }
+
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("a"), 1);
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre(".preferences.json.tmp-f6g7h8i9j0", "preferences.json"));
 }
 
 TEST_F(PreferencesTest, ConcurrentWritersAllLand) {

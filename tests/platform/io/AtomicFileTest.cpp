@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +328,76 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::pair(folder / "state.json", folder / "elsewhere" / "new.json");
                                }}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.Name); });
+
+struct LeftoverCase {
+    const char* Name;
+    const char* EntryName;  // beside "scene.obj"
+    std::chrono::minutes Age;
+    bool Locked;  // held by a writer that is still at work
+    bool Removed;
+    bool Folder = false;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class AtomicFileLeftoverTest : public AtomicFileTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(AtomicFileLeftoverTest, OnlyTemporariesOfWritersThatAreGoneAreRemoved) {
+    const LeftoverCase& c = GetParam();
+    const fs::path target = _folder / "scene.obj";
+    WriteFile(target, "kept");
+    const fs::path leftover = _folder / c.EntryName;
+    if (c.Folder)
+        fs::create_directories(leftover);
+    else
+        WriteFile(leftover, "half a file");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - c.Age);
+    int lock = -1;
+    if (c.Locked) {
+        lock = ::open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    }
+
+    const std::vector<fs::path> removed = AtomicFile::RemoveStaleTemporaries(target);
+    if (lock >= 0) ::close(lock);
+
+    if (c.Removed) {
+        EXPECT_THAT(removed, ElementsAre(leftover));
+        EXPECT_THAT(FolderNames(_folder), ElementsAre("scene.obj"));
+    } else {
+        EXPECT_THAT(removed, IsEmpty());
+        EXPECT_TRUE(fs::exists(leftover));
+    }
+    EXPECT_EQ(ReadFile(target), "kept");
+}
+
+constexpr auto OLD = AtomicFile::STALE_TEMPORARY_AGE + std::chrono::minutes(1);
+constexpr auto RECENT = std::chrono::minutes(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, AtomicFileLeftoverTest,
+    ::testing::Values(LeftoverCase{"OursAndOld", ".scene.obj.tmp-a1b2c3d4e5", OLD, false, true},
+                      LeftoverCase{"EarlierFormAndOld", "scene.obj.tmp-Ab12Cd", OLD, false, true},
+                      LeftoverCase{"OursAndRecent", ".scene.obj.tmp-a1b2c3d4e5", RECENT, false, false},
+                      LeftoverCase{"OldButAWriterHoldsIt", ".scene.obj.tmp-a1b2c3d4e5", OLD, true, false},
+                      LeftoverCase{"AnotherFilesTemporary", ".scene.obj2.tmp-a1b2c3d4e5", OLD, false, false},
+                      LeftoverCase{"NotOurSuffix", ".scene.obj.tmp-a1b2.bak", OLD, false, false},
+                      LeftoverCase{"AFolderOfThatName", ".scene.obj.tmp-a1b2c3d4e5", OLD, false, false, true}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.Name); });
+
+// What a killed writer left beside a link's file is found there, not beside the link.
+TEST_F(AtomicFileTest, LeftoversAreLookedForBesideTheFileALinkLeadsTo) {
+    fs::create_directories(_folder / "real");
+    WriteFile(_folder / "real" / "scene.obj", "kept");
+    fs::create_symlink("real/scene.obj", _folder / "scene.obj");
+    const fs::path leftover = _folder / "real" / ".scene.obj.tmp-a1b2c3d4e5";
+    WriteFile(leftover, "half");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - OLD);
+    EXPECT_THAT(AtomicFile::RemoveStaleTemporaries(_folder / "scene.obj"), ElementsAre(leftover));
+    EXPECT_THAT(FolderNames(_folder / "real"), ElementsAre("scene.obj"));
+}
 
 struct PermissionCase {
     const char* Name;
