@@ -105,7 +105,9 @@ bool SameValue(const std::variant<int, float, std::string>& a,
 // ---- Reading ------------------------------------------------------------------------------
 
 struct FileRead {
-    enum class Outcome { Missing, Read, Fault };
+    // Unreadable: nothing is known of what the file holds (it could not be opened or read, or is
+    // not a file at all). Corrupt: it was examined and cannot be ours.
+    enum class Outcome { Missing, Read, Unreadable, Corrupt };
     Outcome Result = Outcome::Missing;
     std::string Contents;
     std::string Fault;
@@ -117,17 +119,19 @@ FileRead ReadBounded(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return read;
-        read.Result = FileRead::Outcome::Fault;
+        read.Result = FileRead::Outcome::Unreadable;
         read.Fault = "could not be opened: " + ErrnoText(errno);
         return read;
     }
-    read.Result = FileRead::Outcome::Fault;
+    read.Result = FileRead::Outcome::Unreadable;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         read.Fault = "could not be examined: " + ErrnoText(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        read.Fault = "not a regular file";
+        read.Fault = "is not a regular file";
     } else if (static_cast<std::uintmax_t>(info.st_size) > Preferences::MAX_FILE_BYTES) {
+        // Save() never writes one this large, so whatever it holds is not ours.
+        read.Result = FileRead::Outcome::Corrupt;
         read.Fault = "larger than " + std::to_string(Preferences::MAX_FILE_BYTES) + " bytes";
     } else {
         // The size from fstat is only a hint; the bound is enforced on what is actually read.
@@ -149,6 +153,7 @@ FileRead ReadBounded(const std::filesystem::path& path) {
         }
         if (read.Fault.empty()) {
             if (used > Preferences::MAX_FILE_BYTES) {
+                read.Result = FileRead::Outcome::Corrupt;
                 read.Fault = "larger than " + std::to_string(Preferences::MAX_FILE_BYTES) + " bytes";
             } else {
                 contents.resize(used);
@@ -295,6 +300,33 @@ std::string Parse(std::string_view text, PreferencesReader::Values& values) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
+// Earlier corrupt files may be what the user still wants back, so none is written over: the
+// first free name of "<name>.corrupt", "<name>.corrupt.1", ... is taken, and the rename itself
+// refuses a name that appeared meanwhile. Gives the name, or empty with `fault` set.
+constexpr int MAX_CORRUPT_COPIES = 1000;
+
+int RenameWithoutReplacing(const std::filesystem::path& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+std::string MoveAside(const std::filesystem::path& path, std::string& fault) {
+    int error = 0;
+    for (int copy = 0; copy < MAX_CORRUPT_COPIES; ++copy) {
+        const std::string aside = path.string() + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
+        error = RenameWithoutReplacing(path, aside);
+        if (error == 0) return aside;
+        if (error != EEXIST) break;
+    }
+    fault = error == EEXIST ? std::to_string(MAX_CORRUPT_COPIES) + " earlier copies are in the way"
+                            : ErrnoText(error);
+    return {};
+}
+
 std::optional<std::string> Serialize(const PreferencesReader::Values& values) {
     rapidjson::StringBuffer buffer;
     // The plain writer, not the pretty one: this version's pretty writer drops the validation flag.
@@ -382,20 +414,34 @@ Preferences::~Preferences() {
 }
 
 void Preferences::Load() {
+    // A process killed while saving left its temporary beside the file.
+    AtomicFile::RemoveStaleTemporaries(_path);
     FileRead read = ReadBounded(_path);
     if (read.Result == FileRead::Outcome::Missing) return;
     std::string fault = std::move(read.Fault);
     if (read.Result == FileRead::Outcome::Read) fault = Parse(read.Contents, _values);
     if (fault.empty()) return;
+    std::string message = "preferences: " + _path.string() + ": " + fault + "; starting with defaults";
+
+    if (read.Result == FileRead::Outcome::Unreadable) {
+        // A file that could not be read may be perfectly good (a passing I/O error, too many open
+        // files, permissions being fixed): calling it corrupt would bury the user's settings, and
+        // saving over it would destroy them. It stays as it is and this store never writes it.
+        _unreadable = fault;
+        Log::Warning(message + " in memory only; the file is left as it is and will not be written");
+        return;
+    }
 
     // Moved aside rather than left for the next save to overwrite: the user (or support) may
     // still recover something from it.
-    const std::string aside = _path.string() + ".corrupt";
-    std::string message = "preferences: " + _path.string() + ": " + fault + "; starting with defaults";
-    if (::rename(_path.c_str(), aside.c_str()) == 0)
+    std::string failed;
+    if (const std::string aside = MoveAside(_path, failed); !aside.empty()) {
         message += ", the file is kept as " + aside;
-    else
-        message += ", and it could not be kept as " + aside + ": " + ErrnoText(errno);
+    } else {
+        message += ", and it could not be kept as " + _path.string() + ".corrupt: " + failed;
+        // Still there, and still the only copy of whatever it held.
+        _unreadable = "it could not be moved aside";
+    }
     Log::Warning(message);
 }
 
@@ -478,6 +524,14 @@ bool Preferences::Save() {
 
 bool Preferences::SaveLocked() {
     if (!_dirty) return true;
+    if (!_unreadable.empty()) {
+        // Once is enough: callers save after every change.
+        if (!_refusalLogged)
+            Log::Error("preferences: not saving " + _path.string() + ": at start it " + _unreadable +
+                       ", and writing would replace what it holds; the values stay in memory");
+        _refusalLogged = true;
+        return false;
+    }
     const std::optional<std::string> contents = Serialize(_values);
     std::string fault;
     if (!contents)

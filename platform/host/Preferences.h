@@ -4,9 +4,13 @@
 // the wrong type gives the caller's default, as if the key were absent.
 //
 // Not a database: the whole store lives in memory and is written as one JSON file by Save(),
-// atomically, so a crash leaves either the old file or the new one. A file that cannot be read
-// (bad JSON, unexpected shape, too large) never stops the program: the store starts empty, one
-// warning names the file and the fault, and the file is kept beside it as "<name>.corrupt".
+// atomically, so a crash leaves either the old file or the new one. A bad file never stops the
+// program: the store starts empty and one warning names the file and the fault. A file that was
+// read and is not ours (bad JSON, unexpected shape, too large) is moved aside as the first free
+// of "<name>.corrupt", "<name>.corrupt.1", ..., never over an earlier one. A file that could not
+// be read at all (it would not open, a read failed, it is not a regular file) says nothing about
+// its contents: it is left where it is, and this store keeps its values in memory and never
+// writes over it, since that would destroy settings that may be intact.
 //
 // Keys and values are data (any valid UTF-8, embedded NULs included), never paths. Safe to use
 // from several threads.
@@ -56,7 +60,8 @@ public:
 
     // Writes the store if it changed since it was loaded or last saved; true when the file holds
     // the current values. On failure the error is logged, the old file is left intact and the
-    // values stay in memory (and pending) for a later attempt.
+    // values stay in memory (and pending) for a later attempt. A store whose file could not be
+    // read at start never writes it: false, with one error for the store's life.
     bool Save();
 
 private:
@@ -70,6 +75,9 @@ private:
     mutable std::mutex _mutex;
     std::map<std::string, Value, std::less<>> _values;
     bool _dirty = false;
+    // Why the file found at start must not be written over; empty when it may be.
+    std::string _unreadable;
+    bool _refusalLogged = false;
 };
 
 }  // namespace Kelvo3D::Platform

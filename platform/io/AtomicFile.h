@@ -6,14 +6,20 @@
 // Not a stream and not a lock: the contents are written whole, and of two writers racing for one
 // path the file ends as one of them wrote it. The target's folder is not created here; writers
 // that make their folders do so first.
+//
+// Only a regular file (or nothing) is ever replaced. A symlink is followed to the file it names,
+// which is replaced while the link stays; a folder, device, FIFO or socket at the path is refused,
+// so that an output named /dev/null (or a link to it) never turns the device into a plain file.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kelvo3D::Platform {
 
@@ -32,6 +38,17 @@ public:
                                mode_t permissions = SHARED);
     static std::string Replace(const std::filesystem::path& path, std::string_view bytes,
                                mode_t permissions = SHARED);
+
+    // A temporary this old that no writer holds is a leftover of one that was killed: a live
+    // writer keeps its temporary locked from creation to close, and the age covers the instant
+    // between creating the file and locking it (and writers of earlier versions, which did not
+    // lock). Ten minutes is far beyond any write of ours that is still making progress.
+    static constexpr std::chrono::minutes STALE_TEMPORARY_AGE{10};
+
+    // Removes the stale temporaries of `path` (by this writer's naming and the earlier
+    // "<name>.tmp-<suffix>") that belong to this user; never another writer's live one. For
+    // writers to call once at start, before they first replace the file. Gives what it removed.
+    static std::vector<std::filesystem::path> RemoveStaleTemporaries(const std::filesystem::path& path);
 };
 
 }  // namespace Kelvo3D::Platform

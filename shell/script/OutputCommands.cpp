@@ -2,6 +2,7 @@
 
 #include "designer/FiguresManager.h"
 #include "platform/host/Screen.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
@@ -45,6 +46,7 @@ void Screenshot(ScriptContext& run, const std::filesystem::path& path) {
 void TakeScreenshot(ScriptContext& run, const ScriptCommand& c) {
     const std::filesystem::path path = run.OutputPath(c.Text(0));
     std::filesystem::create_directories(path.parent_path());
+    Platform::AtomicFile::RemoveStaleTemporaries(path);
     Screenshot(run, path);
     run.Wrote(path);
 }

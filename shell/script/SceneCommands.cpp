@@ -1,6 +1,12 @@
 #include "shell/script/SceneCommands.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "appservices/ScenesManager.h"
@@ -8,6 +14,7 @@
 #include "designer/TouchJoystick.h"
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
+#include "document/ReadLimits.h"
 #include "export/ObjectExporter.h"
 #include "platform/ar/Environment.h"
 #include "platform/ar/SimulatedDevice.h"
@@ -20,10 +27,40 @@ namespace {
 
 using Kind = ScriptArgKind;
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read '" + path.string() + "'");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+// A container never holds more than the reader would inflate from it, so a larger file is refused
+// before any of it is read: a stray multi-gigabyte file costs a stat, not its size in memory.
+// The bound also holds on what is read, for a file that grows after it was measured.
+std::vector<std::uint8_t> ReadDocument(ScriptContext& run, const std::filesystem::path& path) {
+    const std::size_t limit = Document::ReadLimits{}.MaxTotalBytes;
+    const std::string tooLarge =
+        "'" + path.string() + "' is larger than " + std::to_string(limit) + " bytes, the most a document may hold";
+    // Non-blocking so that a FIFO at the path cannot hang the run.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) run.Fail("cannot open '" + path.string() + "': " + std::strerror(errno));
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) run.Fail("cannot examine '" + path.string() + "': " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) run.Fail("no file '" + path.string() + "'");
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) run.Fail(tooLarge);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t used = 0;
+    while (true) {
+        if (used == bytes.size()) {
+            if (bytes.size() > limit) run.Fail(tooLarge);
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) run.Fail("cannot read '" + path.string() + "': " + std::strerror(errno));
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    if (used > limit) run.Fail(tooLarge);
+    bytes.resize(used);
+    return bytes;
 }
 
 void UnloadDesignerIfLoaded(ScriptContext& run) {
@@ -72,7 +109,7 @@ void NewScene(ScriptContext& run, const ScriptCommand&) {
 void OpenDocument(ScriptContext& run, const ScriptCommand& c) {
     const std::filesystem::path path = run.InputPath(c.Text(0));
     if (!std::filesystem::is_regular_file(path)) run.Fail("no file '" + path.string() + "'");
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    const std::vector<std::uint8_t> bytes = ReadDocument(run, path);
     std::optional<Document::KelvoScene> scene = Document::KelvoSceneParser::Deserialize(bytes);
     if (!scene) run.Fail("'" + path.string() + "' holds no scene");
     UnloadDesignerIfLoaded(run);

@@ -88,13 +88,21 @@ std::filesystem::path ScriptContext::InputPath(const std::string& text) const {
 }
 
 std::filesystem::path ScriptContext::OutputPath(const std::string& text) const {
-    const std::filesystem::path path(text);
-    if (path.is_absolute()) return path;
+    // Whoever runs a script chooses where it may write; a script from someone else must not reach
+    // past that folder. Judged on the text alone: links already in the folder are its owner's.
+    const std::filesystem::path path = std::filesystem::path(text).lexically_normal();
+    const bool leaves = path.is_absolute() || path.has_root_name() || path.has_root_directory() ||
+                        (!path.empty() && *path.begin() == "..");
+    if (leaves) Fail("'" + text + "' is outside the output folder (outputs are relative to --out)");
+    if (path.empty() || !path.has_filename() || path == ".")
+        Fail("'" + text + "' names the output folder itself, not a file in it");
     return (_options.OutFolder.empty() ? std::filesystem::current_path() : _options.OutFolder) / path;
 }
 
 void ScriptContext::WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
+    // A run killed while writing this output left its temporary beside it.
+    Platform::AtomicFile::RemoveStaleTemporaries(path);
     if (const std::string fault = Platform::AtomicFile::Replace(path, bytes); !fault.empty())
         throw std::runtime_error(fault);
 }

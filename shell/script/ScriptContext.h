@@ -67,6 +67,7 @@ public:
     Designer::FiguresManager& RequireDesigner();
 
     std::filesystem::path InputPath(const std::string& text) const;
+    // Fails the line for a path that is absolute or climbs out of the output folder.
     std::filesystem::path OutputPath(const std::string& text) const;
     // Readers of an output never see half a file.
     static void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);

@@ -1,11 +1,11 @@
 #include "shell/script/ScriptRunner.h"
 
-#include <unistd.h>
-
+#include <optional>
 #include <stdexcept>
 
 #include "appservices/PrefStorage.h"
 #include "appservices/ScenesManager.h"
+#include "platform/io/OwnedTemporaryFolder.h"
 #include "shell/Application.h"
 #include "shell/DesignerScene.h"
 #include "shell/scenes/SceneInitializers.h"
@@ -16,11 +16,7 @@
 namespace Kelvo3D::Shell {
 namespace {
 
-std::filesystem::path TemporaryFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder for " + prefix);
-    return pattern;
-}
+constexpr const char* OWN_PREFERENCES_PREFIX = "kelvo-script-prefs";
 
 }  // namespace
 
@@ -96,10 +92,18 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
     // A run is reproducible only from a known store: unless told otherwise it gets one of its
     // own, removed afterwards, never the user's.
     Platform::HostOptions hostOptions = run.Host;
-    std::filesystem::path ownPreferences;
+    // Runs that were killed could not remove theirs; live runs keep their folders locked.
+    Platform::OwnedTemporaryFolder::RemoveStale(OWN_PREFERENCES_PREFIX);
+    std::optional<Platform::OwnedTemporaryFolder> ownPreferences;
     if (hostOptions.PreferencesPath.empty()) {
-        ownPreferences = TemporaryFolder("kelvo-script-prefs");
-        hostOptions.PreferencesPath = ownPreferences / "preferences.json";
+        try {
+            ownPreferences.emplace(OWN_PREFERENCES_PREFIX);
+        } catch (const std::exception& e) {
+            result.ExitCode = 1;
+            result.Error = std::string("script: ") + e.what();
+            return result;
+        }
+        hostOptions.PreferencesPath = ownPreferences->Path() / "preferences.json";
     }
     {
         Platform::Host host(hostOptions);
@@ -125,10 +129,7 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         host.Quit();
     }
-    if (!ownPreferences.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(ownPreferences, ignored);
-    }
+    ownPreferences.reset();
     SetDesignerEnvironment("room");
     return result;
 }

@@ -11,7 +11,8 @@
 // the command — stops the run with a ScriptError naming the line.
 //
 // RunHeadlessScript is the whole `kelvo3d --headless --script` run: a host with the application
-// installed, the main scene's start-up, then the script.
+// installed, the main scene's start-up, then the script. Unless given a preferences file, a run
+// keeps its own store in an OwnedTemporaryFolder, and first removes those of runs that were killed.
 
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,8 @@ namespace Kelvo3D::Shell {
 
 struct ScriptRunOptions {
     std::filesystem::path ScriptFolder;  // inputs (open-document) are relative to it; empty: current folder
-    std::filesystem::path OutFolder;     // outputs are relative to it (made when missing); empty: current folder
+    // Outputs are relative to it and may not leave it (made when missing); empty: current folder.
+    std::filesystem::path OutFolder;
     // Called before each command (the command line's --verbose).
     std::function<void(const ScriptCommand&)> OnCommand;
     // The commands it runs, which must outlive the runner; null: the product's.

@@ -3,18 +3,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "document/KelvoSceneParser.h"
+#include "document/ReadLimits.h"
 #include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
+#include "platform/io/OwnedTemporaryFolder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
 
@@ -313,6 +321,134 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"NoSurfaceUnderThePoint", "new-scene\ndevice 0 0 0 0 1 0\nframes 30\nadd-primitive cube 0.5 0.5",
                   "script line 4: add-primitive: no AR surface under 0.5 0.5"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Sparse, so that the test costs no disk: only a reader that reads before it measures pays for it.
+TEST_F(ScriptRunTest, ADocumentLargerThanTheReaderTakesIsRefusedBeforeItIsRead) {
+    const fs::path big = _folder / "big.kscene";
+    std::ofstream(big) << "PK";
+    fs::resize_file(big, Document::ReadLimits{}.MaxTotalBytes + 1);
+    const HeadlessResult result = RunText("new-scene\nopen-document big.kscene\n");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, ::testing::StartsWith("script line 2: open-document: '" + big.string() +
+                                                    "' is larger than " +
+                                                    std::to_string(Document::ReadLimits{}.MaxTotalBytes) + " bytes"));
+}
+
+struct EscapingOutput {
+    const char* Name;
+    const char* Command;
+    std::string Path;     // as the script writes it; "@" stands for the test's folder
+    const char* Outside;  // where it would land, below the test's folder; null: nowhere new
+    const char* Reason;
+};
+
+void PrintTo(const EscapingOutput& c, std::ostream* os) { *os << c.Name; }
+
+class EscapingOutputTest : public ScriptRunTest, public ::testing::WithParamInterface<EscapingOutput> {};
+
+TEST_P(EscapingOutputTest, IsRefusedWithTheLineAndNothingIsWritten) {
+    const EscapingOutput& c = GetParam();
+    const fs::path out = _folder / "out";
+    fs::create_directories(out);
+    std::string path = c.Path;
+    if (const auto at = path.find('@'); at != std::string::npos) path.replace(at, 1, _folder.string());
+    const fs::path script = _folder / "escape.kelvo";
+    std::ofstream(script) << "new-scene\nwait 2\nadd-primitive cube 0.5 0.5\n" << c.Command << " " << path << "\n";
+
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_THAT(result.Error, ::testing::StartsWith("script line 4: " + std::string(c.Command) + ": '" + path + "' "));
+    EXPECT_THAT(result.Error, HasSubstr(c.Reason));
+    if (c.Outside) {
+        EXPECT_FALSE(fs::exists(_folder / c.Outside));
+    }
+    EXPECT_TRUE(result.Written.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EscapingOutputTest,
+    ::testing::Values(
+        EscapingOutput{"ParentOfSaveDocument", "save-document", "../x.kscene", "x.kscene", "outside the output folder"},
+        EscapingOutput{"ClimbThroughASubfolder", "export-obj", "a/../../x.obj", "x.obj", "outside the output folder"},
+        EscapingOutput{"AbsoluteState", "state", "@/abs.json", "abs.json", "outside the output folder"},
+        EscapingOutput{"AbsolutePreview", "preview", "@/abs.jpg", "abs.jpg", "outside the output folder"},
+        EscapingOutput{"TheFolderItself", "save-document", "a/..", nullptr, "names the output folder itself"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScriptRunTest, AnOutputInASubfolderOfTheOutputFolderIsWritten) {
+    const fs::path out = _folder / "out";
+    const fs::path script = _folder / "inside.kelvo";
+    std::ofstream(script) << "new-scene\nstate a/./b/../s.json\n";
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_TRUE(fs::is_regular_file(out / "a" / "s.json"));
+}
+
+// Points the system's temporary area at a folder of the test for as long as it lives.
+class TemporaryAreaOverride {
+public:
+    explicit TemporaryAreaOverride(const fs::path& folder) {
+        if (const char* saved = std::getenv("TMPDIR")) _saved = saved;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryAreaOverride() {
+        if (_saved)
+            ::setenv("TMPDIR", _saved->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryAreaOverride(const TemporaryAreaOverride&) = delete;
+    TemporaryAreaOverride& operator=(const TemporaryAreaOverride&) = delete;
+
+private:
+    std::optional<std::string> _saved;
+};
+
+TEST_F(ScriptRunTest, ARunRemovesThePreferenceFoldersOfKilledRunsButNotOfLiveOnes) {
+    const fs::path area = _folder / "tmp";
+    const fs::path killed = area / "kelvo-script-prefs-Ab12Cd";
+    const fs::path live = area / "kelvo-script-prefs-Ef34Gh";
+    for (const fs::path& folder : {killed, live}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / Platform::OwnedTemporaryFolder::OWNER_FILE) << "";
+        std::ofstream(folder / "preferences.json") << "{}";
+    }
+    const int liveLock = ::open((live / Platform::OwnedTemporaryFolder::OWNER_FILE).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(liveLock, LOCK_EX | LOCK_NB), 0);
+
+    const fs::path script = _folder / "prefs.kelvo";
+    std::ofstream(script) << "frames 1\nstate s.json\n";
+    HeadlessRun run = Options(script, _folder);
+    run.Host.PreferencesPath.clear();  // the run makes a store of its own in the temporary area
+    HeadlessResult result;
+    {
+        TemporaryAreaOverride override(area);
+        result = RunIsolated(run);
+    }
+    ::close(liveLock);
+
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(area)) left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(fs::is_regular_file(_folder / "s.json"));
+    EXPECT_THAT(left, ::testing::ElementsAre("kelvo-script-prefs-Ef34Gh"))
+        << "the killed run's folder goes, the live run's stays, and the run removes its own";
+}
+
+TEST_F(ScriptRunTest, AnOutputsTemporaryLeftByAKilledRunIsRemovedWhenTheOutputIsWritten) {
+    const fs::path out = _folder / "out";
+    fs::create_directories(out);
+    const fs::path leftover = out / ".s.json.tmp-a1b2c3d4e5";
+    std::ofstream(leftover) << "{\"half";
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - Platform::AtomicFile::STALE_TEMPORARY_AGE -
+                                      std::chrono::minutes(1));
+    const fs::path script = _folder / "state.kelvo";
+    std::ofstream(script) << "frames 1\nstate s.json\n";
+    const HeadlessResult result = RunIsolated(Options(script, out));
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::is_regular_file(out / "s.json"));
+}
 
 TEST_F(ScriptRunTest, AMissingScriptFileFailsBeforeAnythingRuns) {
     const HeadlessResult result = RunIsolated(Options(_folder / "absent.kelvo", _folder));

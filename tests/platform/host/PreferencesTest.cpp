@@ -2,15 +2,20 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "platform/host/Log.h"
+#include "platform/io/AtomicFile.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -47,6 +53,24 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every entry of the folder with what it is: a file's contents, where a link leads, or its kind.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string& shown = entries[entry.path().filename().string()];
+        if (fs::is_symlink(status))
+            shown = "-> " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(status))
+            shown = ReadFile(entry.path());
+        else if (fs::is_directory(status))
+            shown = "folder: " + ReadFile(entry.path() / "inside");
+        else
+            shown = "special";
+    }
+    return entries;
 }
 
 // A fresh folder per test, with the log captured and kept off the console.
@@ -329,6 +353,142 @@ TEST_F(PreferencesTest, OversizedFileIsRefusedUnread) {
     EXPECT_THAT(_log.Lines(LogLevel::Warning),
                 ElementsAre(AllOf(HasSubstr("larger than"), HasSubstr(".corrupt"))));
     EXPECT_EQ(fs::file_size(Folder() / "preferences.json.corrupt"), Preferences::MAX_FILE_BYTES + 1);
+}
+
+// A process killed halfway through a save leaves its temporary; the next start clears it, but not
+// one a save of another process may still be writing.
+TEST_F(PreferencesTest, LoadingRemovesTemporariesOfKilledSavesOnly) {
+    { Preferences(File()).SetInt("a", 1); }
+    const auto old = fs::file_time_type::clock::now() - AtomicFile::STALE_TEMPORARY_AGE - std::chrono::minutes(1);
+    struct Leftover {
+        const char* Name;
+        bool Stale;
+    };
+    for (const Leftover& leftover : {Leftover{".preferences.json.tmp-a1b2c3d4e5", true},
+                                     Leftover{"preferences.json.tmp-Ab12Cd", true},
+                                     Leftover{".preferences.json.tmp-f6g7h8i9j0", false}}) {
+        WriteFile(Folder() / leftover.Name, R"({"ints": {"a")");
+        if (leftover.Stale) fs::last_write_time(Folder() / leftover.Name, old);
+    }
+
+    Preferences prefs(File());
+    EXPECT_EQ(prefs.GetInt("a"), 1);
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre(".preferences.json.tmp-f6g7h8i9j0", "preferences.json"));
+}
+
+// Every corrupt file may be the one the user wants back: each gets a name of its own.
+TEST_F(PreferencesTest, EachCorruptFileIsKeptUnderANameOfItsOwn) {
+    const std::vector<std::string> contents = {"{ first", "[\"second\"]", R"({"bools": {}})"};
+    for (const std::string& text : contents) {
+        WriteFile(File(), text);
+        Preferences prefs(File());
+        EXPECT_FALSE(prefs.HasKey("kept"));
+    }
+    EXPECT_THAT(FolderNames(Folder()), ElementsAre("preferences.json.corrupt", "preferences.json.corrupt.1",
+                                                   "preferences.json.corrupt.2"));
+    EXPECT_EQ(ReadFile(Folder() / "preferences.json.corrupt"), contents[0]);
+    EXPECT_EQ(ReadFile(Folder() / "preferences.json.corrupt.1"), contents[1]);
+    EXPECT_EQ(ReadFile(Folder() / "preferences.json.corrupt.2"), contents[2]);
+    EXPECT_THAT(_log.Lines(LogLevel::Warning),
+                ElementsAre(HasSubstr("kept as " + File().string() + ".corrupt"),
+                            HasSubstr("kept as " + File().string() + ".corrupt.1"),
+                            HasSubstr("kept as " + File().string() + ".corrupt.2")));
+}
+
+// Lowers the number of files this process may open to none for as long as it lives, so that
+// opening the preferences fails as when a process runs out of descriptors (root included).
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &_saved);
+        rlimit none = _saved;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &_saved); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit _saved{};
+};
+
+struct UnreadableCase {
+    const char* Name;
+    // Puts what cannot be read at `file`.
+    std::function<void(const fs::path& file)> Arrange;
+    const char* Reason;
+    bool OutOfDescriptors = false;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class PreferencesUnreadableFileTest : public PreferencesTest,
+                                      public ::testing::WithParamInterface<UnreadableCase> {};
+
+// What could not be read may hold settings that are intact: it is neither called corrupt nor
+// written over, and the run goes on with defaults in memory.
+TEST_P(PreferencesUnreadableFileTest, KeepsTheFileAsItIsAndNeverWritesOverIt) {
+    const UnreadableCase& c = GetParam();
+    c.Arrange(File());
+    const auto before = Snapshot(Folder());
+    {
+        std::optional<Preferences> prefs;
+        {
+            std::optional<NoFreeDescriptors> limit;
+            if (c.OutOfDescriptors) limit.emplace();
+            prefs.emplace(File());
+        }
+        EXPECT_FALSE(prefs->HasKey("kept"));
+        EXPECT_THAT(_log.Lines(LogLevel::Warning),
+                    ElementsAre(AllOf(HasSubstr(File().string()), HasSubstr(c.Reason), HasSubstr("left as it is"))));
+        EXPECT_THAT(_log.Lines(LogLevel::Warning), ElementsAre(::testing::Not(HasSubstr(".corrupt"))));
+
+        prefs->SetInt("fresh", 1);
+        EXPECT_EQ(prefs->GetInt("fresh"), 1);
+        EXPECT_FALSE(prefs->Save());
+        prefs->SetInt("fresh", 2);
+        EXPECT_FALSE(prefs->Save());
+        EXPECT_THAT(_log.Lines(LogLevel::Error),
+                    ElementsAre(AllOf(HasSubstr("not saving " + File().string()), HasSubstr("stay in memory"))));
+    }  // the pending change is not saved when the store goes away either
+    EXPECT_EQ(Snapshot(Folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PreferencesUnreadableFileTest,
+    ::testing::Values(
+        UnreadableCase{"TooManyOpenFiles", [](const fs::path& file) { WriteFile(file, VALID + "}"); },
+                       "Too many open files", true},
+        UnreadableCase{"LinkLoop",
+                       [](const fs::path& file) {
+                           fs::create_symlink(file.filename(), file.parent_path() / "other.json");
+                           fs::create_symlink("other.json", file);
+                       },
+                       "could not be opened"},
+        UnreadableCase{"Fifo", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); }, "is not a regular file"},
+        UnreadableCase{"Folder",
+                       [](const fs::path& file) {
+                           fs::create_directories(file);
+                           WriteFile(file / "inside", "untouched");
+                       },
+                       "is not a regular file"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Once the file can be read again, a new store has the settings it always held.
+TEST_F(PreferencesTest, AFileUnreadableForAMomentStillHoldsItsSettingsAfterwards) {
+    WriteFile(File(), VALID + "}");
+    {
+        std::optional<Preferences> prefs;
+        {
+            NoFreeDescriptors limit;
+            prefs.emplace(File());
+        }
+        prefs->SetInt("kept", 5);
+    }
+    EXPECT_EQ(Preferences(File()).GetInt("kept"), 1);
 }
 
 TEST_F(PreferencesTest, ConcurrentWritersAllLand) {
