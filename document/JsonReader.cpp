@@ -261,7 +261,10 @@ public:
         : _root(root),
           _maxDepth(std::min(limits.MaxDepth, DEPTH_CAP)),
           _maxRecords(limits.MaxRecords),
-          _recordsLeft(limits.MaxRecords) {
+          _recordsLeft(limits.MaxRecords),
+          _maxArrayElements(limits.MaxArrayElements),
+          _maxTotalNumbers(limits.MaxTotalNumbers),
+          _numbersLeft(limits.MaxTotalNumbers) {
         _frames.reserve(std::min<std::uint32_t>(_maxDepth, 64) + 1);
     }
 
@@ -330,6 +333,11 @@ public:
         if (!_frames.empty()) [[likely]] {
             Frame& top = _frames.back();
             if (top.Kind == ValueKind::FloatArray) [[likely]] {
+                if (top.Count >= _maxArrayElements || _numbersLeft == 0) [[unlikely]] {
+                    ++top.Count;
+                    return TooManyElements(top);
+                }
+                --_numbersLeft;
                 float value;
                 if (ParseFloat(text, length, value) != NumberResult::Ok) [[unlikely]] {
                     ++top.Count;
@@ -340,6 +348,11 @@ public:
                 return true;
             }
             if (top.Kind == ValueKind::IntArray) {
+                if (top.Count >= _maxArrayElements || _numbersLeft == 0) [[unlikely]] {
+                    ++top.Count;
+                    return TooManyElements(top);
+                }
+                --_numbersLeft;
                 ++top.Count;
                 std::int32_t value;
                 const NumberResult result = ParseInt(text, length, value);
@@ -352,6 +365,9 @@ public:
             if (top.Kind == ValueKind::Float3) {
                 float value;
                 ++top.Count;
+                if (top.Count > _maxArrayElements) {
+                    return TooManyElements(top);
+                }
                 if (ParseFloat(text, length, value) != NumberResult::Ok) {
                     return Fail(ElementTarget(top), "is outside the single-precision range");
                 }
@@ -415,6 +431,9 @@ public:
         if (slot.Kind == ValueKind::Record) {
             if (slot.Field == nullptr) {
                 // An element of an array of records: it exists once its object starts.
+                if (_frames.back().Count > _maxArrayElements) {
+                    return TooManyElements(_frames.back());
+                }
                 if (_recordsLeft == 0) {
                     return Fail(slot, "is one record too many; a document holds at most " +
                                           std::to_string(_maxRecords) + " records");
@@ -575,6 +594,17 @@ private:
         return false;
     }
 
+    // The element just counted in array is past a bound: its own array's, or (for numbers) the
+    // document's. Checked as each element arrives, so a hostile array costs no more than the bound.
+    bool TooManyElements(const Frame& array) {
+        if (array.Count > _maxArrayElements) {
+            return Fail(ElementTarget(array), "is one element too many; an array holds at most " +
+                                                  std::to_string(_maxArrayElements) + " elements");
+        }
+        return Fail(ElementTarget(array), "is one number too many; a document holds at most " +
+                                              std::to_string(_maxTotalNumbers) + " numbers in its arrays");
+    }
+
     bool Unreachable() {
         _error = "unexpected number event";
         return false;
@@ -617,6 +647,9 @@ private:
     std::uint32_t _maxDepth;
     std::uint32_t _maxRecords;
     std::uint32_t _recordsLeft;
+    std::uint32_t _maxArrayElements;
+    std::uint32_t _maxTotalNumbers;
+    std::uint32_t _numbersLeft;
     std::vector<Frame> _frames;
     Target _pending;
     std::string _error;

@@ -302,5 +302,23 @@ TEST(KelvoSceneParserTest, JsonProblemsInsideAContainerNameTheEntryAndOffset) {
     }
 }
 
+TEST(KelvoSceneParserTest, ASmallContainerCannotClaimAHugeArray) {
+    // Five million numbers, past the default bound on one array's elements: ten megabytes of
+    // text that deflate to some twenty kilobytes. A stray digit among the zeros keeps the ratio
+    // under the inflate bound, as a crafted document would.
+    std::mt19937 random(7);
+    std::string json = R"({"kelvoPrimitives":[{"renderer":{"mesh":{"vertices":[0)";
+    for (int i = 1; i < 5'000'000; ++i) {
+        json += ',';
+        json += i % 1024 == 0 ? static_cast<char>('1' + random() % 9) : '0';
+    }
+    json += "]}}}]}";
+    const auto bytes = MakeZip({{"x.json", json}});
+    ASSERT_LT(bytes.size(), 64u * 1024u);
+    EXPECT_THAT(ErrorOf([&] { (void)KelvoSceneParser::Deserialize(bytes); }),
+                HasSubstr("kelvoPrimitives[0].renderer.mesh.vertices[4194304] is one element too many; "
+                          "an array holds at most 4194304 elements"));
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Document
