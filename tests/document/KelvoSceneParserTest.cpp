@@ -150,6 +150,39 @@ TEST(KelvoSceneParserTest, PrimitiveKeepsItsTypeNobodyHoldingItNoGroupAndNoMater
     EXPECT_TRUE(read->Renderer.Materials.empty());
 }
 
+TEST(KelvoSceneParserTest, AnIdThatIsNotAPlainTokenNeverNamesAPath) {
+    struct Case {
+        std::string id;
+        const char* entryName;
+    };
+    const Case cases[] = {
+        {"../../../../tmp/x", "____________tmp_x.json"},
+        {"/etc/cron.d/x", "_etc_cron_d_x.json"},
+        {"..\\..\\boot.ini", "______boot_ini.json"},
+        {"C:evil", "C_evil.json"},
+        {"caf\xC3\xA9\nline", "caf___line.json"},
+        {"..", "__.json"},
+        {std::string(300, 'a'), nullptr},
+    };
+    for (const Case& c : cases) {
+        KelvoScene scene = MakeScene();
+        scene.Id = c.id;
+        const std::vector<std::uint8_t> bytes = KelvoSceneParser::Serialize(scene);
+        const std::vector<ZipEntry> entries = ReadZip(bytes);
+        ASSERT_EQ(entries.size(), 1u) << c.id;
+        const std::string expected = c.entryName != nullptr ? c.entryName : std::string(200, 'a') + ".json";
+        EXPECT_EQ(entries[0].Name, expected) << c.id;
+        // The id itself is data of the record and comes back whole.
+        const std::optional<KelvoScene> read = KelvoSceneParser::Deserialize(bytes);
+        ASSERT_TRUE(read) << c.id;
+        EXPECT_EQ(read->Id, c.id);
+
+        const std::vector<ZipEntry> figure = ReadZip(KelvoSceneParser::Serialize(c.id, scene.KelvoPrimitives[0]));
+        ASSERT_EQ(figure.size(), 1u) << c.id;
+        EXPECT_EQ(figure[0].Name, expected) << c.id;
+    }
+}
+
 TEST(KelvoSceneParserTest, SerializeRefusesWhatCannotBeReadBack) {
     KelvoScene scene = MakeScene();
     scene.KelvoPrimitives.resize(3);
