@@ -255,6 +255,18 @@ NumberResult ParseFloat(const char* text, std::size_t length, float& value) {
     return NumberResult::NotAnInteger;  // cannot happen after RapidJSON's grammar check
 }
 
+// A number from the document as it may appear in a message: its text, cut when long.
+std::string ShownNumber(const char* text, std::size_t length) {
+    constexpr std::size_t MAX_SHOWN = 24;
+    return length <= MAX_SHOWN ? std::string(text, length) : std::string(text, MAX_SHOWN) + "...";
+}
+
+std::string ShownNumber(float value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
 class Handler {
 public:
     Handler(Target root, const ReadLimits& limits)
@@ -264,7 +276,8 @@ public:
           _recordsLeft(limits.MaxRecords),
           _maxArrayElements(limits.MaxArrayElements),
           _maxTotalNumbers(limits.MaxTotalNumbers),
-          _numbersLeft(limits.MaxTotalNumbers) {
+          _numbersLeft(limits.MaxTotalNumbers),
+          _maxTransformMagnitude(limits.MaxTransformMagnitude) {
         _frames.reserve(std::min<std::uint32_t>(_maxDepth, 64) + 1);
     }
 
@@ -372,6 +385,11 @@ public:
                     return Fail(ElementTarget(top), "is outside the single-precision range");
                 }
                 if (top.Count <= 3) {
+                    if (!(std::fabs(value) <= _maxTransformMagnitude)) {
+                        return Fail(ElementTarget(top), "= " + ShownNumber(text, length) + " lies beyond ±" +
+                                                            ShownNumber(_maxTransformMagnitude) +
+                                                            ", the most a transform's number may be");
+                    }
                     (*static_cast<Float3*>(top.Field))[top.Count - 1] = value;
                 }
                 return true;  // a longer array is accepted; only the first three carry meaning
@@ -650,6 +668,7 @@ private:
     std::uint32_t _maxArrayElements;
     std::uint32_t _maxTotalNumbers;
     std::uint32_t _numbersLeft;
+    float _maxTransformMagnitude;
     std::vector<Frame> _frames;
     Target _pending;
     std::string _error;

@@ -32,6 +32,11 @@ struct ReadLimits {
     // touch screen shapes, and 16Mi across the document keep opening one within a few hundred MiB.
     std::uint32_t MaxArrayElements = 4u << 20;
     std::uint32_t MaxTotalNumbers = 16u << 20;
+    // The largest magnitude of a transform's numbers: position (metres), Euler angles (degrees)
+    // and scale. Finite is not enough: a figure at 3e38 overflows once its mesh is placed, and its
+    // state, its export and every later save of the scene turn to NaN. A thousand kilometres, and a
+    // scale of a million, are beyond any room or model a person arranges.
+    float MaxTransformMagnitude = 1e6f;
 };
 
 }  // namespace Kelvo3D::Document

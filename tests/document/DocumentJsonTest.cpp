@@ -410,6 +410,32 @@ TEST(DocumentJsonTest, NumbersAreBoundedAcrossTheWholeDocument) {
     EXPECT_NO_THROW((void)FromJson<KelvoScene>(json, limits));
 }
 
+TEST(DocumentJsonTest, TransformsAreBoundedSoThatAPlacedFigureStaysFinite) {
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* message;  // empty when the transform is read
+    };
+    const Case cases[] = {
+        {"huge position", R"({"transform":{"localPosition":[0,3e38,0]}})",
+         "at byte 33: transform.localPosition[1] = 3e38 lies beyond ±1e+06, the most a transform's number may be"},
+        {"huge negative scale", R"({"transform":{"localScale":[1,1,-3.4e38]}})",
+         "transform.localScale[2] = -3.4e38 lies beyond ±1e+06"},
+        {"huge rotation", R"({"transform":{"localRotation":[2e6,0,0]}})",
+         "transform.localRotation[0] = 2e6 lies beyond ±1e+06"},
+        {"at the bound", R"({"transform":{"localPosition":[1e6,-1e6,0],"localScale":[1e6,1,1]}})", ""},
+        {"numbers past the third carry no meaning", R"({"transform":{"localPosition":[1,2,3,3e38]}})", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf([&] { (void)FromJson<KelvoPrimitiveObject>(c.json); });
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(error, "<no error>") << c.name;
+        } else {
+            EXPECT_THAT(error, HasSubstr(c.message)) << c.name;
+        }
+    }
+}
+
 TEST(DocumentJsonTest, JsonQuoteMakesOneLineAndRefusesBrokenUtf8) {
     EXPECT_EQ(JsonQuote("two\nlines \"q\""), R"("two\u000alines \"q\"")");
     EXPECT_THAT(ErrorOf([] { (void)JsonQuote("\xFF"); }), HasSubstr("not valid UTF-8"));
