@@ -24,7 +24,18 @@ std::optional<std::string> FindMeshProblem(const KelvoMesh& mesh) {
     if (auto problem = CheckMultiple("uvs", mesh.Uvs.size(), 2)) {
         return problem;
     }
-    const auto vertexCount = static_cast<std::int64_t>(mesh.Vertices.size() / 3);
+    // A mesh carries uvs and normals for every vertex or not at all; the renderer reads them by
+    // vertex index, so a shorter array would be read past its end.
+    const std::size_t vertices = mesh.Vertices.size() / 3;
+    if (!mesh.Uvs.empty() && mesh.Uvs.size() / 2 != vertices) {
+        return "uvs hold " + std::to_string(mesh.Uvs.size() / 2) + " coordinates for " + std::to_string(vertices) +
+               " vertices";
+    }
+    if (!mesh.Normals.empty() && mesh.Normals.size() / 3 != vertices) {
+        return "normals hold " + std::to_string(mesh.Normals.size() / 3) + " normals for " +
+               std::to_string(vertices) + " vertices";
+    }
+    const auto vertexCount = static_cast<std::int64_t>(vertices);
     for (std::size_t s = 0; s < mesh.Triangles.size(); ++s) {
         const std::vector<std::int32_t>& indices = mesh.Triangles[s].Triangles;
         const std::string name = "triangles[" + std::to_string(s) + "].triangles";

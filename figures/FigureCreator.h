@@ -1,9 +1,9 @@
 #pragma once
 // Makes figures for the open scene: new default primitives placed by the local player, figures
 // rebuilt from records (a loaded or synchronised scene, undo, other players' creations), and
-// registers them in the storage. A record that cannot become a figure (an unknown primitive
-// type, a broken mesh, an id already in use) is skipped with a log line naming the figure; the
-// rest of the scene still loads.
+// registers them in the storage. A record that cannot become a figure (FigureRecordCheck, or an
+// id already in use) is skipped with a log line naming the figure; the rest of the scene still
+// loads, and opening a scene ends with one line saying how many of its figures could not be opened.
 
 #include <optional>
 #include <string>
@@ -46,8 +46,8 @@ public:
     void SyncScene(const std::optional<Document::KelvoScene>& scene);
 
 private:
-    template <typename Build>
-    auto Guarded(const std::string& kind, const std::string& id, Build build) -> decltype(build());
+    template <typename Record, typename Build>
+    auto Guarded(const std::string& kind, const Record& record, Build build) -> decltype(build());
     void RecordCreation(FigureActor& figure, bool useUndoRedo);
 
     FiguresStorage& _storage;
