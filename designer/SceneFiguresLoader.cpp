@@ -39,10 +39,7 @@ Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
             co_await frame;
         }
         if (!owner || token.IsCancellationRequested()) co_return;
-        Figures::FigureCreator* creator = _figures.FigureCreator();
-        for (const auto& record : scene.KelvoPrimitives) creator->CreatePrimitive(record, true);
-        for (const auto& record : scene.KelvoSketches) creator->CreateSketch(record, true);
-        for (const auto& record : scene.KelvoModels) creator->CreateModel(record, true);
+        _figures.FigureCreator()->SyncScene(scene);
         ReleaseFiguresOfAbsentPlayers();
         Figures::FiguresStorage* storage = _figures.FiguresStorage();
         storage->SetRootForSelected(_figures.LocalPlayerId(), false);
