@@ -43,8 +43,8 @@ std::optional<std::string> FindMeshProblem(const KelvoMesh& mesh) {
     // vertex index, so a shorter array would be read past its end.
     const std::size_t vertices = mesh.Vertices.size() / 3;
     if (!mesh.Uvs.empty() && mesh.Uvs.size() / 2 != vertices) {
-        return "uvs hold " + std::to_string(mesh.Uvs.size() / 2) + " coordinates for " + std::to_string(vertices) +
-               " vertices";
+        return "uvs hold " + std::to_string(mesh.Uvs.size() / 2) + " coordinates for " +
+               std::to_string(vertices) + " vertices";
     }
     if (!mesh.Normals.empty() && mesh.Normals.size() / 3 != vertices) {
         return "normals hold " + std::to_string(mesh.Normals.size() / 3) + " normals for " +

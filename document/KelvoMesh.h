@@ -34,8 +34,8 @@ constexpr float MAX_VERTEX_MAGNITUDE = 1e6f;
 
 // Why the record cannot become a mesh, or none: an array whose length is not a whole number of
 // vertices, a vertex coordinate beyond MAX_VERTEX_MAGNITUDE, uvs or normals for another number of
-// vertices, a sub-mesh that is not whole triangles, or an index outside the vertices. The text names the array, e.g. "vertices holds 10
-// numbers, not a multiple of 3".
+// vertices, a sub-mesh that is not whole triangles, or an index outside the vertices. The text
+// names the array, e.g. "vertices holds 10 numbers, not a multiple of 3".
 std::optional<std::string> FindMeshProblem(const KelvoMesh& mesh);
 
 }  // namespace Kelvo3D::Document

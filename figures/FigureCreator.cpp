@@ -136,7 +136,8 @@ void FigureCreator::SyncScene(const std::optional<Document::KelvoScene>& scene) 
     for (const auto& record : scene->KelvoSketches) made += CreateSketch(record, true) ? 1 : 0;
     for (const auto& record : scene->KelvoModels) made += CreateModel(record, true) ? 1 : 0;
     // Each skipped record has its own line above; this one is what a person reads.
-    const std::size_t records = scene->KelvoPrimitives.size() + scene->KelvoSketches.size() + scene->KelvoModels.size();
+    const std::size_t records =
+        scene->KelvoPrimitives.size() + scene->KelvoSketches.size() + scene->KelvoModels.size();
     if (made < records)
         Platform::Log::Warning(std::to_string(records - made) + " of the scene's " + std::to_string(records) +
                                " figures could not be opened");

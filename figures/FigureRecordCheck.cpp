@@ -24,15 +24,16 @@ std::string ShownId(const std::string& id) {
 }
 
 template <typename Record>
-void CheckRecords(const std::vector<Record>& records, const char* arrayName, std::map<std::string, std::string>& seen,
-                  std::vector<std::string>& problems) {
+void CheckRecords(const std::vector<Record>& records, const char* arrayName,
+                  std::map<std::string, std::string>& seen, std::vector<std::string>& problems) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         const std::string place = std::string(arrayName) + "[" + std::to_string(i) + "]";
         // A skipped record takes no id, so a later record with its id is built; the order of the
         // checks is the creator's.
         if (const auto earlier = seen.find(record.Id); earlier != seen.end()) {
-            problems.push_back(place + ".id " + ShownId(record.Id) + " is already the id of " + earlier->second);
+            problems.push_back(place + ".id " + ShownId(record.Id) + " is already the id of " +
+                               earlier->second);
         } else if (auto problem = FigureRecordCheck::Problem(record)) {
             problems.push_back(place + "." + *problem);
         } else {

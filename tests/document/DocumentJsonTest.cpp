@@ -418,7 +418,8 @@ TEST(DocumentJsonTest, TransformsAreBoundedSoThatAPlacedFigureStaysFinite) {
     };
     const Case cases[] = {
         {"huge position", R"({"transform":{"localPosition":[0,3e38,0]}})",
-         "at byte 33: transform.localPosition[1] = 3e38 lies beyond ±1e+06, the most a transform's number may be"},
+         "at byte 33: transform.localPosition[1] = 3e38 lies beyond ±1e+06, "
+         "the most a transform's number may be"},
         {"huge negative scale", R"({"transform":{"localScale":[1,1,-3.4e38]}})",
          "transform.localScale[2] = -3.4e38 lies beyond ±1e+06"},
         {"huge rotation", R"({"transform":{"localRotation":[2e6,0,0]}})",

@@ -177,7 +177,8 @@ TEST(KelvoSceneParserTest, AnIdThatIsNotAPlainTokenNeverNamesAPath) {
         ASSERT_TRUE(read) << c.id;
         EXPECT_EQ(read->Id, c.id);
 
-        const std::vector<ZipEntry> figure = ReadZip(KelvoSceneParser::Serialize(c.id, scene.KelvoPrimitives[0]));
+        const std::vector<ZipEntry> figure =
+            ReadZip(KelvoSceneParser::Serialize(c.id, scene.KelvoPrimitives[0]));
         ASSERT_EQ(figure.size(), 1u) << c.id;
         EXPECT_EQ(figure[0].Name, expected) << c.id;
     }

@@ -1,11 +1,10 @@
-#include "figures/FigureRecordCheck.h"
-
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "figures/FigureCreator.h"
+#include "figures/FigureRecordCheck.h"
 #include "tests/figures/FigureTestSupport.h"
 
 namespace Kelvo3D::Figures {
@@ -41,7 +40,8 @@ Document::KelvoScene HostileScene() {
     // A duplicate across kinds, and the id of a dropped record, which stays free.
     scene.KelvoSketches = {longNormals, Triangle<Document::KelvoSketchObject>("cube"),
                            Triangle<Document::KelvoSketchObject>("type-99")};
-    scene.KelvoModels = {Triangle<Document::KelvoModelObject>("model"), Triangle<Document::KelvoModelObject>("model")};
+    scene.KelvoModels = {Triangle<Document::KelvoModelObject>("model"),
+                         Triangle<Document::KelvoModelObject>("model")};
     return scene;
 }
 

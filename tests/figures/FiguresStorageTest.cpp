@@ -190,9 +190,10 @@ TEST_F(FiguresStorageTest, BadRecordsAreSkippedAndTheRestLoads) {
     EXPECT_NE(Storage.GetFigure("good"), nullptr);
     const auto warnings = Log.Lines(Platform::LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 4u);
-    EXPECT_EQ(warnings[0], "primitive bad-type was skipped: kelvoPrimitiveType = 9 is not a primitive type (0 to 4)");
-    EXPECT_EQ(warnings[1],
-              "primitive bad-index was skipped: renderer.mesh.triangles[0].triangles[2] = 7 is not one of the 3 vertices");
+    EXPECT_EQ(warnings[0],
+              "primitive bad-type was skipped: kelvoPrimitiveType = 9 is not a primitive type (0 to 4)");
+    EXPECT_EQ(warnings[1], "primitive bad-index was skipped: renderer.mesh.triangles[0].triangles[2] = 7 "
+                           "is not one of the 3 vertices");
     EXPECT_EQ(warnings[2], "primitive good was skipped: a figure with that id is already in the scene");
     EXPECT_EQ(warnings[3], "3 of the scene's 4 figures could not be opened");
     HostInstance.Tick(0.016);
