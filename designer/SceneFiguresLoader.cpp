@@ -42,11 +42,7 @@ Platform::Task<void> SceneFiguresLoader::Build(Document::KelvoScene scene,
         // The opened scene is where the history starts, not an edit in it: an undo right after
         // opening would delete a saved figure, and its redo would put it back where the
         // document had it rather than where the scene was placed.
-        Figures::FigureCreator* creator = _figures.FigureCreator();
-        std::size_t skipped = 0;
-        for (const auto& record : scene.KelvoPrimitives) skipped += !creator->CreatePrimitive(record, false);
-        for (const auto& record : scene.KelvoSketches) skipped += !creator->CreateSketch(record, false);
-        for (const auto& record : scene.KelvoModels) skipped += !creator->CreateModel(record, false);
+        const std::size_t skipped = _figures.FigureCreator()->SyncScene(scene, false);
         ReleaseFiguresOfAbsentPlayers();
         Figures::FiguresStorage* storage = _figures.FiguresStorage();
         storage->SetRootForSelected(_figures.LocalPlayerId(), false);

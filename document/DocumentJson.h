@@ -7,8 +7,9 @@
 // Reading is lenient about layout and strict about content: whitespace, missing keys, null and
 // empty strings/arrays are accepted (the field keeps its empty value), unknown keys are skipped;
 // a wrong type for a known key, malformed UTF-8, a byte-order mark, an integer outside 32 bits, a
-// float beyond single range, nesting deeper than the limit or more records than the limit throws
-// DocumentError with the byte offset. Enumerations keep whatever integer was read.
+// float beyond single range, nesting deeper than the limit, more records than the limit, an array
+// longer than the limit, more numbers in arrays than the document may hold or a transform number
+// beyond the limit throws DocumentError with the byte offset. Enumerations keep whatever integer was read.
 
 #include "document/FigureMaterialData.h"
 #include "document/KelvoAssetObject.h"

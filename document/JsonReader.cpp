@@ -255,13 +255,29 @@ NumberResult ParseFloat(const char* text, std::size_t length, float& value) {
     return NumberResult::NotAnInteger;  // cannot happen after RapidJSON's grammar check
 }
 
+// A number from the document as it may appear in a message: its text, cut when long.
+std::string ShownNumber(const char* text, std::size_t length) {
+    constexpr std::size_t MAX_SHOWN = 24;
+    return length <= MAX_SHOWN ? std::string(text, length) : std::string(text, MAX_SHOWN) + "...";
+}
+
+std::string ShownNumber(float value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
 class Handler {
 public:
     Handler(Target root, const ReadLimits& limits)
         : _root(root),
           _maxDepth(std::min(limits.MaxDepth, DEPTH_CAP)),
           _maxRecords(limits.MaxRecords),
-          _recordsLeft(limits.MaxRecords) {
+          _recordsLeft(limits.MaxRecords),
+          _maxArrayElements(limits.MaxArrayElements),
+          _maxTotalNumbers(limits.MaxTotalNumbers),
+          _numbersLeft(limits.MaxTotalNumbers),
+          _maxTransformMagnitude(limits.MaxTransformMagnitude) {
         _frames.reserve(std::min<std::uint32_t>(_maxDepth, 64) + 1);
     }
 
@@ -330,6 +346,11 @@ public:
         if (!_frames.empty()) [[likely]] {
             Frame& top = _frames.back();
             if (top.Kind == ValueKind::FloatArray) [[likely]] {
+                if (top.Count >= _maxArrayElements || _numbersLeft == 0) [[unlikely]] {
+                    ++top.Count;
+                    return TooManyElements(top);
+                }
+                --_numbersLeft;
                 float value;
                 if (ParseFloat(text, length, value) != NumberResult::Ok) [[unlikely]] {
                     ++top.Count;
@@ -340,6 +361,11 @@ public:
                 return true;
             }
             if (top.Kind == ValueKind::IntArray) {
+                if (top.Count >= _maxArrayElements || _numbersLeft == 0) [[unlikely]] {
+                    ++top.Count;
+                    return TooManyElements(top);
+                }
+                --_numbersLeft;
                 ++top.Count;
                 std::int32_t value;
                 const NumberResult result = ParseInt(text, length, value);
@@ -352,10 +378,18 @@ public:
             if (top.Kind == ValueKind::Float3) {
                 float value;
                 ++top.Count;
+                if (top.Count > _maxArrayElements) {
+                    return TooManyElements(top);
+                }
                 if (ParseFloat(text, length, value) != NumberResult::Ok) {
                     return Fail(ElementTarget(top), "is outside the single-precision range");
                 }
                 if (top.Count <= 3) {
+                    if (!(std::fabs(value) <= _maxTransformMagnitude)) {
+                        return Fail(ElementTarget(top), "= " + ShownNumber(text, length) + " lies beyond ±" +
+                                                            ShownNumber(_maxTransformMagnitude) +
+                                                            ", the most a transform's number may be");
+                    }
                     (*static_cast<Float3*>(top.Field))[top.Count - 1] = value;
                 }
                 return true;  // a longer array is accepted; only the first three carry meaning
@@ -415,6 +449,9 @@ public:
         if (slot.Kind == ValueKind::Record) {
             if (slot.Field == nullptr) {
                 // An element of an array of records: it exists once its object starts.
+                if (_frames.back().Count > _maxArrayElements) {
+                    return TooManyElements(_frames.back());
+                }
                 if (_recordsLeft == 0) {
                     return Fail(slot, "is one record too many; a document holds at most " +
                                           std::to_string(_maxRecords) + " records");
@@ -575,6 +612,17 @@ private:
         return false;
     }
 
+    // The element just counted in array is past a bound: its own array's, or (for numbers) the
+    // document's. Checked as each element arrives, so a hostile array costs no more than the bound.
+    bool TooManyElements(const Frame& array) {
+        if (array.Count > _maxArrayElements) {
+            return Fail(ElementTarget(array), "is one element too many; an array holds at most " +
+                                                  std::to_string(_maxArrayElements) + " elements");
+        }
+        return Fail(ElementTarget(array), "is one number too many; a document holds at most " +
+                                              std::to_string(_maxTotalNumbers) + " numbers in its arrays");
+    }
+
     bool Unreachable() {
         _error = "unexpected number event";
         return false;
@@ -617,6 +665,10 @@ private:
     std::uint32_t _maxDepth;
     std::uint32_t _maxRecords;
     std::uint32_t _recordsLeft;
+    std::uint32_t _maxArrayElements;
+    std::uint32_t _maxTotalNumbers;
+    std::uint32_t _numbersLeft;
+    float _maxTransformMagnitude;
     std::vector<Frame> _frames;
     Target _pending;
     std::string _error;

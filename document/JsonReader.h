@@ -18,7 +18,8 @@ namespace Kelvo3D::Document::Detail {
 constexpr std::size_t JSON_PADDING = 4;
 
 // Parses text[0, size) into out. The text is parsed in place and destroyed: it must be writable
-// and followed by JSON_PADDING NUL bytes. Of the limits, the depth and record bounds apply here.
+// and followed by JSON_PADDING NUL bytes. Of the limits, the depth, record and array bounds apply
+// here.
 // Failures throw DocumentError whose message starts with context and gives the byte offset.
 template <DocumentRecord T>
 void ParseJsonInPlace(char* text, std::size_t size, T& out, const ReadLimits& limits, std::string_view context);

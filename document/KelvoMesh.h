@@ -26,7 +26,14 @@ struct KelvoMesh {
     bool operator==(const KelvoMesh&) const = default;
 };
 
+// The largest magnitude of a vertex coordinate a mesh is made of. Finite is not enough: a vertex
+// at 3e38 overflows once the figure is placed and its normals are computed, and a scene holding
+// such a figure could never be saved again. A thousand kilometres is past any figure a person
+// shapes, and placed by a transform within its own bound it stays far inside float range.
+constexpr float MAX_VERTEX_MAGNITUDE = 1e6f;
+
 // Why the record cannot become a mesh, or none: an array whose length is not a whole number of
+// vertices, a vertex coordinate beyond MAX_VERTEX_MAGNITUDE, uvs or normals for another number of
 // vertices, a sub-mesh that is not whole triangles, or an index outside the vertices. The text
 // names the array, e.g. "vertices holds 10 numbers, not a multiple of 3".
 std::optional<std::string> FindMeshProblem(const KelvoMesh& mesh);

@@ -31,12 +31,6 @@ KelvoRenderer KelvoSceneFormatHelper::GetKelvoRenderer(Platform::Mesh& mesh) {
 std::shared_ptr<Platform::Mesh> KelvoSceneFormatHelper::MeshFromRecord(const KelvoMesh& record) {
     if (auto problem = FindMeshProblem(record)) throw DocumentError("mesh record: " + *problem);
     const std::size_t count = record.Vertices.size() / 3;
-    if (!record.Uvs.empty() && record.Uvs.size() / 2 != count)
-        throw DocumentError("mesh record: uvs hold " + std::to_string(record.Uvs.size() / 2) + " coordinates for " +
-                            std::to_string(count) + " vertices");
-    if (!record.Normals.empty() && record.Normals.size() / 3 != count)
-        throw DocumentError("mesh record: normals hold " + std::to_string(record.Normals.size() / 3) +
-                            " normals for " + std::to_string(count) + " vertices");
 
     auto mesh = std::make_shared<Platform::Mesh>();
     mesh->Name = record.Name;

@@ -87,6 +87,22 @@ struct SourceDeleter {
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
 
+// The entry name for a record's id. Ids come from documents and peers, and other programs extract
+// these archives to disk, so a name is never a path: an id that is a plain token (every id this
+// program makes is a GUID) names its entry as it is, and any other byte of an id becomes '_'.
+// Readers never take meaning from entry names, so documents name their entries either way.
+std::string EntryNameFor(std::string_view id) {
+    constexpr std::size_t MAX_STEM = 200;  // with ".json", inside every file system's name length
+    std::string name;
+    for (std::size_t i = 0; i < id.size() && i < MAX_STEM; ++i) {
+        const char c = id[i];
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        name += plain ? c : '_';
+    }
+    return name + std::string(JSON_EXTENSION);
+}
+
 std::vector<std::uint8_t> WriteContainer(std::string_view id, const std::string& json, std::string_view context) {
     if (id.find('\0') != std::string_view::npos) {
         Fail(context, "the id holds a NUL byte and cannot name an entry");
@@ -94,7 +110,7 @@ std::vector<std::uint8_t> WriteContainer(std::string_view id, const std::string&
     if (!Detail::IsValidUtf8(id)) {
         Fail(context, "the id is not valid UTF-8");
     }
-    const std::string entryName = std::string(id) + std::string(JSON_EXTENSION);
+    const std::string entryName = EntryNameFor(id);
 
     zip_error_t error;
     zip_error_init(&error);

@@ -1,7 +1,9 @@
 #pragma once
 // The scene document container and the single-figure container: a ZIP archive holding one deflated
-// (level 5) UTF-8 JSON entry named after the record's id plus ".json". Scenes are saved and synced
-// this way; figure containers travel in the create and duplicate packets of collaboration.
+// (level 5) UTF-8 JSON entry named after the record's id plus ".json". The name is never a path:
+// of an id, bytes other than letters, digits, '-' and '_' become '_', and only its first 200 bytes
+// name the entry. Scenes are saved and synced this way; figure containers travel in the create and
+// duplicate packets of collaboration.
 //
 // Reading treats the bytes as hostile: the archive is read from memory, never extracted; every
 // entry is inflated completely (so damaged entries are found through their CRC) with its size, the
@@ -31,13 +33,13 @@ class KelvoSceneParser {
 public:
     KelvoSceneParser() = delete;
 
-    // The container of a scene, its entry named scene.Id + ".json" (".json" for an empty id).
+    // The container of a scene, its entry named after scene.Id (".json" for an empty id).
     static std::vector<std::uint8_t> Serialize(const KelvoScene& scene);
 
     // The scene in a container, or none when no entry's name ends in ".json".
     static std::optional<KelvoScene> Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {});
 
-    // The container of one figure record, its entry named id + ".json".
+    // The container of one figure record, its entry named after id.
     template <FigureRecord T>
     static std::vector<std::uint8_t> Serialize(std::string_view id, const T& record);
 

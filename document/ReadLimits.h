@@ -25,6 +25,18 @@ struct ReadLimits {
     // document. Three bytes of text ("{},") make a record of a few hundred bytes, so the size
     // bounds alone would let a small document claim gigabytes; a person's scene holds thousands.
     std::uint32_t MaxRecords = 100000;
+    // Elements of any one array (vertices, indices, uvs, normals, sub-meshes, figures), and
+    // numbers in all the number arrays of the document together. A number costs two bytes of text
+    // ("0,") and compresses to almost nothing, but four bytes once read and several times that in
+    // the mesh built from it; 4Mi numbers hold a mesh of 1.4 million vertices, far past what a
+    // touch screen shapes, and 16Mi across the document keep opening one within a few hundred MiB.
+    std::uint32_t MaxArrayElements = 4u << 20;
+    std::uint32_t MaxTotalNumbers = 16u << 20;
+    // The largest magnitude of a transform's numbers: position (metres), Euler angles (degrees)
+    // and scale. Finite is not enough: a figure at 3e38 overflows once its mesh is placed, and its
+    // state, its export and every later save of the scene turn to NaN. A thousand kilometres, and a
+    // scale of a million, are beyond any room or model a person arranges.
+    float MaxTransformMagnitude = 1e6f;
 };
 
 }  // namespace Kelvo3D::Document

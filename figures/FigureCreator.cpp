@@ -5,6 +5,7 @@
 #include "document/Guid.h"
 #include "figures/ContourBuilder.h"
 #include "figures/FigureHistory.h"
+#include "figures/FigureRecordCheck.h"
 #include "figures/PrimitiveShapes.h"
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
@@ -40,10 +41,15 @@ SketchActor* FigureCreator::CreateSketch(int playerId, const Platform::Vector3& 
     return actor;
 }
 
-template <typename Build>
-auto FigureCreator::Guarded(const std::string& kind, const std::string& id, Build build) -> decltype(build()) {
+template <typename Record, typename Build>
+auto FigureCreator::Guarded(const std::string& kind, const Record& record, Build build) -> decltype(build()) {
+    const std::string& id = record.Id;
     if (_storage.GetFigure(id)) {
-        Platform::Log::Warning(kind + " " + id + " was skipped: a figure with that id is already in the scene");
+        Platform::Log::Warning(kind + " " + id + " was skipped: " + FigureRecordCheck::ID_IN_USE);
+        return nullptr;
+    }
+    if (auto problem = FigureRecordCheck::Problem(record)) {
+        Platform::Log::Warning(kind + " " + id + " was skipped: " + *problem);
         return nullptr;
     }
     try {
@@ -59,7 +65,7 @@ void FigureCreator::RecordCreation(FigureActor& figure, bool useUndoRedo) {
 }
 
 PrimitiveActor* FigureCreator::CreatePrimitive(const Document::KelvoPrimitiveObject& record, bool useUndoRedo) {
-    PrimitiveActor* actor = Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+    PrimitiveActor* actor = Guarded("primitive", record, [&]() -> PrimitiveActor* {
         PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
         _storage.Add(made);
         return &made;
@@ -69,7 +75,7 @@ PrimitiveActor* FigureCreator::CreatePrimitive(const Document::KelvoPrimitiveObj
 }
 
 SketchActor* FigureCreator::CreateSketch(const Document::KelvoSketchObject& record, bool useUndoRedo) {
-    SketchActor* actor = Guarded("sketch", record.Id, [&]() -> SketchActor* {
+    SketchActor* actor = Guarded("sketch", record, [&]() -> SketchActor* {
         SketchActor& made = SketchActorCreator::Create(record, _context);
         _storage.Add(made);
         return &made;
@@ -79,7 +85,7 @@ SketchActor* FigureCreator::CreateSketch(const Document::KelvoSketchObject& reco
 }
 
 ModelActor* FigureCreator::CreateModel(const Document::KelvoModelObject& record, bool useUndoRedo) {
-    ModelActor* actor = Guarded("model", record.Id, [&]() -> ModelActor* {
+    ModelActor* actor = Guarded("model", record, [&]() -> ModelActor* {
         ModelActor& made = ModelActorCreator::Create(record, _context);
         _storage.Add(made);
         return &made;
@@ -89,7 +95,7 @@ ModelActor* FigureCreator::CreateModel(const Document::KelvoModelObject& record,
 }
 
 PrimitiveActor* FigureCreator::CreatePrimitiveRemotely(int playerId, const Document::KelvoPrimitiveObject& record) {
-    PrimitiveActor* actor = Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+    PrimitiveActor* actor = Guarded("primitive", record, [&]() -> PrimitiveActor* {
         PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
         made.SetSelection(true, playerId);
         _storage.Add(made);
@@ -100,7 +106,7 @@ PrimitiveActor* FigureCreator::CreatePrimitiveRemotely(int playerId, const Docum
 }
 
 SketchActor* FigureCreator::CreateSketchRemotely(int playerId, const Document::KelvoSketchObject& record) {
-    return Guarded("sketch", record.Id, [&]() -> SketchActor* {
+    return Guarded("sketch", record, [&]() -> SketchActor* {
         SketchActor& made = SketchActorCreator::Create(record, _context);
         made.SetSelection(true, playerId);
         _storage.Add(made);
@@ -112,7 +118,7 @@ void FigureCreator::DuplicateFiguresRemotely(int playerId, const std::vector<Doc
                                              const std::vector<Document::KelvoSketchObject>* sketches) {
     if (primitives)
         for (const auto& record : *primitives)
-            Guarded("primitive", record.Id, [&]() -> PrimitiveActor* {
+            Guarded("primitive", record, [&]() -> PrimitiveActor* {
                 PrimitiveActor& made = GetPrimitiveCreator(record.KelvoPrimitiveType)->Create(record, _context);
                 made.SetSelection(true, playerId);
                 _storage.Add(made);
@@ -123,11 +129,19 @@ void FigureCreator::DuplicateFiguresRemotely(int playerId, const std::vector<Doc
     _storage.SetRootForSelected(playerId, false);
 }
 
-void FigureCreator::SyncScene(const std::optional<Document::KelvoScene>& scene) {
-    if (!scene) return;
-    for (const auto& record : scene->KelvoPrimitives) CreatePrimitive(record, true);
-    for (const auto& record : scene->KelvoSketches) CreateSketch(record, true);
-    for (const auto& record : scene->KelvoModels) CreateModel(record, true);
+std::size_t FigureCreator::SyncScene(const std::optional<Document::KelvoScene>& scene, bool recordUndo) {
+    if (!scene) return 0;
+    std::size_t made = 0;
+    for (const auto& record : scene->KelvoPrimitives) made += CreatePrimitive(record, recordUndo) ? 1 : 0;
+    for (const auto& record : scene->KelvoSketches) made += CreateSketch(record, recordUndo) ? 1 : 0;
+    for (const auto& record : scene->KelvoModels) made += CreateModel(record, recordUndo) ? 1 : 0;
+    // Each skipped record has its own line above; this one is what a person reads.
+    const std::size_t records =
+        scene->KelvoPrimitives.size() + scene->KelvoSketches.size() + scene->KelvoModels.size();
+    if (made < records)
+        Platform::Log::Warning(std::to_string(records - made) + " of the scene's " + std::to_string(records) +
+                               " figures could not be opened");
+    return records - made;
 }
 
 }  // namespace Kelvo3D::Figures

@@ -1,9 +1,9 @@
 #pragma once
 // Makes figures for the open scene: new default primitives placed by the local player, figures
 // rebuilt from records (a loaded or synchronised scene, undo, other players' creations), and
-// registers them in the storage. A record that cannot become a figure (an unknown primitive
-// type, a broken mesh, an id already in use) is skipped with a log line naming the figure; the
-// rest of the scene still loads.
+// registers them in the storage. A record that cannot become a figure (FigureRecordCheck, or an
+// id already in use) is skipped with a log line naming the figure; the rest of the scene still
+// loads, and opening a scene ends with one line saying how many of its figures could not be opened.
 
 #include <optional>
 #include <string>
@@ -43,11 +43,13 @@ public:
     SketchActor* CreateSketchRemotely(int playerId, const Document::KelvoSketchObject& record);
     void DuplicateFiguresRemotely(int playerId, const std::vector<Document::KelvoPrimitiveObject>* primitives,
                                   const std::vector<Document::KelvoSketchObject>* sketches);
-    void SyncScene(const std::optional<Document::KelvoScene>& scene);
+    // Makes every figure of `scene` (recorded on the history when `recordUndo`) and says in one
+    // log line how many could not be made; returns that number.
+    std::size_t SyncScene(const std::optional<Document::KelvoScene>& scene, bool recordUndo = true);
 
 private:
-    template <typename Build>
-    auto Guarded(const std::string& kind, const std::string& id, Build build) -> decltype(build());
+    template <typename Record, typename Build>
+    auto Guarded(const std::string& kind, const Record& record, Build build) -> decltype(build());
     void RecordCreation(FigureActor& figure, bool useUndoRedo);
 
     FiguresStorage& _storage;

@@ -10,6 +10,7 @@
 #include "export/ObjectExporter.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureMaterials.h"
+#include "figures/FigureRecordCheck.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/io/AtomicFile.h"
@@ -44,7 +45,8 @@ constexpr const char* USAGE =
     "usage: kelvo-doc [--figure primitive|sketch|model] COMMAND ARGS\n"
     "\n"
     "commands:\n"
-    "  validate FILE   check a container; one line about it on stdout\n"
+    "  validate FILE   check a container as the Designer opens it; one line about it on stdout,\n"
+    "                  or one line on stderr for every record the Designer would drop\n"
     "  dump FILE       its JSON in canonical compact form on stdout (no trailing newline)\n"
     "  pack JSON OUT   write the container of a JSON text in any layout\n"
     "  repack IN OUT   read a container and write it again\n"
@@ -53,7 +55,8 @@ constexpr const char* USAGE =
     "                  a scene document holding one new default primitive, with a fresh id\n"
     "\n"
     "Files are scene documents; with --figure they are single-figure containers of that kind.\n"
-    "Exit status: 0 done, 1 a bad document or file (one line on stderr), 2 a usage error.\n";
+    "Exit status: 0 done, 1 a bad document or file (one line on stderr, one per dropped record),\n"
+    "2 a usage error.\n";
 
 // A failure of the command's files, reported as one line with exit status 1.
 class ToolError : public std::runtime_error {
@@ -111,17 +114,18 @@ std::string ShownId(const std::string& id) {
     return plain ? id : JsonQuote(id);
 }
 
-template <typename Figure>
-void CheckMesh(const Figure& figure, const std::string& where) {
-    if (auto problem = FindMeshProblem(figure.Renderer.Mesh)) {
-        throw ToolError(where + "renderer.mesh." + *problem);
-    }
-}
+// Records the Designer would drop, each reported on a line of its own: a document that opens
+// with figures missing is not a sound document.
+class DroppedRecords : public std::runtime_error {
+public:
+    explicit DroppedRecords(std::vector<std::string> problems)
+        : std::runtime_error(problems.front()), Problems(std::move(problems)) {}
+    std::vector<std::string> Problems;
+};
 
-template <typename Figure>
-void CheckMeshes(const std::vector<Figure>& figures, const char* arrayName) {
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        CheckMesh(figures[i], std::string(arrayName) + "[" + std::to_string(i) + "].");
+void Report(std::vector<std::string> problems) {
+    if (!problems.empty()) {
+        throw DroppedRecords(std::move(problems));
     }
 }
 
@@ -131,9 +135,7 @@ struct SceneKind {
     static std::optional<Record> Read(std::span<const std::uint8_t> bytes) { return KelvoSceneParser::Deserialize(bytes); }
     static std::vector<std::uint8_t> Write(const Record& scene) { return KelvoSceneParser::Serialize(scene); }
     static std::string Describe(const Record& scene) {
-        CheckMeshes(scene.KelvoPrimitives, "kelvoPrimitives");
-        CheckMeshes(scene.KelvoSketches, "kelvoSketches");
-        CheckMeshes(scene.KelvoModels, "kelvoModels");
+        Report(Kelvo3D::Figures::FigureRecordCheck::SceneProblems(scene));
         return "ok id=" + ShownId(scene.Id) + " title=" + JsonQuote(scene.Title) +
                " primitives=" + std::to_string(scene.KelvoPrimitives.size()) +
                " sketches=" + std::to_string(scene.KelvoSketches.size()) +
@@ -150,7 +152,9 @@ struct FigureKind {
     }
     static std::vector<std::uint8_t> Write(const Record& figure) { return KelvoSceneParser::Serialize(figure.Id, figure); }
     std::string Describe(const Record& figure) const {
-        CheckMesh(figure, "");
+        if (auto problem = Kelvo3D::Figures::FigureRecordCheck::Problem(figure)) {
+            Report({*problem});
+        }
         const KelvoMesh& mesh = figure.Renderer.Mesh;
         std::size_t indices = 0;
         for (const KelvoTriangle& subMesh : mesh.Triangles) {
@@ -354,6 +358,11 @@ int main(int argc, char** argv) {
             return Run(FigureKind<KelvoSketchObject>{"sketch"}, command, args);
         }
         return Run(FigureKind<KelvoModelObject>{"model"}, command, args);
+    } catch (const DroppedRecords& dropped) {
+        for (const std::string& problem : dropped.Problems) {
+            std::cerr << "kelvo-doc: " << problem << "\n";
+        }
+        return EXIT_BAD_DOCUMENT;
     } catch (const std::exception& error) {
         std::cerr << "kelvo-doc: " << error.what() << "\n";
         return EXIT_BAD_DOCUMENT;

@@ -6,9 +6,12 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "appservices/AppConfig.h"
 #include "designer/FiguresManager.h"
@@ -450,18 +453,66 @@ std::optional<std::size_t> ParseIndex(std::string_view text) {
     return value;
 }
 
+// A writer that remembers its first refusal. RapidJSON's writers refuse a value they cannot
+// write (a number that is not finite) by returning false after the separator is already out, so
+// ignoring the result leaves text like "[ , , ]" that no reader accepts.
+template <typename Base>
+class CheckedWriter : public Base {
+public:
+    using Base::Base;
+
+    bool Null() { return Note(Base::Null(), "null"); }
+    bool Bool(bool b) { return Note(Base::Bool(b), "a boolean"); }
+    bool Int(int i) { return Note(Base::Int(i), "an integer"); }
+    bool Uint(unsigned u) { return Note(Base::Uint(u), "an integer"); }
+    bool Int64(std::int64_t i) { return Note(Base::Int64(i), "an integer"); }
+    bool Uint64(std::uint64_t u) { return Note(Base::Uint64(u), "an integer"); }
+    bool Double(double d) {
+        return Note(Base::Double(d), std::isfinite(d) ? "a number" : "the number " + std::to_string(d));
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy = false) {
+        return Note(Base::String(text, length, copy), "a string");
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy = false) {
+        if (_fault.empty()) _lastKey.assign(text, length);
+        return Note(Base::Key(text, length, copy), "a key");
+    }
+    bool StartObject() { return Note(Base::StartObject(), "an object"); }
+    bool EndObject(rapidjson::SizeType count = 0) { return Note(Base::EndObject(count), "an object's end"); }
+    bool StartArray() { return Note(Base::StartArray(), "an array"); }
+    bool EndArray(rapidjson::SizeType count = 0) { return Note(Base::EndArray(count), "an array's end"); }
+
+    // Empty when every value was written, else the first one refused and the key it stood under.
+    const std::string& Fault() const { return _fault; }
+
+private:
+    bool Note(bool written, const std::string& what) {
+        if (!written && _fault.empty()) {
+            _fault = what + " under \"" + _lastKey + "\" cannot be written as JSON";
+        }
+        return written;
+    }
+
+    std::string _lastKey;
+    std::string _fault;
+};
+
 }  // namespace
 
 std::string ScriptState::Capture(const std::vector<std::string>& log, bool pretty, const ScriptValues& script) {
     rapidjson::StringBuffer buffer;
+    std::string fault;
     if (pretty) {
-        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        CheckedWriter<rapidjson::PrettyWriter<rapidjson::StringBuffer>> writer(buffer);
         writer.SetIndent(' ', 2);
         WriteState(writer, log, script);
+        fault = writer.Fault();
     } else {
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        CheckedWriter<rapidjson::Writer<rapidjson::StringBuffer>> writer(buffer);
         WriteState(writer, log, script);
+        fault = writer.Fault();
     }
+    if (!fault.empty()) throw std::runtime_error("the state cannot be captured: " + fault);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

@@ -23,7 +23,9 @@ public:
     // Values only the running script knows (the last dialog answer...), written under "script".
     using ScriptValues = std::vector<std::pair<std::string, std::string>>;
 
-    // The state of the current host. `log` goes under "log" as it is.
+    // The state of the current host. `log` goes under "log" as it is. Throws std::runtime_error
+    // naming the key when a value cannot be written as JSON (a number that is not finite), so a
+    // state file is never broken text.
     static std::string Capture(const std::vector<std::string>& log, bool pretty, const ScriptValues& script = {});
 
     // Empty when the value at `path` in `json` equals `expected`, else why not. Numbers are

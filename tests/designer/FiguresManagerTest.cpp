@@ -383,6 +383,19 @@ INSTANTIATE_TEST_SUITE_P(
                                        true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(FiguresManagerTest, OpeningASceneSaysHowManyOfItsFiguresCouldNotBeOpened) {
+    Document::KelvoScene scene = TwoCubeDocument(*_creator, _storage, *_history);
+    Document::KelvoPrimitiveObject unknown = scene.KelvoPrimitives[0];
+    unknown.Id = "unknown-type";
+    unknown.KelvoPrimitiveType = static_cast<KelvoPrimitiveType>(99);
+    scene.KelvoPrimitives.push_back(unknown);
+    Platform::CapturingLogSink log;
+    _manager->InitKelvoScene(scene);
+    Frames(FiguresManager::SCENE_BUILD_DELAY_FRAMES);
+    EXPECT_EQ(_storage.Count(), 2u);
+    EXPECT_THAT(log.Lines(Platform::LogLevel::Warning), ::testing::Contains("1 of the scene's 3 figures could not be opened"));
+}
+
 TEST_F(FiguresManagerTest, EmptySceneRaisesNoInit) {
     int inits = 0;
     auto sub = _manager->OnInit.SubscribeScoped([&] { ++inits; });

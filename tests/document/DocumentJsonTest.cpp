@@ -356,6 +356,87 @@ TEST(DocumentJsonTest, DepthAndRecordCountAreBoundedByTheReadLimits) {
                 HasSubstr("materials[0] is one record too many; a document holds at most 2 records"));
 }
 
+// n copies of item, comma-separated, for arrays longer than any fixture writes by hand.
+std::string Repeated(const std::string& item, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += i == 0 ? "" : ",";
+        text += item;
+    }
+    return text;
+}
+
+TEST(DocumentJsonTest, EveryArrayIsBoundedInElementsAsItIsRead) {
+    ReadLimits limits;
+    limits.MaxArrayElements = 6;
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* message;  // empty when the document is within the bound
+    };
+    const Case cases[] = {
+        {"vertices at the bound", R"({"vertices":[)" + Repeated("0", 6) + "]}", ""},
+        {"vertices", R"({"vertices":[)" + Repeated("0", 7) + "]}",
+         "at byte 25: vertices[6] is one element too many; an array holds at most 6 elements"},
+        {"indices", R"({"triangles":[{"triangles":[)" + Repeated("1", 7) + "]}]}",
+         "triangles[0].triangles[6] is one element too many; an array holds at most 6 elements"},
+        {"uvs", R"({"uvs":[)" + Repeated("0.5", 7) + "]}",
+         "uvs[6] is one element too many; an array holds at most 6 elements"},
+        {"normals", R"({"normals":[)" + Repeated("-1", 7) + "]}",
+         "normals[6] is one element too many; an array holds at most 6 elements"},
+        {"sub-meshes", R"({"triangles":[)" + Repeated("{}", 7) + "]}",
+         "triangles[6] is one element too many; an array holds at most 6 elements"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf([&] { (void)FromJson<KelvoMesh>(c.json, limits); });
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(error, "<no error>") << c.name;
+        } else {
+            EXPECT_THAT(error, HasSubstr(c.message)) << c.name;
+        }
+    }
+}
+
+TEST(DocumentJsonTest, NumbersAreBoundedAcrossTheWholeDocument) {
+    ReadLimits limits;
+    limits.MaxTotalNumbers = 10;
+    // Nine vertex numbers, three indices: each array is small, together they pass ten.
+    const std::string json = R"({"kelvoPrimitives":[{"renderer":{"mesh":{"vertices":[)" + Repeated("0", 9) +
+                             R"(],"triangles":[{"triangles":[0,1,2]}]}}}]})";
+    EXPECT_THAT(ErrorOf([&] { (void)FromJson<KelvoScene>(json, limits); }),
+                HasSubstr("kelvoPrimitives[0].renderer.mesh.triangles[0].triangles[1] is one number too many; "
+                          "a document holds at most 10 numbers in its arrays"));
+    limits.MaxTotalNumbers = 12;
+    EXPECT_NO_THROW((void)FromJson<KelvoScene>(json, limits));
+}
+
+TEST(DocumentJsonTest, TransformsAreBoundedSoThatAPlacedFigureStaysFinite) {
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* message;  // empty when the transform is read
+    };
+    const Case cases[] = {
+        {"huge position", R"({"transform":{"localPosition":[0,3e38,0]}})",
+         "at byte 33: transform.localPosition[1] = 3e38 lies beyond ±1e+06, "
+         "the most a transform's number may be"},
+        {"huge negative scale", R"({"transform":{"localScale":[1,1,-3.4e38]}})",
+         "transform.localScale[2] = -3.4e38 lies beyond ±1e+06"},
+        {"huge rotation", R"({"transform":{"localRotation":[2e6,0,0]}})",
+         "transform.localRotation[0] = 2e6 lies beyond ±1e+06"},
+        {"at the bound", R"({"transform":{"localPosition":[1e6,-1e6,0],"localScale":[1e6,1,1]}})", ""},
+        {"numbers past the third carry no meaning", R"({"transform":{"localPosition":[1,2,3,3e38]}})", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf([&] { (void)FromJson<KelvoPrimitiveObject>(c.json); });
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(error, "<no error>") << c.name;
+        } else {
+            EXPECT_THAT(error, HasSubstr(c.message)) << c.name;
+        }
+    }
+}
+
 TEST(DocumentJsonTest, JsonQuoteMakesOneLineAndRefusesBrokenUtf8) {
     EXPECT_EQ(JsonQuote("two\nlines \"q\""), R"("two\u000alines \"q\"")");
     EXPECT_THAT(ErrorOf([] { (void)JsonQuote("\xFF"); }), HasSubstr("not valid UTF-8"));

@@ -103,6 +103,37 @@ TEST_F(KelvoDocToolTest, ValidatePrintsOneLineAboutAGoodScene) {
     EXPECT_EQ(result.Err, "");
 }
 
+TEST_F(KelvoDocToolTest, ValidateReportsEveryRecordTheDesignerWouldDrop) {
+    KelvoScene scene = MakeScene();
+    KelvoPrimitiveObject shortUvs = scene.KelvoPrimitives[0];
+    shortUvs.Id = "short-uvs";
+    shortUvs.Renderer.Mesh.Uvs = {0, 0};
+    KelvoPrimitiveObject type99 = scene.KelvoPrimitives[0];
+    type99.Id = "type-99";
+    type99.KelvoPrimitiveType = static_cast<KelvoPrimitiveType>(99);
+    scene.KelvoPrimitives.push_back(shortUvs);
+    scene.KelvoPrimitives.push_back(type99);
+    scene.KelvoSketches[0].Renderer.Mesh.Normals.resize(6);
+    scene.KelvoModels[0].Id = scene.KelvoPrimitives[0].Id;
+    WriteAll(PathOf("scene.kelvo"), KelvoSceneParser::Serialize(scene));
+
+    const Result result = Run({"validate", PathOf("scene.kelvo").string()});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err,
+              "kelvo-doc: kelvoPrimitives[1].renderer.mesh.uvs hold 1 coordinates for 3 vertices\n"
+              "kelvo-doc: kelvoPrimitives[2].kelvoPrimitiveType = 99 is not a primitive type (0 to 4)\n"
+              "kelvo-doc: kelvoSketches[0].renderer.mesh.normals hold 2 normals for 3 vertices\n"
+              "kelvo-doc: kelvoModels[0].id \"7c9e6679-7425-40de-944b-e07fc1f90ae7\" is already the id of "
+              "kelvoPrimitives[0]\n");
+
+    WriteAll(PathOf("figure.kelvo"), KelvoSceneParser::Serialize(type99.Id, type99));
+    const Result figure = Run({"validate", "--figure=primitive", PathOf("figure.kelvo").string()});
+    EXPECT_EQ(figure.ExitCode, 1);
+    EXPECT_EQ(figure.Out, "");
+    EXPECT_EQ(figure.Err, "kelvo-doc: kelvoPrimitiveType = 99 is not a primitive type (0 to 4)\n");
+}
+
 TEST_F(KelvoDocToolTest, DumpPrintsExactlyTheStoredText) {
     const std::vector<std::uint8_t> scene = KelvoSceneParser::Serialize(MakeScene());
     WriteAll(PathOf("scene.kelvo"), scene);

@@ -25,6 +25,11 @@ TEST(KelvoMeshTest, FindMeshProblemNamesTheArrayThatCannotBecomeAMesh) {
         {"index past the vertices", {"", triangle, {{{0, 1, 2}}, {{0, 1, 3}}}, {}, {}},
          "triangles[1].triangles[2] = 3 is not one of the 3 vertices"},
         {"negative index", {"", triangle, {{{0, -1, 2}}}, {}, {}}, "triangles[0].triangles[1] = -1 is not one of the 3 vertices"},
+        {"uvs of another vertex count", {"", triangle, {}, {0, 0, 1, 0}, {}}, "uvs hold 2 coordinates for 3 vertices"},
+        {"normals of another vertex count", {"", triangle, {}, {}, {0, 0, 1}}, "normals hold 1 normals for 3 vertices"},
+        {"vertex at the bound", {"", {0, 0, 0, 1e6f, 0, 0, 0, -1e6f, 0}, {{{0, 1, 2}}}, {}, {}}, std::nullopt},
+        {"vertex too far", {"", {0, 0, 0, 1, 3e38f, 0, 0, 1, 0}, {{{0, 1, 2}}}, {}, {}},
+         "vertices[4] = 3e+38 lies beyond ±1e+06"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindMeshProblem(c.mesh), c.problem) << c.name;

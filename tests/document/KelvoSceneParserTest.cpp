@@ -150,6 +150,40 @@ TEST(KelvoSceneParserTest, PrimitiveKeepsItsTypeNobodyHoldingItNoGroupAndNoMater
     EXPECT_TRUE(read->Renderer.Materials.empty());
 }
 
+TEST(KelvoSceneParserTest, AnIdThatIsNotAPlainTokenNeverNamesAPath) {
+    struct Case {
+        std::string id;
+        const char* entryName;
+    };
+    const Case cases[] = {
+        {"../../../../tmp/x", "____________tmp_x.json"},
+        {"/etc/cron.d/x", "_etc_cron_d_x.json"},
+        {"..\\..\\boot.ini", "______boot_ini.json"},
+        {"C:evil", "C_evil.json"},
+        {"caf\xC3\xA9\nline", "caf___line.json"},
+        {"..", "__.json"},
+        {std::string(300, 'a'), nullptr},
+    };
+    for (const Case& c : cases) {
+        KelvoScene scene = MakeScene();
+        scene.Id = c.id;
+        const std::vector<std::uint8_t> bytes = KelvoSceneParser::Serialize(scene);
+        const std::vector<ZipEntry> entries = ReadZip(bytes);
+        ASSERT_EQ(entries.size(), 1u) << c.id;
+        const std::string expected = c.entryName != nullptr ? c.entryName : std::string(200, 'a') + ".json";
+        EXPECT_EQ(entries[0].Name, expected) << c.id;
+        // The id itself is data of the record and comes back whole.
+        const std::optional<KelvoScene> read = KelvoSceneParser::Deserialize(bytes);
+        ASSERT_TRUE(read) << c.id;
+        EXPECT_EQ(read->Id, c.id);
+
+        const std::vector<ZipEntry> figure =
+            ReadZip(KelvoSceneParser::Serialize(c.id, scene.KelvoPrimitives[0]));
+        ASSERT_EQ(figure.size(), 1u) << c.id;
+        EXPECT_EQ(figure[0].Name, expected) << c.id;
+    }
+}
+
 TEST(KelvoSceneParserTest, SerializeRefusesWhatCannotBeReadBack) {
     KelvoScene scene = MakeScene();
     scene.KelvoPrimitives.resize(3);
@@ -300,6 +334,24 @@ TEST(KelvoSceneParserTest, JsonProblemsInsideAContainerNameTheEntryAndOffset) {
         const auto bytes = MakeZip({{"x.json", c.json}});
         EXPECT_EQ(ErrorOf([&] { (void)KelvoSceneParser::Deserialize(bytes); }), c.message) << c.name;
     }
+}
+
+TEST(KelvoSceneParserTest, ASmallContainerCannotClaimAHugeArray) {
+    // Five million numbers, past the default bound on one array's elements: ten megabytes of
+    // text that deflate to some twenty kilobytes. A stray digit among the zeros keeps the ratio
+    // under the inflate bound, as a crafted document would.
+    std::mt19937 random(7);
+    std::string json = R"({"kelvoPrimitives":[{"renderer":{"mesh":{"vertices":[0)";
+    for (int i = 1; i < 5'000'000; ++i) {
+        json += ',';
+        json += i % 1024 == 0 ? static_cast<char>('1' + random() % 9) : '0';
+    }
+    json += "]}}}]}";
+    const auto bytes = MakeZip({{"x.json", json}});
+    ASSERT_LT(bytes.size(), 64u * 1024u);
+    EXPECT_THAT(ErrorOf([&] { (void)KelvoSceneParser::Deserialize(bytes); }),
+                HasSubstr("kelvoPrimitives[0].renderer.mesh.vertices[4194304] is one element too many; "
+                          "an array holds at most 4194304 elements"));
 }
 
 }  // namespace

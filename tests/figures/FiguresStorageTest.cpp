@@ -189,10 +189,13 @@ TEST_F(FiguresStorageTest, BadRecordsAreSkippedAndTheRestLoads) {
     EXPECT_EQ(Storage.Count(), 1u);
     EXPECT_NE(Storage.GetFigure("good"), nullptr);
     const auto warnings = Log.Lines(Platform::LogLevel::Warning);
-    ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_THAT(warnings[0], ::testing::StartsWith("primitive bad-type was skipped: type"));
-    EXPECT_THAT(warnings[1], ::testing::StartsWith("primitive bad-index was skipped: mesh record:"));
+    ASSERT_EQ(warnings.size(), 4u);
+    EXPECT_EQ(warnings[0],
+              "primitive bad-type was skipped: kelvoPrimitiveType = 9 is not a primitive type (0 to 4)");
+    EXPECT_EQ(warnings[1], "primitive bad-index was skipped: renderer.mesh.triangles[0].triangles[2] = 7 "
+                           "is not one of the 3 vertices");
     EXPECT_EQ(warnings[2], "primitive good was skipped: a figure with that id is already in the scene");
+    EXPECT_EQ(warnings[3], "3 of the scene's 4 figures could not be opened");
     HostInstance.Tick(0.016);
     int objects = 0;
     HostInstance.ForEachObject([&](Platform::SceneObject& o) { objects += o.Name() == "bad-index" ? 1 : 0; });

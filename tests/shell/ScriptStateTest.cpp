@@ -5,6 +5,9 @@
 
 #include <rapidjson/document.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 
@@ -66,6 +69,25 @@ TEST(ScriptStateTest, AFreshHostGivesTheRequiredKeysInBothForms) {
         EXPECT_EQ(ScriptState::Check(json, "designerLoaded", "false"), "");
         EXPECT_EQ(ScriptState::Check(json, "figures.length", "0"), "");
         EXPECT_EQ(json.find('\n') != std::string::npos, pretty);
+    }
+    Platform::Log::SetConsoleEnabled(true);
+}
+
+TEST(ScriptStateTest, AValueJsonCannotHoldFailsTheCaptureNamingItsKey) {
+    // The writer cannot put a number that is not finite into JSON; a clock that reads NaN is
+    // the smallest state holding one.
+    Platform::Log::SetConsoleEnabled(false);
+    Platform::Host host;
+    host.SetTimeScale(std::numeric_limits<double>::quiet_NaN());
+    host.Tick(1.0);
+    for (bool pretty : {false, true}) {
+        try {
+            const std::string json = ScriptState::Capture({}, pretty);
+            ADD_FAILURE() << "captured " << json;
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("the state cannot be captured: the number"));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("under \"time\" cannot be written as JSON"));
+        }
     }
     Platform::Log::SetConsoleEnabled(true);
 }
