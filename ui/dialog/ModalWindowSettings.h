@@ -1,7 +1,7 @@
 #pragma once
 // What one dialog of the modal window shows: a plain record the caller fills for each dialog and
 // hands to ModalWindow::Create, plus the rows of the window's button style table. Nothing here
-// touches the widget tree; see app/ModalWindow.h for the window itself.
+// touches the widget tree; see ui/dialog/ModalWindow.h for the window itself.
 
 #include <cstdint>
 #include <functional>
