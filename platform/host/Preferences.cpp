@@ -51,9 +51,9 @@ constexpr std::string_view NAN_TEXT = "NaN";
 constexpr std::string_view INFINITY_TEXT = "Infinity";
 constexpr std::string_view NEGATIVE_INFINITY_TEXT = "-Infinity";
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
+// strerror rather than the error category's message: the same text, and no virtual call that a
+// sanitizer's type check must resolve while the process may be out of file descriptors.
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Keys come from the file or from callers; a log line must stay one readable line whatever they hold.
 std::string Quoted(std::string_view text) {
