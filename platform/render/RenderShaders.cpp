@@ -75,38 +75,48 @@ void main() {
 )";
 
 const char* const MASK_FRAGMENT = R"(#version 330 core
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+uniform uvec4 uBit;
+out uvec4 fragBits;
+void main() { fragBits = uBit; }
 )";
 
-const char* const FULLSCREEN_VERTEX = R"(#version 330 core
-void main() {
-    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(corner, 0.0, 1.0);
-}
+const char* const OUTLINE_VERTEX = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+uniform vec2 uViewport;
+void main() { gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0); }
 )";
 
 const char* const OUTLINE_FRAGMENT = R"(#version 330 core
-uniform sampler2D uMask;
-uniform vec4 uColor;
+uniform usampler2D uMask;
+uniform vec4 uColors[128];
 uniform float uWidth;
 out vec4 fragColor;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(uMask, 0) - 1;
-    if (texelFetch(uMask, p, 0).r > 0.5) discard;
+    uvec4 self = texelFetch(uMask, p, 0);
     int radius = int(ceil(uWidth));
     float reach = uWidth * uWidth + 0.25;
+    uvec4 near = uvec4(0u);
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx) {
             if (float(dx * dx + dy * dy) > reach) continue;
-            ivec2 q = clamp(p + ivec2(dx, dy), ivec2(0), last);
-            if (texelFetch(uMask, q, 0).r > 0.5) {
-                fragColor = uColor;
-                return;
-            }
+            near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0);
         }
-    discard;
+    uvec4 paint = near & ~self;
+    // In the objects' order, each over the ones before: what drawing them one by one would give.
+    vec4 result = vec4(0.0);
+    for (int word = 0; word < 4; ++word) {
+        uint bits = paint[word];
+        for (int bit = 0; bits != 0u; ++bit, bits >>= 1u) {
+            if ((bits & 1u) == 0u) continue;
+            vec4 colour = uColors[word * 32 + bit];
+            result = vec4(colour.rgb * colour.a, colour.a) + (1.0 - colour.a) * result;
+        }
+    }
+    // Transparent rather than discarded, so that the stencil marks every pixel done and the
+    // overlapping rectangles of other objects skip it before shading.
+    fragColor = result;
 }
 )";
 

@@ -9,11 +9,14 @@ namespace Kelvo3D::Platform::RenderShaders {
 // transparent mode, whose highlights stay bright while the surface fades.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;
-// Writes 1 where an outlined object covers the screen.
+// Writes the outlined object's bit (`uBit`, one of 128 across the four words) where it covers
+// the screen; with the OR logic op the mask holds every object of a batch at once.
 extern const char* const MASK_FRAGMENT;
-// A full-screen triangle from gl_VertexID (bind an empty vertex array).
-extern const char* const FULLSCREEN_VERTEX;
-// Outline colour on pixels outside the mask but within `uWidth` pixels of it.
+// Rectangles given in screen pixels.
+extern const char* const OUTLINE_VERTEX;
+// On each pixel outside an object's bit but within `uWidth` pixels of it, that object's colour
+// from `uColors` (premultiplied, objects composited in bit order); transparent black elsewhere,
+// never discarded.
 extern const char* const OUTLINE_FRAGMENT;
 // UI quads in screen pixels with a per-vertex clip rectangle.
 extern const char* const UI_VERTEX;
