@@ -86,24 +86,59 @@ uniform vec2 uViewport;
 void main() { gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0); }
 )";
 
+const char* const FULLSCREEN_VERTEX = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+const char* const MASK_TILES_FRAGMENT = R"(#version 330 core
+uniform usampler2D uMask;
+out uvec4 anyBits;
+const int TILE = 4;  // MASK_TILE_SIDE
+void main() {
+    ivec2 first = ivec2(gl_FragCoord.xy) * TILE;
+    ivec2 last = textureSize(uMask, 0) - 1;
+    anyBits = uvec4(0u);
+    for (int dy = 0; dy < TILE; ++dy)
+        for (int dx = 0; dx < TILE; ++dx) anyBits |= texelFetch(uMask, min(first + ivec2(dx, dy), last), 0);
+}
+)";
+
 const char* const OUTLINE_FRAGMENT = R"(#version 330 core
 uniform usampler2D uMask;
+uniform usampler2D uTiles;
 uniform vec4 uColors[128];
+const int TILE = 4;  // MASK_TILE_SIDE
 uniform float uWidth;
 out vec4 fragColor;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(uMask, 0) - 1;
-    uvec4 self = texelFetch(uMask, p, 0);
     int radius = int(ceil(uWidth));
+    // Only objects present in the tiles under the reach, and not covering this pixel, can paint
+    // it: inside an object, or far from every one, that is none and the search is skipped.
+    ivec2 firstTile = max(p - radius, ivec2(0)) / TILE, lastTile = min(p + radius, last) / TILE;
+    uvec4 present = uvec4(0u);
+    for (int ty = firstTile.y; ty <= lastTile.y; ++ty)
+        for (int tx = firstTile.x; tx <= lastTile.x; ++tx) present |= texelFetch(uTiles, ivec2(tx, ty), 0);
+    uvec4 self = texelFetch(uMask, p, 0);
+    uvec4 candidates = present & ~self;
+    if (candidates == uvec4(0u)) {
+        fragColor = vec4(0.0);
+        return;
+    }
     float reach = uWidth * uWidth + 0.25;
     uvec4 near = uvec4(0u);
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            if (float(dx * dx + dy * dy) > reach) continue;
-            near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0);
-        }
-    uvec4 paint = near & ~self;
+    // Row by row over the disc, until every candidate has been seen.
+    for (int dy = -radius; dy <= radius && (near & candidates) != candidates; ++dy) {
+        int span = int(sqrt(max(reach - float(dy * dy), 0.0)));
+        while (float((span + 1) * (span + 1) + dy * dy) <= reach) ++span;
+        while (span >= 0 && float(span * span + dy * dy) > reach) --span;
+        for (int dx = -span; dx <= span; ++dx) near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0);
+    }
+    uvec4 paint = near & candidates;
     // In the objects' order, each over the ones before: what drawing them one by one would give.
     vec4 result = vec4(0.0);
     for (int word = 0; word < 4; ++word) {

@@ -36,6 +36,7 @@ constexpr int MAX_TARGET_SIDE = 16384;
 constexpr float MAX_OUTLINE_WIDTH = 32.0f;
 // Objects whose outlines share one mask and one edge pass: a bit each in an RGBA32UI texel.
 constexpr int OUTLINE_BATCH = 128;
+constexpr int MASK_TILE = RenderShaders::MASK_TILE_SIDE;
 
 // ---- GL helpers -------------------------------------------------------------------------------
 
@@ -278,16 +279,19 @@ struct Renderer::State {
     SceneLighting Lighting;
     RenderStats Stats;
 
-    GLuint MeshProgram = 0, MaskProgram = 0, OutlineProgram = 0, UiProgram = 0;
+    GLuint MeshProgram = 0, MaskProgram = 0, MaskTilesProgram = 0, OutlineProgram = 0, UiProgram = 0;
     MeshUniforms Mesh{};
     GLint MaskModel = -1, MaskViewProjection = -1, MaskBit = -1;
-    GLint OutlineMask = -1, OutlineColors = -1, OutlineWidth = -1, OutlineViewport = -1;
+    GLint MaskTilesMask = -1;
+    GLint OutlineMask = -1, OutlineTiles = -1, OutlineColors = -1, OutlineWidth = -1,
+          OutlineViewport = -1;
     GLint UiViewport = -1, UiTexture = -1;
     GLuint MaterialSampler = 0, UiSampler = 0;
     GLuint WhiteTexture = 0;
-    GLuint OutlineVao = 0, OutlineBuffer = 0;
+    GLuint OutlineVao = 0, OutlineBuffer = 0, EmptyVao = 0;
     GLuint UiVao = 0, UiBuffer = 0;
     GLuint MaskFramebuffer = 0, MaskTexture = 0;
+    GLuint TilesFramebuffer = 0, TilesTexture = 0;
     int MaskWidth = 0, MaskHeight = 0;
     bool GlReady = false;
 
@@ -328,6 +332,8 @@ bool Renderer::State::Initialise(std::string& error) {
     if (MeshProgram == 0) return false;
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
     if (MaskProgram == 0) return false;
+    MaskTilesProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::MASK_TILES_FRAGMENT, error);
+    if (MaskTilesProgram == 0) return false;
     OutlineProgram = LinkProgram(RenderShaders::OUTLINE_VERTEX, RenderShaders::OUTLINE_FRAGMENT, error);
     if (OutlineProgram == 0) return false;
     UiProgram = LinkProgram(RenderShaders::UI_VERTEX, RenderShaders::UI_FRAGMENT, error);
@@ -341,7 +347,9 @@ bool Renderer::State::Initialise(std::string& error) {
     MaskModel = glGetUniformLocation(MaskProgram, "uModel");
     MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
     MaskBit = glGetUniformLocation(MaskProgram, "uBit");
+    MaskTilesMask = glGetUniformLocation(MaskTilesProgram, "uMask");
     OutlineMask = glGetUniformLocation(OutlineProgram, "uMask");
+    OutlineTiles = glGetUniformLocation(OutlineProgram, "uTiles");
     OutlineColors = glGetUniformLocation(OutlineProgram, "uColors");
     OutlineWidth = glGetUniformLocation(OutlineProgram, "uWidth");
     OutlineViewport = glGetUniformLocation(OutlineProgram, "uViewport");
@@ -366,6 +374,7 @@ bool Renderer::State::Initialise(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glGenerateMipmap(GL_TEXTURE_2D);
 
+    glGenVertexArrays(1, &EmptyVao);
     glGenVertexArrays(1, &OutlineVao);
     glGenBuffers(1, &OutlineBuffer);
     glBindVertexArray(OutlineVao);
@@ -409,10 +418,13 @@ void Renderer::State::ReleaseAll() {
     glDeleteSamplers(1, &MaterialSampler);
     glDeleteSamplers(1, &UiSampler);
     glDeleteVertexArrays(1, &OutlineVao);
+    glDeleteVertexArrays(1, &EmptyVao);
+    glDeleteFramebuffers(1, &TilesFramebuffer);
+    glDeleteTextures(1, &TilesTexture);
     glDeleteBuffers(1, &OutlineBuffer);
     glDeleteVertexArrays(1, &UiVao);
     glDeleteBuffers(1, &UiBuffer);
-    for (GLuint program : {MeshProgram, MaskProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
+    for (GLuint program : {MeshProgram, MaskProgram, MaskTilesProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
 }
 
 GpuMesh* Renderer::State::Resolve(const std::shared_ptr<Platform::Mesh>& mesh) {
@@ -518,12 +530,24 @@ void Renderer::State::EnsureMask(int width, int height) {
         glGenTextures(1, &MaskTexture);
     }
     glBindTexture(GL_TEXTURE_2D, MaskTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, width, height, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    auto specify = [](GLuint texture, int w, int h) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, w, h, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    };
+    specify(MaskTexture, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MaskTexture, 0);
+    if (TilesFramebuffer == 0) {
+        glGenFramebuffers(1, &TilesFramebuffer);
+        glGenTextures(1, &TilesTexture);
+    }
+    const int tilesWide = (width + MASK_TILE - 1) / MASK_TILE, tilesHigh = (height + MASK_TILE - 1) / MASK_TILE;
+    specify(TilesTexture, tilesWide, tilesHigh);
+    glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TilesTexture, 0);
     MaskWidth = width;
     MaskHeight = height;
 }
@@ -558,7 +582,8 @@ static std::array<int, 4> ScreenBounds(std::span<const OutlinePart> parts, const
 // pixels whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow along),
 // and the same picture as one mask and one pass per object: an outline still runs over a
 // neighbouring selected object, and where outlines meet they composite in the objects' order.
-// The stencil lets each pixel be painted once although the rectangles overlap.
+// The stencil lets each pixel be shaded once although the rectangles overlap, and a coarse OR of
+// the mask in tiles spares the search on pixels no other object's coverage comes near.
 void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection) {
     const Host* host = Host::TryCurrent();
     if (host == nullptr) return;
@@ -642,6 +667,22 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         }
         glDisable(GL_COLOR_LOGIC_OP);
 
+        // Tiles over the cleared rectangle, which holds every texel the edge pass reads.
+        const int tileLowX = std::max(lowX, 0) / MASK_TILE, tileLowY = std::max(lowY, 0) / MASK_TILE;
+        const int tileHighX = (std::min(highX, target.Width) + MASK_TILE - 1) / MASK_TILE;
+        const int tileHighY = (std::min(highY, target.Height) + MASK_TILE - 1) / MASK_TILE;
+        glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
+        glViewport(0, 0, (target.Width + MASK_TILE - 1) / MASK_TILE, (target.Height + MASK_TILE - 1) / MASK_TILE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(tileLowX, tileLowY, tileHighX - tileLowX, tileHighY - tileLowY);
+        glUseProgram(MaskTilesProgram);
+        glBindTexture(GL_TEXTURE_2D, MaskTexture);
+        glUniform1i(MaskTilesMask, 0);
+        glBindVertexArray(EmptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, target.Width, target.Height);
+
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
         // The frame began with a cleared stencil; a later batch starts from a cleared one too.
         if (begin > 0) glClear(GL_STENCIL_BUFFER_BIT);
@@ -650,7 +691,12 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
         glUseProgram(OutlineProgram);
         glBindTexture(GL_TEXTURE_2D, MaskTexture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindSampler(1, 0);
+        glBindTexture(GL_TEXTURE_2D, TilesTexture);
+        glActiveTexture(GL_TEXTURE0);
         glUniform1i(OutlineMask, 0);
+        glUniform1i(OutlineTiles, 1);
         glUniform4fv(OutlineColors, static_cast<GLsizei>(OutlineColours.size()), glm::value_ptr(OutlineColours.front()));
         glUniform1f(OutlineWidth, width);
         glUniform2f(OutlineViewport, static_cast<float>(target.Width), static_cast<float>(target.Height));
@@ -662,6 +708,10 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
                      GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(OutlineQuads.size() / 2));
         glDisable(GL_STENCIL_TEST);
+        // Unbound, so that the next batch's tile pass never renders into a texture left bound.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         ++Stats.DrawCalls;
         begin = end;
     }
