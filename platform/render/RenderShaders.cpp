@@ -75,8 +75,8 @@ void main() {
 )";
 
 const char* const MASK_FRAGMENT = R"(#version 330 core
-uniform uvec4 uBit;
-out uvec4 fragBits;
+uniform uint uBit;
+out uint fragBits;
 void main() { fragBits = uBit; }
 )";
 
@@ -95,21 +95,21 @@ void main() {
 
 const char* const MASK_TILES_FRAGMENT = R"(#version 330 core
 uniform usampler2D uMask;
-out uvec4 anyBits;
+out uint anyBits;
 const int TILE = 4;  // MASK_TILE_SIDE
 void main() {
     ivec2 first = ivec2(gl_FragCoord.xy) * TILE;
     ivec2 last = textureSize(uMask, 0) - 1;
-    anyBits = uvec4(0u);
+    anyBits = 0u;
     for (int dy = 0; dy < TILE; ++dy)
-        for (int dx = 0; dx < TILE; ++dx) anyBits |= texelFetch(uMask, min(first + ivec2(dx, dy), last), 0);
+        for (int dx = 0; dx < TILE; ++dx) anyBits |= texelFetch(uMask, min(first + ivec2(dx, dy), last), 0).r;
 }
 )";
 
 const char* const OUTLINE_FRAGMENT = R"(#version 330 core
 uniform usampler2D uMask;
 uniform usampler2D uTiles;
-uniform vec4 uColors[128];
+uniform vec4 uColors[32];
 const int TILE = 4;  // MASK_TILE_SIDE
 uniform float uWidth;
 out vec4 fragColor;
@@ -120,34 +120,31 @@ void main() {
     // Only objects present in the tiles under the reach, and not covering this pixel, can paint
     // it: inside an object, or far from every one, that is none and the search is skipped.
     ivec2 firstTile = max(p - radius, ivec2(0)) / TILE, lastTile = min(p + radius, last) / TILE;
-    uvec4 present = uvec4(0u);
+    uint present = 0u;
     for (int ty = firstTile.y; ty <= lastTile.y; ++ty)
-        for (int tx = firstTile.x; tx <= lastTile.x; ++tx) present |= texelFetch(uTiles, ivec2(tx, ty), 0);
-    uvec4 self = texelFetch(uMask, p, 0);
-    uvec4 candidates = present & ~self;
-    if (candidates == uvec4(0u)) {
+        for (int tx = firstTile.x; tx <= lastTile.x; ++tx) present |= texelFetch(uTiles, ivec2(tx, ty), 0).r;
+    uint self = texelFetch(uMask, p, 0).r;
+    uint candidates = present & ~self;
+    if (candidates == 0u) {
         fragColor = vec4(0.0);
         return;
     }
     float reach = uWidth * uWidth + 0.25;
-    uvec4 near = uvec4(0u);
+    uint near = 0u;
     // Row by row over the disc, until every candidate has been seen.
     for (int dy = -radius; dy <= radius && (near & candidates) != candidates; ++dy) {
         int span = int(sqrt(max(reach - float(dy * dy), 0.0)));
         while (float((span + 1) * (span + 1) + dy * dy) <= reach) ++span;
         while (span >= 0 && float(span * span + dy * dy) > reach) --span;
-        for (int dx = -span; dx <= span; ++dx) near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0);
+        for (int dx = -span; dx <= span; ++dx) near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0).r;
     }
-    uvec4 paint = near & candidates;
+    uint paint = near & candidates;
     // In the objects' order, each over the ones before: what drawing them one by one would give.
     vec4 result = vec4(0.0);
-    for (int word = 0; word < 4; ++word) {
-        uint bits = paint[word];
-        for (int bit = 0; bits != 0u; ++bit, bits >>= 1u) {
-            if ((bits & 1u) == 0u) continue;
-            vec4 colour = uColors[word * 32 + bit];
-            result = vec4(colour.rgb * colour.a, colour.a) + (1.0 - colour.a) * result;
-        }
+    for (int bit = 0; paint != 0u; ++bit, paint >>= 1u) {
+        if ((paint & 1u) == 0u) continue;
+        vec4 colour = uColors[bit];
+        result = vec4(colour.rgb * colour.a, colour.a) + (1.0 - colour.a) * result;
     }
     // Transparent rather than discarded, so that the stencil marks every pixel done and the
     // overlapping rectangles of other objects skip it before shading.

@@ -12,7 +12,7 @@ inline constexpr int MASK_TILE_SIDE = 4;
 // transparent mode, whose highlights stay bright while the surface fades.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;
-// Writes the outlined object's bit (`uBit`, one of 128 across the four words) where it covers
+// Writes the outlined object's bit (`uBit`, one of 32) where it covers
 // the screen; with the OR logic op the mask holds every object of a batch at once.
 extern const char* const MASK_FRAGMENT;
 // A full-screen triangle from gl_VertexID (bind an empty vertex array).

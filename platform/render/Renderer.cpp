@@ -34,8 +34,9 @@ namespace {
 
 constexpr int MAX_TARGET_SIDE = 16384;
 constexpr float MAX_OUTLINE_WIDTH = 32.0f;
-// Objects whose outlines share one mask and one edge pass: a bit each in an RGBA32UI texel.
-constexpr int OUTLINE_BATCH = 128;
+// Objects whose outlines share one mask and one edge pass: a bit each in an R32UI texel (wider
+// texels took llvmpipe longer per fetch than the extra batches cost).
+constexpr int OUTLINE_BATCH = 32;
 constexpr int MASK_TILE = RenderShaders::MASK_TILE_SIDE;
 
 // ---- GL helpers -------------------------------------------------------------------------------
@@ -532,7 +533,7 @@ void Renderer::State::EnsureMask(int width, int height) {
     glBindTexture(GL_TEXTURE_2D, MaskTexture);
     auto specify = [](GLuint texture, int w, int h) {
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, w, h, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -653,9 +654,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glUniformMatrix4fv(MaskViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         for (std::size_t i = begin; i < end; ++i) {
             const OutlineObject& object = OutlineObjects[i];
-            GLuint bit[4] = {0, 0, 0, 0};
-            bit[(i - begin) / 32] = 1u << ((i - begin) % 32);
-            glUniform4uiv(MaskBit, 1, bit);
+            glUniform1ui(MaskBit, 1u << (i - begin));
             for (std::size_t p = object.FirstPart; p < object.EndPart; ++p) {
                 const OutlinePart& part = OutlineParts[p];
                 glUniformMatrix4fv(MaskModel, 1, GL_FALSE, glm::value_ptr(part.Model));
@@ -682,7 +681,6 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, target.Width, target.Height);
-
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
         // The frame began with a cleared stencil; a later batch starts from a cleared one too.
         if (begin > 0) glClear(GL_STENCIL_BUFFER_BIT);

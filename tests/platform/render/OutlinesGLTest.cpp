@@ -62,8 +62,8 @@ TEST_F(OutlinesGLTest, TranslucentOutlinesThatMeetCompositeInOrder) {
 }
 
 TEST_F(OutlinesGLTest, OutlinesBeyondOneBatchAreAllDrawnAndLaterOnesLieOverEarlierOnes) {
-    // 129 squares on the left (128 fill a batch, the last of them is the first of the next one)
-    // and one more on the right.
+    // 129 squares on the left, more than full batches hold, so that the last of them is drawn in
+    // a later batch than the others, and one more on the right.
     for (int i = 0; i < 129; ++i)
         Outlined("stacked" + std::to_string(i), {-0.5f, 0, 2}, i == 128 ? Vector4(0, 0, 1, 1) : Vector4(0, 1, 0, 1), 3.0f);
     Outlined("alone", {0.5f, 0, 2}, {1, 0, 0, 1}, 3.0f);
