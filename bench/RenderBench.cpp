@@ -1,6 +1,7 @@
 // One headless frame (host update + render at 1280×720, waited for) of a room with 200 figures,
 // against the same frame with the figures hidden as the baseline; the same frame with half the
-// figures outlined (a large selection) against it unoutlined.
+// figures outlined (a large selection) against it unoutlined; and a PNG screenshot of that
+// outlined frame against its render alone.
 //
 // KELVO_RENDER_BENCH_PICTURE=<file.png> also writes the outlined frame, with a mix of colours,
 // widths and a translucent outline, so that a change to the outline passes can be compared by
@@ -142,9 +143,26 @@ void BM_Frame200Figures100Outlined(benchmark::State& state) {
     Shared().SetOutlined(false);
 }
 
+// A screenshot of that frame as the app saves one: render, read back, PNG in memory.
+void BM_Screenshot200Figures100Outlined(benchmark::State& state) {
+    Scene& scene = Shared();
+    scene.SetOutlined(true);
+    scene.figures->SetActive(true);
+    scene.Frame();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        scene.Frame();
+        bytes = EncodePng(scene.renderer->ReadPixels()).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["png_kib"] = static_cast<double>(bytes) / 1024.0;
+    scene.SetOutlined(false);
+}
+
 BENCHMARK(BM_FrameFiguresHidden)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_Frame200Figures)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_Frame200Figures100Outlined)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Screenshot200Figures100Outlined)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Overlapping outlines of three colours (one translucent) and two widths.
 void WritePicture(const char* path) {
