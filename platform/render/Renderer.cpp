@@ -315,7 +315,14 @@ struct Renderer::State {
     void EnsureMask(int width, int height);
     RgbaImage Read(const Target& target);
 
-    // Per-frame lists of the outline passes, kept between frames for their storage.
+    // Per-frame lists, kept between frames for their storage: a frame that frees what the next
+    // one allocates again lets the C library hand the top of the heap back to the system and
+    // ask for it again, every frame. The draw queues: opaque, blended, overlay opaque, overlay
+    // blended.
+    std::array<std::vector<DrawItem>, 4> Queues;
+    std::vector<UiVertex> UiVertices;
+    std::vector<std::pair<GLuint, GLsizei>> UiBatches;  // texture, vertex count
+    // The outline passes.
     std::vector<OutlineObject> OutlineObjects;
     std::vector<OutlinePart> OutlineParts;
     std::vector<const SceneObject*> OutlinePending;
@@ -718,9 +725,11 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
 
 void Renderer::State::DrawUi(const Target& target, const UiDrawList& ui) {
     if (ui.Quads.empty()) return;
-    std::vector<UiVertex> vertices;
+    std::vector<UiVertex>& vertices = UiVertices;
+    vertices.clear();
     vertices.reserve(ui.Quads.size() * 6);
-    std::vector<std::pair<GLuint, GLsizei>> batches;  // texture, vertex count
+    auto& batches = UiBatches;
+    batches.clear();
     for (const UiQuad& quad : ui.Quads) {
         const UiRect& r = quad.Rect;
         if (r.Width <= 0.0f || r.Height <= 0.0f || quad.Color.w <= 0.0f) continue;
@@ -796,7 +805,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     const Matrix4 viewProjection = projection * camera.WorldToCameraMatrix();
     const Vector3 eye = camera.GetTransform().Position();
 
-    std::vector<DrawItem> opaque, blended, overlayOpaque, overlayBlended;
+    auto& [opaque, blended, overlayOpaque, overlayBlended] = Queues;
+    for (auto* queue : {&opaque, &blended, &overlayOpaque, &overlayBlended}) queue->clear();
     if (const Host* host = Host::TryCurrent()) {
         for (const MeshRenderer* renderer : host->FindObjectsOfType<MeshRenderer>()) {
             if (!renderer->Enabled()) continue;
