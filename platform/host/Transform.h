@@ -68,18 +68,22 @@ public:
     static std::uint64_t PoseVersion() { return _poseVersion.load(std::memory_order_relaxed); }
     // Grows whenever any object changes parent (which also changes the order objects are found in).
     static std::uint64_t ParentVersion() { return _parentVersion.load(std::memory_order_relaxed); }
+    // The PoseVersion this transform's own local pose or parent last changed at; a world pose
+    // is unchanged since version v while no transform up its parent chain changed after v.
+    std::uint64_t ChangedAt() const { return _changedAt; }
     // For SceneObject, whose parent link the transforms read.
-    static void NoteParentChange() {
+    void NoteParentChange() {
         _parentVersion.fetch_add(1, std::memory_order_relaxed);
         NotePoseChange();
     }
 
 private:
-    static void NotePoseChange() { _poseVersion.fetch_add(1, std::memory_order_relaxed); }
+    void NotePoseChange() { _changedAt = _poseVersion.fetch_add(1, std::memory_order_relaxed) + 1; }
     static inline std::atomic<std::uint64_t> _poseVersion{0};
     static inline std::atomic<std::uint64_t> _parentVersion{0};
 
     SceneObject* _owner;
+    std::uint64_t _changedAt = 0;
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation = IdentityQuaternion();
     Vector3 _localScale{1.0f};

@@ -71,7 +71,30 @@ struct Entry {
     Vector3 Min, Max;  // world box
     MeshCollider* Collider;
     Matrix4 WorldToLocal;
+    std::uint64_t Pose = 0;  // the PoseVersion the matrix was taken at
+    bool Solid = false;      // false: scaled to nothing, never hit
 };
+
+// Takes the collider's matrix and world box as they are now.
+void Refresh(Entry& entry, const Bounds& local) {
+    const Matrix4 localToWorld = entry.Collider->GetTransform().LocalToWorldMatrix();
+    // An object scaled to nothing along an axis has no surface to hit.
+    const float determinant = glm::determinant(glm::mat3(localToWorld));
+    entry.Solid = std::abs(determinant) > 1e-30f && std::isfinite(determinant);
+    if (entry.Solid) {
+        entry.WorldToLocal = glm::inverse(localToWorld);
+        WorldBox(local, localToWorld, entry.Min, entry.Max);
+    } else {
+        entry.Min = entry.Max = Vector3(0.0f);
+    }
+}
+
+// The latest change up the transform's parent chain.
+std::uint64_t ChainChangedAt(const Transform& transform) {
+    std::uint64_t latest = transform.ChangedAt();
+    for (const Transform* t = transform.Parent(); t; t = t->Parent()) latest = std::max(latest, t->ChangedAt());
+    return latest;
+}
 
 struct Node {
     Vector3 Min;
@@ -86,22 +109,37 @@ constexpr int STACK_SIZE = 64;
 // The colliders' world boxes and inverse matrices in a small hierarchy, per host. Taking a
 // collider's world matrix walks its parents and composes their matrices; a raycast per tap and
 // per drag step, against hundreds of figures, did that for every collider every time. Rebuilt
-// on the first raycast after any transform changes or a collider enters, leaves or bakes again;
-// layers, activity and destruction are still checked on every raycast.
+// on the first raycast after a collider enters, leaves or bakes again; after a transform changes,
+// the colliders under it are taken again and the hierarchy refitted. Layers, activity and
+// destruction are still checked on every raycast.
 struct ColliderWorld {
     std::uint64_t PoseVersion = ~std::uint64_t{0};
     std::uint64_t RegistryVersion = ~std::uint64_t{0};
     std::vector<Entry> Entries;
     std::vector<Node> Nodes;
 
-    bool Stale() const {
-        return Transform::PoseVersion() != PoseVersion || ColliderRegistry::Version() != RegistryVersion;
-    }
     // After the entries are in: their hierarchy.
     void Build();
+    // After some entries' boxes changed: the same hierarchy around the new boxes.
+    void Refit();
     void Split(std::int32_t node, std::int32_t first, std::int32_t count, int depth);
     void Bound(Node& node, std::int32_t first, std::int32_t count) const;
 };
+
+void ColliderWorld::Refit() {
+    // Children always come after their parent, so one pass from the end sees them first.
+    for (std::size_t n = Nodes.size(); n-- > 0;) {
+        Node& node = Nodes[n];
+        if (node.Count > 0) {
+            Bound(node, node.LeftOrFirst, node.Count);
+            continue;
+        }
+        const Node& left = Nodes[static_cast<std::size_t>(node.LeftOrFirst)];
+        const Node& right = Nodes[static_cast<std::size_t>(node.LeftOrFirst + 1)];
+        node.Min = glm::min(left.Min, right.Min);
+        node.Max = glm::max(left.Max, right.Max);
+    }
+}
 
 void ColliderWorld::Build() {
     Nodes.clear();
@@ -162,22 +200,32 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
     const Vector3 direction = unit.Direction / unitLength;
 
     ColliderWorld& world = host->State<ColliderWorld>();
-    if (world.Stale()) {
+    if (world.RegistryVersion != ColliderRegistry::Version()) {
+        // Colliders came, went or baked again: everything anew.
         world.PoseVersion = Transform::PoseVersion();
         world.RegistryVersion = ColliderRegistry::Version();
         world.Entries.clear();
         for (MeshCollider* collider : ColliderRegistry::Colliders(*host)) {
             const Bounds* local = collider->BakedBounds();
             if (!local) continue;
-            const Matrix4 localToWorld = collider->GetTransform().LocalToWorldMatrix();
-            // An object scaled to nothing along an axis has no surface to hit.
-            const float determinant = glm::determinant(glm::mat3(localToWorld));
-            if (!(std::abs(determinant) > 1e-30f) || !std::isfinite(determinant)) continue;
-            Entry entry{{}, {}, collider, glm::inverse(localToWorld)};
-            WorldBox(*local, localToWorld, entry.Min, entry.Max);
+            Entry entry{{}, {}, collider, Matrix4(1.0f), world.PoseVersion};
+            Refresh(entry, *local);
             world.Entries.push_back(entry);
         }
         world.Build();
+    } else if (world.PoseVersion != Transform::PoseVersion()) {
+        // Something moved: only the colliders below a changed transform take their matrices again
+        // (a drag moves one pivot), and the hierarchy is refitted around the new boxes.
+        const std::uint64_t now = Transform::PoseVersion();
+        bool moved = false;
+        for (Entry& entry : world.Entries) {
+            if (ChainChangedAt(entry.Collider->GetTransform()) <= entry.Pose) continue;
+            Refresh(entry, *entry.Collider->BakedBounds());
+            entry.Pose = now;
+            moved = true;
+        }
+        world.PoseVersion = now;
+        if (moved) world.Refit();
     }
     if (world.Nodes.empty()) return std::nullopt;
 
@@ -195,6 +243,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
             for (std::int32_t i = node.LeftOrFirst; i < node.LeftOrFirst + node.Count; ++i) {
                 const Entry& candidate = world.Entries[static_cast<std::size_t>(i)];
                 if (!EntersBox(candidate.Min, candidate.Max, boxRay, limit(), entry)) continue;
+                if (!candidate.Solid) continue;
                 const MeshCollider& collider = *candidate.Collider;
                 const SceneObject& object = collider.Object();
                 if ((layerMask & (1 << object.Layer())) == 0 || object.IsDestroying() || !collider.IsActiveAndEnabled())

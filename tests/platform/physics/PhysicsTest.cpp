@@ -329,7 +329,7 @@ TEST(PhysicsCacheTest, ManyCollidersAgreeWithEachColliderAlone) {
         colliders.push_back(&AddCube("cube" + std::to_string(i),
                                      {static_cast<float>(i % 10) * 1.2f - 5.4f, static_cast<float>((i / 10) % 6) * 1.2f - 3.0f,
                                       4.0f + static_cast<float>(i / 60) * 1.7f}));
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         for (int r = 0; r < 200; ++r) {
             const Vector3 direction(std::sin(r * 0.37f) * 0.6f, std::cos(r * 0.53f) * 0.45f, 1.0f);
             const Ray ray(Vector3(0.0f), direction);
@@ -344,9 +344,13 @@ TEST(PhysicsCacheTest, ManyCollidersAgreeWithEachColliderAlone) {
                 EXPECT_EQ(got->Collider, expected->Collider) << "ray " << r;
             }
         }
-        // Then every cube moves, and the same must hold against the new places.
-        for (MeshCollider* collider : colliders)
-            collider->GetTransform().SetLocalPosition(collider->GetTransform().LocalPosition() + Vector3(0.35f, -0.2f, 0.5f));
+        // Then every cube moves, and the same must hold against the new places; then one cube
+        // moves from the far back to the front, away from where the hierarchy first put it.
+        if (round == 0)
+            for (MeshCollider* collider : colliders)
+                collider->GetTransform().SetLocalPosition(collider->GetTransform().LocalPosition() + Vector3(0.35f, -0.2f, 0.5f));
+        else
+            colliders.back()->GetTransform().SetLocalPosition({0.2f, 0.1f, 2.0f});
     }
 }
 
