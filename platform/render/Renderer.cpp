@@ -327,7 +327,7 @@ struct Renderer::State {
     std::vector<OutlinePart> OutlineParts;
     std::vector<const SceneObject*> OutlinePending;
     std::vector<float> OutlineQuads;  // two triangles per object, screen pixels
-    std::vector<Vector4> OutlineColours;
+    std::vector<Vector4> OutlineQuadColors;
 };
 
 bool Renderer::State::Initialise(std::string& error) {
@@ -634,7 +634,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         const int margin = static_cast<int>(std::ceil(width)) + 1;
         int lowX = target.Width, lowY = target.Height, highX = 0, highY = 0;
         OutlineQuads.clear();
-        OutlineColours.clear();
+        OutlineQuadColors.clear();
         for (std::size_t i = begin; i < end; ++i) {
             const OutlineObject& object = OutlineObjects[i];
             const std::span<const OutlinePart> parts(OutlineParts.data() + object.FirstPart, object.EndPart - object.FirstPart);
@@ -642,7 +642,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
             const float left = static_cast<float>(x0 - margin), bottom = static_cast<float>(y0 - margin);
             const float right = static_cast<float>(x1 + margin), top = static_cast<float>(y1 + margin);
             OutlineQuads.insert(OutlineQuads.end(), {left, bottom, right, bottom, right, top, left, bottom, right, top, left, top});
-            OutlineColours.push_back(object.Color);
+            OutlineQuadColors.push_back(object.Color);
             lowX = std::min(lowX, x0 - 2 * margin), lowY = std::min(lowY, y0 - 2 * margin);
             highX = std::max(highX, x1 + 2 * margin), highY = std::max(highY, y1 + 2 * margin);
         }
@@ -702,7 +702,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(OutlineMask, 0);
         glUniform1i(OutlineTiles, 1);
-        glUniform4fv(OutlineColors, static_cast<GLsizei>(OutlineColours.size()), glm::value_ptr(OutlineColours.front()));
+        glUniform4fv(OutlineColors, static_cast<GLsizei>(OutlineQuadColors.size()), glm::value_ptr(OutlineQuadColors.front()));
         glUniform1f(OutlineWidth, width);
         glUniform2f(OutlineViewport, static_cast<float>(target.Width), static_cast<float>(target.Height));
         glEnable(GL_BLEND);
