@@ -1,9 +1,11 @@
 // Raycasts into a room of 200 figures (about 100k triangles), the way taps and drags query the
-// scene: our Physics::Raycast (world-bounds cull per collider, then each collider's BVH) against
+// scene: our Physics::Raycast (a hierarchy of the colliders' world boxes, then each collider's
+// BVH; also right after a figure moves, when the boxes are rebuilt first) against
 // brute force over the same world-space triangles, our BVH over all triangles as one mesh, and,
 // when it is installed, Embree over the same triangles with the same front-face rule.
 //
-// Every variant's answers are checked against brute force before timing starts.
+// Every variant's answers are checked against brute force before timing starts. Also the main
+// camera lookup among the same objects, against the walk over every object it replaces.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Transform.h"
 #include "platform/mesh/PrimitiveMeshes.h"
 #include "platform/physics/Bvh.h"
 #include "platform/physics/MeshCollider.h"
@@ -78,6 +81,7 @@ void CullBackFaces(const RTCFilterFunctionNArguments* args) {
 
 struct Room {
     Host host;
+    Transform* dragged = nullptr;  // a figure that the drag benchmark moves
     std::vector<Ray> rays;
     std::vector<WorldTriangle> triangles;
     std::unique_ptr<Bvh> flat;
@@ -105,6 +109,7 @@ struct Room {
             transform.SetLocalEulerAngles(Vector3(angle(random), angle(random), angle(random)));
             transform.SetLocalScale(Vector3(size(random)));
             auto& collider = object.AddComponent<MeshCollider>();
+            if (f == 0) dragged = &transform;
             const auto& mesh = shapes[f % 3];
             collider.SetSharedMesh(mesh);
             const Matrix4 toWorld = transform.LocalToWorldMatrix();
@@ -125,6 +130,7 @@ struct Room {
         cameraObject.GetTransform().SetLocalPosition(Vector3(0.0f, 1.5f, -4.0f));
         cameraObject.GetTransform().SetLocalEulerAngles(Vector3(10.0f, 0.0f, 0.0f));
         Camera& camera = cameraObject.AddComponent<Camera>();
+        camera.IsMain = true;
         camera.SetTargetSize(std::pair{1080, 1920});
         std::uniform_real_distribution<float> px(0.0f, 1080.0f), py(0.0f, 1920.0f);
         for (int r = 0; r < RAYS; ++r) rays.push_back(camera.ScreenPointToRay(Vector3(px(random), py(random), 0.0f)));
@@ -232,6 +238,42 @@ void BM_PhysicsRaycast(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_PhysicsRaycast);
+
+// A drag step: one figure moves, so the next raycast rebuilds the colliders' boxes first.
+void BM_PhysicsRaycastAfterAMove(benchmark::State& state) {
+    Room& room = TheRoom();
+    const Vector3 home = room.dragged->LocalPosition();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        room.dragged->SetLocalPosition(home + Vector3(0.001f * static_cast<float>(i % 2), 0.0f, 0.0f));
+        benchmark::DoNotOptimize(Physics::Raycast(room.rays[i++ % RAYS], MAX_DISTANCE));
+    }
+    room.dragged->SetLocalPosition(home);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PhysicsRaycastAfterAMove);
+
+// The main camera among the 200 figures: the walk over every object that Camera::Main once
+// made each call (the baseline), against Camera::Main.
+void BM_MainCameraByWalkingTheScene(benchmark::State& state) {
+    Room& room = TheRoom();
+    for (auto _ : state) {
+        Camera* found = nullptr;
+        for (Camera* camera : room.host.FindObjectsOfType<Camera>())
+            if (camera->IsMain && camera->IsActiveAndEnabled()) {
+                found = camera;
+                break;
+            }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_MainCameraByWalkingTheScene);
+
+void BM_CameraMain(benchmark::State& state) {
+    TheRoom();
+    for (auto _ : state) benchmark::DoNotOptimize(Camera::Main());
+}
+BENCHMARK(BM_CameraMain);
 
 void BM_OneBvhOverAllTriangles(benchmark::State& state) {
     Room& room = TheRoom();

@@ -1,5 +1,11 @@
 // One headless frame (host update + render at 1280×720, waited for) of a room with 200 figures,
-// against the same frame with the figures hidden as the baseline.
+// against the same frame with the figures hidden as the baseline; the same frame with half the
+// figures outlined (a large selection) against it unoutlined; and a PNG screenshot of that
+// outlined frame against its render alone.
+//
+// KELVO_RENDER_BENCH_PICTURE=<file.png> also writes the outlined frame, with a mix of colours,
+// widths and a translucent outline, so that a change to the outline passes can be compared by
+// eye and pixel for pixel against the picture from before it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +23,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Outline.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/RgbaImage.h"
 
 namespace {
 
@@ -26,12 +34,14 @@ using namespace Kelvo3D::Platform;
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
 constexpr int FIGURES = 200;
+constexpr int OUTLINED = 100;
 
 struct Scene {
     Host host;
     std::unique_ptr<Renderer> renderer;
     Camera* camera = nullptr;
     SceneObject* figures = nullptr;
+    std::vector<Outline*> outlines;
 
     Scene() {
         Log::SetConsoleEnabled(false);
@@ -92,7 +102,16 @@ struct Scene {
             figure.GetTransform().SetLocalEulerAngles({0, 17.0f * static_cast<float>(i), 0});
             figure.AddComponent<MeshFilter>().SetSharedMesh(i % 2 == 0 ? cube : sphere);
             figure.AddComponent<MeshRenderer>().SetMaterial(palette[static_cast<std::size_t>(i) % palette.size()]->Clone());
+            // Every other figure, so that the selection spreads over the whole room.
+            if (i % 2 == 1 || static_cast<int>(outlines.size()) >= OUTLINED) continue;
+            auto& outline = figure.AddComponent<Outline>();
+            outline.SetEnabled(false);
+            outlines.push_back(&outline);
         }
+    }
+
+    void SetOutlined(bool outlined) {
+        for (Outline* outline : outlines) outline->SetEnabled(outlined);
     }
 
     void Frame() {
@@ -118,9 +137,60 @@ void Run(benchmark::State& state, bool figuresShown) {
 void BM_FrameFiguresHidden(benchmark::State& state) { Run(state, false); }
 void BM_Frame200Figures(benchmark::State& state) { Run(state, true); }
 
+void BM_Frame200Figures100Outlined(benchmark::State& state) {
+    Shared().SetOutlined(true);
+    Run(state, true);
+    Shared().SetOutlined(false);
+}
+
+// A screenshot of that frame as the app saves one: render, read back, PNG in memory.
+void BM_Screenshot200Figures100Outlined(benchmark::State& state) {
+    Scene& scene = Shared();
+    scene.SetOutlined(true);
+    scene.figures->SetActive(true);
+    scene.Frame();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        scene.Frame();
+        bytes = EncodePng(scene.renderer->ReadPixels()).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["png_kib"] = static_cast<double>(bytes) / 1024.0;
+    scene.SetOutlined(false);
+}
+
 BENCHMARK(BM_FrameFiguresHidden)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_Frame200Figures)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Frame200Figures100Outlined)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Screenshot200Figures100Outlined)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// Overlapping outlines of three colours (one translucent) and two widths.
+void WritePicture(const char* path) {
+    Scene& scene = Shared();
+    scene.figures->SetActive(true);
+    for (std::size_t i = 0; i < scene.outlines.size(); ++i) {
+        Outline& outline = *scene.outlines[i];
+        outline.SetEnabled(true);
+        outline.Color = i % 3 == 0 ? Vector4(1, 0.7f, 0, 1) : i % 3 == 1 ? Vector4(0, 0.8f, 1, 1) : Vector4(1, 0, 1, 0.5f);
+        outline.Width = i % 7 == 0 ? 2.0f : 5.0f;
+    }
+    scene.Frame();
+    const std::string error = WritePng(path, scene.renderer->ReadPixels());
+    if (!error.empty()) std::fprintf(stderr, "RenderBench: %s\n", error.c_str());
+    for (Outline* outline : scene.outlines) {
+        outline->Color = Outline().Color;
+        outline->Width = Outline().Width;
+    }
+    scene.SetOutlined(false);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (const char* picture = std::getenv("KELVO_RENDER_BENCH_PICTURE")) WritePicture(picture);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -123,6 +123,9 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
+    // Every move between parents and scenes comes through here: world poses and the order
+    // objects are found in may both change.
+    _transform.NoteParentChange();
     if (_parent) {
         auto& siblings = _parent->_children;
         auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });

@@ -3,6 +3,7 @@
 // whole scene. Colliders enter when they are enabled on an active object and leave when they
 // are disabled or destroyed. Internal to platform/physics: product code raycasts via Physics.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,12 @@ public:
     static void Remove(const std::weak_ptr<List>& list, MeshCollider& collider);
     // A copy of the host's colliders.
     static void CopyInto(Host& host, List& colliders);
+    // The host's colliders themselves; valid until the next Add or Remove.
+    static const List& Colliders(Host& host);
+    // Grows whenever a collider enters or leaves a list, in any host, or bakes a mesh again:
+    // what a cache of the colliders' world boxes must be rebuilt after.
+    static std::uint64_t Version();
+    static void NoteBake();
 };
 
 }  // namespace Kelvo3D::Platform

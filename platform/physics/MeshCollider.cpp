@@ -18,6 +18,7 @@ MeshCollider::~MeshCollider() {
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
     _mesh = std::move(mesh);
     _bvh = _mesh ? std::make_unique<Bvh>(_mesh->Vertices(), _mesh->AllTriangles()) : std::make_unique<Bvh>();
+    ColliderRegistry::NoteBake();
 }
 
 void MeshCollider::OnEnable() {
@@ -55,20 +56,24 @@ std::optional<RaycastHit> MeshCollider::RaycastWithMatrix(const Ray& worldRay, f
     const glm::mat3 linear(localToWorld);
     const float determinant = glm::determinant(linear);
     if (!(std::abs(determinant) > 1e-30f) || !std::isfinite(determinant)) return std::nullopt;
-    const Matrix4 worldToLocal = glm::inverse(localToWorld);
+    return RaycastWithInverse(worldRay.Origin, direction, maxDistance, glm::inverse(localToWorld));
+}
+
+std::optional<RaycastHit> MeshCollider::RaycastWithInverse(const Vector3& origin, const Vector3& direction,
+                                                           float maxDistance, const Matrix4& worldToLocal) const {
     const glm::mat3 inverseLinear(worldToLocal);
 
     // The local direction keeps the length the map gives it, so the hit parameter is the world
     // distance; the front-face test reads the same in both spaces because
     // dot(M^-T n, M d) = dot(n, d).
-    const Vector3 localOrigin(worldToLocal * Vector4(worldRay.Origin, 1.0f));
+    const Vector3 localOrigin(worldToLocal * Vector4(origin, 1.0f));
     const Vector3 localDirection = inverseLinear * direction;
     const auto hit = _bvh->Raycast(localOrigin, localDirection, maxDistance);
     if (!hit) return std::nullopt;
 
     RaycastHit result;
     result.Distance = hit->Distance;
-    result.Point = worldRay.Origin + direction * hit->Distance;
+    result.Point = origin + direction * hit->Distance;
     result.Normal = glm::normalize(glm::transpose(inverseLinear) * hit->Normal);
     result.TriangleIndex = hit->Triangle;
     result.Barycentric = hit->Barycentric;

@@ -46,6 +46,10 @@ private:
     // The query behind Raycast, with the object's matrix already at hand.
     std::optional<RaycastHit> RaycastWithMatrix(const Ray& worldRay, float maxDistance,
                                                 const Matrix4& localToWorld) const;
+    // The same past the checks, for a unit direction and an object whose matrix was found
+    // invertible (the inverse given).
+    std::optional<RaycastHit> RaycastWithInverse(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 const Matrix4& worldToLocal) const;
     // The local bounds of the baked triangles, or null when nothing can be hit.
     const Bounds* BakedBounds() const;
 

@@ -1,7 +1,10 @@
 #include "platform/physics/Physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/host/Host.h"
@@ -28,18 +31,32 @@ void WorldBox(const Bounds& local, const Matrix4& matrix, Vector3& min, Vector3&
     max = center + extents + pad;
 }
 
-// Entry distance of the ray into [min, max] within `limit`, if it meets it.
-bool EntersBox(const Vector3& min, const Vector3& max, const Vector3& origin, const Vector3& direction, float limit,
-               float& entry) {
+// A ray with what every box test needs of it, worked out once.
+struct BoxRay {
+    Vector3 Origin;
+    Vector3 Inverse;
+    bool Parallel[3];
+
+    BoxRay(const Vector3& origin, const Vector3& direction) : Origin(origin) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Parallel[axis] = std::abs(direction[axis]) < 1e-12f;
+            Inverse[axis] = Parallel[axis] ? 0.0f : 1.0f / direction[axis];
+        }
+    }
+};
+
+// Entry distance of the ray into [min, max] within `limit`, if it meets it. Monotonic in the
+// box: a box holding another is entered no later and left no sooner, so testing a node of the
+// hierarchy never loses a collider inside it.
+bool EntersBox(const Vector3& min, const Vector3& max, const BoxRay& ray, float limit, float& entry) {
     float tNear = 0.0f, tFar = limit;
     for (int axis = 0; axis < 3; ++axis) {
-        if (std::abs(direction[axis]) < 1e-12f) {
-            if (origin[axis] < min[axis] || origin[axis] > max[axis]) return false;
+        if (ray.Parallel[axis]) {
+            if (ray.Origin[axis] < min[axis] || ray.Origin[axis] > max[axis]) return false;
             continue;
         }
-        const float inverse = 1.0f / direction[axis];
-        float t0 = (min[axis] - origin[axis]) * inverse;
-        float t1 = (max[axis] - origin[axis]) * inverse;
+        float t0 = (min[axis] - ray.Origin[axis]) * ray.Inverse[axis];
+        float t1 = (max[axis] - ray.Origin[axis]) * ray.Inverse[axis];
         if (t0 > t1) std::swap(t0, t1);
         tNear = std::max(tNear, t0);
         tFar = std::min(tFar, t1);
@@ -49,11 +66,125 @@ bool EntersBox(const Vector3& min, const Vector3& max, const Vector3& origin, co
     return true;
 }
 
-struct Candidate {
-    float Entry;
+// One collider as the last rebuild found it.
+struct Entry {
+    Vector3 Min, Max;  // world box
     MeshCollider* Collider;
-    Matrix4 LocalToWorld;
+    Matrix4 WorldToLocal;
+    std::uint64_t Pose = 0;  // the PoseVersion the matrix was taken at
+    bool Solid = false;      // false: scaled to nothing, never hit
 };
+
+// Takes the collider's matrix and world box as they are now.
+void Refresh(Entry& entry, const Bounds& local) {
+    const Matrix4 localToWorld = entry.Collider->GetTransform().LocalToWorldMatrix();
+    // An object scaled to nothing along an axis has no surface to hit.
+    const float determinant = glm::determinant(glm::mat3(localToWorld));
+    entry.Solid = std::abs(determinant) > 1e-30f && std::isfinite(determinant);
+    if (entry.Solid) {
+        entry.WorldToLocal = glm::inverse(localToWorld);
+        WorldBox(local, localToWorld, entry.Min, entry.Max);
+    } else {
+        entry.Min = entry.Max = Vector3(0.0f);
+    }
+}
+
+// The latest change up the transform's parent chain.
+std::uint64_t ChainChangedAt(const Transform& transform) {
+    std::uint64_t latest = transform.ChangedAt();
+    for (const Transform* t = transform.Parent(); t; t = t->Parent()) latest = std::max(latest, t->ChangedAt());
+    return latest;
+}
+
+struct Node {
+    Vector3 Min;
+    std::int32_t LeftOrFirst;  // first child (the second follows it), or first entry of a leaf
+    Vector3 Max;
+    std::int32_t Count;  // entries in a leaf; 0 for an inner node
+};
+
+constexpr std::int32_t LEAF_SIZE = 2;
+constexpr int STACK_SIZE = 64;
+
+// The colliders' world boxes and inverse matrices in a small hierarchy, per host. Taking a
+// collider's world matrix walks its parents and composes their matrices; a raycast per tap and
+// per drag step, against hundreds of figures, did that for every collider every time. Rebuilt
+// on the first raycast after a collider enters, leaves or bakes again; after a transform changes,
+// the colliders under it are taken again and the hierarchy refitted. Layers, activity and
+// destruction are still checked on every raycast.
+struct ColliderWorld {
+    std::uint64_t PoseVersion = ~std::uint64_t{0};
+    std::uint64_t RegistryVersion = ~std::uint64_t{0};
+    std::vector<Entry> Entries;
+    std::vector<Node> Nodes;
+
+    // After the entries are in: their hierarchy.
+    void Build();
+    // After some entries' boxes changed: the same hierarchy around the new boxes.
+    void Refit();
+    void Split(std::int32_t node, std::int32_t first, std::int32_t count, int depth);
+    void Bound(Node& node, std::int32_t first, std::int32_t count) const;
+};
+
+void ColliderWorld::Refit() {
+    // Children always come after their parent, so one pass from the end sees them first.
+    for (std::size_t n = Nodes.size(); n-- > 0;) {
+        Node& node = Nodes[n];
+        if (node.Count > 0) {
+            Bound(node, node.LeftOrFirst, node.Count);
+            continue;
+        }
+        const Node& left = Nodes[static_cast<std::size_t>(node.LeftOrFirst)];
+        const Node& right = Nodes[static_cast<std::size_t>(node.LeftOrFirst + 1)];
+        node.Min = glm::min(left.Min, right.Min);
+        node.Max = glm::max(left.Max, right.Max);
+    }
+}
+
+void ColliderWorld::Build() {
+    Nodes.clear();
+    if (Entries.empty()) return;
+    Nodes.reserve(2 * Entries.size());
+    Nodes.push_back({});
+    Split(0, 0, static_cast<std::int32_t>(Entries.size()), 0);
+}
+
+void ColliderWorld::Bound(Node& node, std::int32_t first, std::int32_t count) const {
+    node.Min = Entries[static_cast<std::size_t>(first)].Min;
+    node.Max = Entries[static_cast<std::size_t>(first)].Max;
+    for (std::int32_t i = first + 1; i < first + count; ++i) {
+        node.Min = glm::min(node.Min, Entries[static_cast<std::size_t>(i)].Min);
+        node.Max = glm::max(node.Max, Entries[static_cast<std::size_t>(i)].Max);
+    }
+}
+
+// Halves by count along the widest spread of box centres: a few hundred boxes, rebuilt often.
+void ColliderWorld::Split(std::int32_t node, std::int32_t first, std::int32_t count, int depth) {
+    Bound(Nodes[static_cast<std::size_t>(node)], first, count);
+    if (count <= LEAF_SIZE || depth >= STACK_SIZE / 2 - 1) {
+        Nodes[static_cast<std::size_t>(node)].LeftOrFirst = first;
+        Nodes[static_cast<std::size_t>(node)].Count = count;
+        return;
+    }
+    Vector3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (std::int32_t i = first; i < first + count; ++i) {
+        const Entry& e = Entries[static_cast<std::size_t>(i)];
+        low = glm::min(low, e.Min + e.Max), high = glm::max(high, e.Min + e.Max);
+    }
+    const Vector3 spread = high - low;
+    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+    auto* begin = Entries.data() + first;
+    std::nth_element(begin, begin + count / 2, begin + count, [axis](const Entry& a, const Entry& b) {
+        return a.Min[axis] + a.Max[axis] < b.Min[axis] + b.Max[axis];
+    });
+    const auto left = static_cast<std::int32_t>(Nodes.size());
+    Nodes.push_back({});
+    Nodes.push_back({});
+    Nodes[static_cast<std::size_t>(node)].LeftOrFirst = left;
+    Nodes[static_cast<std::size_t>(node)].Count = 0;
+    Split(left, first, count / 2, depth + 1);
+    Split(left + 1, first + count / 2, count - count / 2, depth + 1);
+}
 
 }  // namespace
 
@@ -63,34 +194,81 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
     const float length = glm::length(ray.Direction);
     if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
     const Ray unit(ray.Origin, ray.Direction / length);
+    // As a collider's own Raycast takes it, so that both give the same hit to the bit.
+    const float unitLength = glm::length(unit.Direction);
+    if (!(unitLength > 0.0f) || !std::isfinite(unitLength)) return std::nullopt;
+    const Vector3 direction = unit.Direction / unitLength;
 
-    thread_local std::vector<MeshCollider*> colliders;
-    thread_local std::vector<Candidate> candidates;
-    ColliderRegistry::CopyInto(*host, colliders);
-    candidates.clear();
-    for (MeshCollider* collider : colliders) {
-        const SceneObject& object = collider->Object();
-        if ((layerMask & (1 << object.Layer())) == 0 || object.IsDestroying() || !collider->IsActiveAndEnabled())
-            continue;
-        const Bounds* local = collider->BakedBounds();
-        if (!local) continue;
-        const Matrix4 localToWorld = collider->GetTransform().LocalToWorldMatrix();
-        Vector3 min, max;
-        WorldBox(*local, localToWorld, min, max);
-        float entry = 0.0f;
-        if (EntersBox(min, max, unit.Origin, unit.Direction, maxDistance, entry))
-            candidates.push_back({entry, collider, localToWorld});
+    ColliderWorld& world = host->State<ColliderWorld>();
+    if (world.RegistryVersion != ColliderRegistry::Version()) {
+        // Colliders came, went or baked again: everything anew.
+        world.PoseVersion = Transform::PoseVersion();
+        world.RegistryVersion = ColliderRegistry::Version();
+        world.Entries.clear();
+        for (MeshCollider* collider : ColliderRegistry::Colliders(*host)) {
+            const Bounds* local = collider->BakedBounds();
+            if (!local) continue;
+            Entry entry{{}, {}, collider, Matrix4(1.0f), world.PoseVersion};
+            Refresh(entry, *local);
+            world.Entries.push_back(entry);
+        }
+        world.Build();
+    } else if (world.PoseVersion != Transform::PoseVersion()) {
+        // Something moved: only the colliders below a changed transform take their matrices again
+        // (a drag moves one pivot), and the hierarchy is refitted around the new boxes.
+        const std::uint64_t now = Transform::PoseVersion();
+        bool moved = false;
+        for (Entry& entry : world.Entries) {
+            if (ChainChangedAt(entry.Collider->GetTransform()) <= entry.Pose) continue;
+            Refresh(entry, *entry.Collider->BakedBounds());
+            entry.Pose = now;
+            moved = true;
+        }
+        world.PoseVersion = now;
+        if (moved) world.Refit();
     }
-    // Nearest boxes first: once a hit is nearer than the next box, nothing behind it can win.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.Entry < b.Entry; });
+    if (world.Nodes.empty()) return std::nullopt;
 
+    const BoxRay boxRay(unit.Origin, unit.Direction);
     std::optional<RaycastHit> best;
-    for (const Candidate& candidate : candidates) {
-        const float limit = best ? best->Distance : maxDistance;
-        if (candidate.Entry > limit) break;
-        if (auto hit = candidate.Collider->RaycastWithMatrix(unit, limit, candidate.LocalToWorld))
-            if (!best || hit->Distance < best->Distance) best = hit;
+    auto limit = [&] { return best ? best->Distance : maxDistance; };
+    std::array<std::int32_t, STACK_SIZE> stack{};
+    int top = 0;
+    float entry = 0.0f;
+    if (!EntersBox(world.Nodes[0].Min, world.Nodes[0].Max, boxRay, maxDistance, entry)) return std::nullopt;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node& node = world.Nodes[static_cast<std::size_t>(stack[--top])];
+        if (node.Count > 0) {
+            for (std::int32_t i = node.LeftOrFirst; i < node.LeftOrFirst + node.Count; ++i) {
+                const Entry& candidate = world.Entries[static_cast<std::size_t>(i)];
+                if (!EntersBox(candidate.Min, candidate.Max, boxRay, limit(), entry)) continue;
+                if (!candidate.Solid) continue;
+                const MeshCollider& collider = *candidate.Collider;
+                const SceneObject& object = collider.Object();
+                if ((layerMask & (1 << object.Layer())) == 0 || object.IsDestroying() || !collider.IsActiveAndEnabled())
+                    continue;
+                if (auto hit = collider.RaycastWithInverse(unit.Origin, direction, limit(), candidate.WorldToLocal))
+                    if (!best || hit->Distance < best->Distance) best = hit;
+            }
+            continue;
+        }
+        const std::int32_t leftIndex = node.LeftOrFirst;
+        const Node& left = world.Nodes[static_cast<std::size_t>(leftIndex)];
+        const Node& right = world.Nodes[static_cast<std::size_t>(leftIndex + 1)];
+        float leftEntry = 0.0f, rightEntry = 0.0f;
+        const bool hitsLeft = EntersBox(left.Min, left.Max, boxRay, limit(), leftEntry);
+        const bool hitsRight = EntersBox(right.Min, right.Max, boxRay, limit(), rightEntry);
+        // The nearer child goes on top, so that its hits shorten the ray before the other opens.
+        if (hitsLeft && hitsRight) {
+            const bool leftFirst = leftEntry <= rightEntry;
+            stack[top++] = leftFirst ? leftIndex + 1 : leftIndex;
+            stack[top++] = leftFirst ? leftIndex : leftIndex + 1;
+        } else if (hitsLeft) {
+            stack[top++] = leftIndex;
+        } else if (hitsRight) {
+            stack[top++] = leftIndex + 1;
+        }
     }
     return best;
 }

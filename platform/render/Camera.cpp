@@ -1,6 +1,9 @@
 #include "platform/render/Camera.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -31,13 +34,39 @@ Vector2 ToNormalized(const Camera& camera, const Vector3& screenPoint) {
             height > 0.0f ? 2.0f * screenPoint.y / height - 1.0f : 0.0f};
 }
 
+// Grows when any camera is enabled, disabled or destroyed, in any host: a host's list taken at
+// another value may hold a camera that is gone.
+std::atomic<std::uint64_t> cameraChanges{0};
+
+void NoteCameraChange() { cameraChanges.fetch_add(1, std::memory_order_relaxed); }
+
+// The active cameras of one host in the order the scenes hold them, as FindObjectsOfType gives.
+struct HostCameras {
+    std::vector<Camera*> Cameras;
+    std::uint64_t CameraChanges = ~std::uint64_t{0};
+    std::uint64_t ParentVersion = ~std::uint64_t{0};
+};
+
 }  // namespace
+
+Camera::~Camera() { NoteCameraChange(); }
+
+void Camera::OnEnable() { NoteCameraChange(); }
+
+void Camera::OnDisable() { NoteCameraChange(); }
 
 Camera* Camera::Main() {
     Host* host = Host::TryCurrent();
     if (!host) return nullptr;
-    for (Camera* camera : host->FindObjectsOfType<Camera>())
-        if (camera->IsMain && camera->IsActiveAndEnabled()) return camera;
+    HostCameras& cached = host->State<HostCameras>();
+    const std::uint64_t changes = cameraChanges.load(std::memory_order_relaxed);
+    if (cached.CameraChanges != changes || cached.ParentVersion != Transform::ParentVersion()) {
+        cached.Cameras = host->FindObjectsOfType<Camera>();
+        cached.CameraChanges = changes;
+        cached.ParentVersion = Transform::ParentVersion();
+    }
+    for (Camera* camera : cached.Cameras)
+        if (camera->IsMain && camera->IsActiveAndEnabled() && !camera->Object().IsDestroying()) return camera;
     return nullptr;
 }
 

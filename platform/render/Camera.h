@@ -12,6 +12,8 @@ namespace Kelvo3D::Platform {
 
 class Camera : public Component {
 public:
+    ~Camera() override;
+
     float FieldOfView = 60.0f;  // vertical, degrees
     float NearClip = 0.05f;
     float FarClip = 100.0f;
@@ -19,7 +21,9 @@ public:
     int CullingMask = ~0;  // layers drawn
     bool IsMain = false;
 
-    // The first enabled main camera in the loaded scenes, else null.
+    // The first enabled main camera in the loaded scenes, else null. The cameras are looked up
+    // once and again only after a camera is enabled, disabled or destroyed or an object changes
+    // parent; IsMain and the camera's state are read on every call.
     static Camera* Main();
 
     // The screen's size unless a target size is set (rendering into an image).
@@ -36,6 +40,10 @@ public:
     // OpenGL-style matrices for the renderer: view looks down -z, projection to clip space.
     Matrix4 WorldToCameraMatrix() const;
     Matrix4 ProjectionMatrix() const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     std::optional<std::pair<int, int>> _targetSize;

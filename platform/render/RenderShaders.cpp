@@ -75,8 +75,15 @@ void main() {
 )";
 
 const char* const MASK_FRAGMENT = R"(#version 330 core
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+uniform uint uBit;
+out uint fragBits;
+void main() { fragBits = uBit; }
+)";
+
+const char* const OUTLINE_VERTEX = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+uniform vec2 uViewport;
+void main() { gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0); }
 )";
 
 const char* const FULLSCREEN_VERTEX = R"(#version 330 core
@@ -86,27 +93,62 @@ void main() {
 }
 )";
 
+const char* const MASK_TILES_FRAGMENT = R"(#version 330 core
+uniform usampler2D uMask;
+out uint anyBits;
+const int TILE = 4;  // MASK_TILE_SIDE
+void main() {
+    ivec2 first = ivec2(gl_FragCoord.xy) * TILE;
+    ivec2 last = textureSize(uMask, 0) - 1;
+    anyBits = 0u;
+    for (int dy = 0; dy < TILE; ++dy)
+        for (int dx = 0; dx < TILE; ++dx) anyBits |= texelFetch(uMask, min(first + ivec2(dx, dy), last), 0).r;
+}
+)";
+
 const char* const OUTLINE_FRAGMENT = R"(#version 330 core
-uniform sampler2D uMask;
-uniform vec4 uColor;
+uniform usampler2D uMask;
+uniform usampler2D uTiles;
+uniform vec4 uColors[32];
+const int TILE = 4;  // MASK_TILE_SIDE
 uniform float uWidth;
 out vec4 fragColor;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(uMask, 0) - 1;
-    if (texelFetch(uMask, p, 0).r > 0.5) discard;
     int radius = int(ceil(uWidth));
+    // Only objects present in the tiles under the reach, and not covering this pixel, can paint
+    // it: inside an object, or far from every one, that is none and the search is skipped.
+    ivec2 firstTile = max(p - radius, ivec2(0)) / TILE, lastTile = min(p + radius, last) / TILE;
+    uint present = 0u;
+    for (int ty = firstTile.y; ty <= lastTile.y; ++ty)
+        for (int tx = firstTile.x; tx <= lastTile.x; ++tx) present |= texelFetch(uTiles, ivec2(tx, ty), 0).r;
+    uint self = texelFetch(uMask, p, 0).r;
+    uint candidates = present & ~self;
+    if (candidates == 0u) {
+        fragColor = vec4(0.0);
+        return;
+    }
     float reach = uWidth * uWidth + 0.25;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            if (float(dx * dx + dy * dy) > reach) continue;
-            ivec2 q = clamp(p + ivec2(dx, dy), ivec2(0), last);
-            if (texelFetch(uMask, q, 0).r > 0.5) {
-                fragColor = uColor;
-                return;
-            }
-        }
-    discard;
+    uint near = 0u;
+    // Row by row over the disc, until every candidate has been seen.
+    for (int dy = -radius; dy <= radius && (near & candidates) != candidates; ++dy) {
+        int span = int(sqrt(max(reach - float(dy * dy), 0.0)));
+        while (float((span + 1) * (span + 1) + dy * dy) <= reach) ++span;
+        while (span >= 0 && float(span * span + dy * dy) > reach) --span;
+        for (int dx = -span; dx <= span; ++dx) near |= texelFetch(uMask, clamp(p + ivec2(dx, dy), ivec2(0), last), 0).r;
+    }
+    uint paint = near & candidates;
+    // In the objects' order, each over the ones before: what drawing them one by one would give.
+    vec4 result = vec4(0.0);
+    for (int bit = 0; paint != 0u; ++bit, paint >>= 1u) {
+        if ((paint & 1u) == 0u) continue;
+        vec4 colour = uColors[bit];
+        result = vec4(colour.rgb * colour.a, colour.a) + (1.0 - colour.a) * result;
+    }
+    // Transparent rather than discarded, so that the stencil marks every pixel done and the
+    // overlapping rectangles of other objects skip it before shading.
+    fragColor = result;
 }
 )";
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,10 @@ namespace {
 
 constexpr int MAX_TARGET_SIDE = 16384;
 constexpr float MAX_OUTLINE_WIDTH = 32.0f;
+// Objects whose outlines share one mask and one edge pass: a bit each in an R32UI texel (wider
+// texels took llvmpipe longer per fetch than the extra batches cost).
+constexpr int OUTLINE_BATCH = 32;
+constexpr int MASK_TILE = RenderShaders::MASK_TILE_SIDE;
 
 // ---- GL helpers -------------------------------------------------------------------------------
 
@@ -248,6 +253,18 @@ struct MeshUniforms {
         Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition;
 };
 
+struct OutlinePart {
+    GpuMesh* Mesh = nullptr;
+    Matrix4 Model{1.0f};
+};
+
+// One outlined object: its colour, width and its parts in the frame's part list.
+struct OutlineObject {
+    Vector4 Color;
+    float Width = 0.0f;
+    std::size_t FirstPart = 0, EndPart = 0;
+};
+
 struct UiVertex {
     float X, Y, U, V;
     float R, G, B, A;
@@ -263,16 +280,19 @@ struct Renderer::State {
     SceneLighting Lighting;
     RenderStats Stats;
 
-    GLuint MeshProgram = 0, MaskProgram = 0, OutlineProgram = 0, UiProgram = 0;
+    GLuint MeshProgram = 0, MaskProgram = 0, MaskTilesProgram = 0, OutlineProgram = 0, UiProgram = 0;
     MeshUniforms Mesh{};
-    GLint MaskModel = -1, MaskViewProjection = -1;
-    GLint OutlineMask = -1, OutlineColor = -1, OutlineWidth = -1;
+    GLint MaskModel = -1, MaskViewProjection = -1, MaskBit = -1;
+    GLint MaskTilesMask = -1;
+    GLint OutlineMask = -1, OutlineTiles = -1, OutlineColors = -1, OutlineWidth = -1,
+          OutlineViewport = -1;
     GLint UiViewport = -1, UiTexture = -1;
     GLuint MaterialSampler = 0, UiSampler = 0;
     GLuint WhiteTexture = 0;
-    GLuint EmptyVao = 0;
+    GLuint OutlineVao = 0, OutlineBuffer = 0, EmptyVao = 0;
     GLuint UiVao = 0, UiBuffer = 0;
     GLuint MaskFramebuffer = 0, MaskTexture = 0;
+    GLuint TilesFramebuffer = 0, TilesTexture = 0;
     int MaskWidth = 0, MaskHeight = 0;
     bool GlReady = false;
 
@@ -294,6 +314,20 @@ struct Renderer::State {
     void DrawUi(const Target& target, const UiDrawList& ui);
     void EnsureMask(int width, int height);
     RgbaImage Read(const Target& target);
+
+    // Per-frame lists, kept between frames for their storage: a frame that frees what the next
+    // one allocates again lets the C library hand the top of the heap back to the system and
+    // ask for it again, every frame. The draw queues: opaque, blended, overlay opaque, overlay
+    // blended.
+    std::array<std::vector<DrawItem>, 4> Queues;
+    std::vector<UiVertex> UiVertices;
+    std::vector<std::pair<GLuint, GLsizei>> UiBatches;  // texture, vertex count
+    // The outline passes.
+    std::vector<OutlineObject> OutlineObjects;
+    std::vector<OutlinePart> OutlineParts;
+    std::vector<const SceneObject*> OutlinePending;
+    std::vector<float> OutlineQuads;  // two triangles per object, screen pixels
+    std::vector<Vector4> OutlineQuadColors;
 };
 
 bool Renderer::State::Initialise(std::string& error) {
@@ -306,7 +340,9 @@ bool Renderer::State::Initialise(std::string& error) {
     if (MeshProgram == 0) return false;
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
     if (MaskProgram == 0) return false;
-    OutlineProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::OUTLINE_FRAGMENT, error);
+    MaskTilesProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::MASK_TILES_FRAGMENT, error);
+    if (MaskTilesProgram == 0) return false;
+    OutlineProgram = LinkProgram(RenderShaders::OUTLINE_VERTEX, RenderShaders::OUTLINE_FRAGMENT, error);
     if (OutlineProgram == 0) return false;
     UiProgram = LinkProgram(RenderShaders::UI_VERTEX, RenderShaders::UI_FRAGMENT, error);
     if (UiProgram == 0) return false;
@@ -318,9 +354,13 @@ bool Renderer::State::Initialise(std::string& error) {
             at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition")};
     MaskModel = glGetUniformLocation(MaskProgram, "uModel");
     MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
+    MaskBit = glGetUniformLocation(MaskProgram, "uBit");
+    MaskTilesMask = glGetUniformLocation(MaskTilesProgram, "uMask");
     OutlineMask = glGetUniformLocation(OutlineProgram, "uMask");
-    OutlineColor = glGetUniformLocation(OutlineProgram, "uColor");
+    OutlineTiles = glGetUniformLocation(OutlineProgram, "uTiles");
+    OutlineColors = glGetUniformLocation(OutlineProgram, "uColors");
     OutlineWidth = glGetUniformLocation(OutlineProgram, "uWidth");
+    OutlineViewport = glGetUniformLocation(OutlineProgram, "uViewport");
     UiViewport = glGetUniformLocation(UiProgram, "uViewport");
     UiTexture = glGetUniformLocation(UiProgram, "uTexture");
 
@@ -343,6 +383,12 @@ bool Renderer::State::Initialise(std::string& error) {
     glGenerateMipmap(GL_TEXTURE_2D);
 
     glGenVertexArrays(1, &EmptyVao);
+    glGenVertexArrays(1, &OutlineVao);
+    glGenBuffers(1, &OutlineBuffer);
+    glBindVertexArray(OutlineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, OutlineBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glGenVertexArrays(1, &UiVao);
     glGenBuffers(1, &UiBuffer);
     glBindVertexArray(UiVao);
@@ -379,10 +425,14 @@ void Renderer::State::ReleaseAll() {
     glDeleteTextures(1, &WhiteTexture);
     glDeleteSamplers(1, &MaterialSampler);
     glDeleteSamplers(1, &UiSampler);
+    glDeleteVertexArrays(1, &OutlineVao);
     glDeleteVertexArrays(1, &EmptyVao);
+    glDeleteFramebuffers(1, &TilesFramebuffer);
+    glDeleteTextures(1, &TilesTexture);
+    glDeleteBuffers(1, &OutlineBuffer);
     glDeleteVertexArrays(1, &UiVao);
     glDeleteBuffers(1, &UiBuffer);
-    for (GLuint program : {MeshProgram, MaskProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
+    for (GLuint program : {MeshProgram, MaskProgram, MaskTilesProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
 }
 
 GpuMesh* Renderer::State::Resolve(const std::shared_ptr<Platform::Mesh>& mesh) {
@@ -488,27 +538,40 @@ void Renderer::State::EnsureMask(int width, int height) {
         glGenTextures(1, &MaskTexture);
     }
     glBindTexture(GL_TEXTURE_2D, MaskTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    auto specify = [](GLuint texture, int w, int h) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    };
+    specify(MaskTexture, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MaskTexture, 0);
+    if (TilesFramebuffer == 0) {
+        glGenFramebuffers(1, &TilesFramebuffer);
+        glGenTextures(1, &TilesTexture);
+    }
+    const int tilesWide = (width + MASK_TILE - 1) / MASK_TILE, tilesHigh = (height + MASK_TILE - 1) / MASK_TILE;
+    specify(TilesTexture, tilesWide, tilesHigh);
+    glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TilesTexture, 0);
     MaskWidth = width;
     MaskHeight = height;
 }
 
 // Pixel rectangle (x0, y0, x1, y1) around the projected bounds of the parts; the whole target
 // when any part reaches behind the eye, where projecting corners says nothing.
-static std::array<int, 4> ScreenBounds(const std::vector<std::pair<GpuMesh*, Matrix4>>& parts, const Matrix4& viewProjection,
-                                int width, int height) {
+static std::array<int, 4> ScreenBounds(std::span<const OutlinePart> parts, const Matrix4& viewProjection, int width,
+                                       int height) {
     float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
-    for (const auto& [mesh, model] : parts) {
-        const Vector3 low = mesh->LocalBounds.Min(), high = mesh->LocalBounds.Max();
+    for (const OutlinePart& part : parts) {
+        const Vector3 low = part.Mesh->LocalBounds.Min(), high = part.Mesh->LocalBounds.Max();
+        const Matrix4 toClip = viewProjection * part.Model;
         for (int corner = 0; corner < 8; ++corner) {
             const Vector4 local((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
                                 (corner & 4) ? high.z : low.z, 1.0f);
-            const Vector4 clip = viewProjection * model * local;
+            const Vector4 clip = toClip * local;
             if (clip.w <= 1e-4f) return {0, 0, width, height};
             minX = std::min(minX, clip.x / clip.w), maxX = std::max(maxX, clip.x / clip.w);
             minY = std::min(minY, clip.y / clip.w), maxY = std::max(maxY, clip.y / clip.w);
@@ -520,79 +583,153 @@ static std::array<int, 4> ScreenBounds(const std::vector<std::pair<GpuMesh*, Mat
     return {pixel(minX, width), pixel(minY, height), pixel(maxX, width) + 1, pixel(maxY, height) + 1};
 }
 
-// Per outlined object: its meshes (and its children's) are drawn into a coverage mask, then a
-// full-screen pass paints every uncovered pixel within Width pixels of coverage. Exact in pixels
-// whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow along).
+// Outlines go in batches of up to OUTLINE_BATCH objects of one width, in the order the objects
+// are found. A batch draws all its objects' meshes (and their children's) into one coverage mask,
+// a bit per object, then one edge pass over each object's screen rectangle paints every pixel
+// outside an object's coverage but within Width pixels of it, in that object's colour. Exact in
+// pixels whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow along),
+// and the same picture as one mask and one pass per object: an outline still runs over a
+// neighbouring selected object, and where outlines meet they composite in the objects' order.
+// The stencil lets each pixel be shaded once although the rectangles overlap, and a coarse OR of
+// the mask in tiles spares the search on pixels no other object's coverage comes near.
 void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection) {
     const Host* host = Host::TryCurrent();
     if (host == nullptr) return;
-    std::vector<Outline*> outlines = host->FindObjectsOfType<Outline>();
-    bool prepared = false;
-    for (const Outline* outline : outlines) {
+    OutlineObjects.clear();
+    OutlineParts.clear();
+    for (const Outline* outline : host->FindObjectsOfType<Outline>()) {
         if (!outline->Enabled() || outline->Width <= 0.0f || outline->Color.w <= 0.0f) continue;
-        std::vector<std::pair<GpuMesh*, Matrix4>> parts;
-        std::vector<const SceneObject*> pending{&outline->Object()};
-        while (!pending.empty()) {
-            const SceneObject* object = pending.back();
-            pending.pop_back();
+        const std::size_t first = OutlineParts.size();
+        OutlinePending.assign(1, &outline->Object());
+        while (!OutlinePending.empty()) {
+            const SceneObject* object = OutlinePending.back();
+            OutlinePending.pop_back();
             if (!object->ActiveInHierarchy() || object->IsDestroying()) continue;
-            for (std::size_t i = 0; i < object->ChildCount(); ++i) pending.push_back(&object->Child(i));
+            for (std::size_t i = 0; i < object->ChildCount(); ++i) OutlinePending.push_back(&object->Child(i));
             if (!InLayerMask(camera.CullingMask, object->Layer())) continue;
             const auto* renderer = object->GetComponent<MeshRenderer>();
             const auto* filter = object->GetComponent<MeshFilter>();
             if (renderer == nullptr || !renderer->Enabled() || filter == nullptr) continue;
             if (GpuMesh* mesh = Resolve(filter->SharedMesh()))
-                parts.emplace_back(mesh, object->GetTransform().LocalToWorldMatrix());
+                OutlineParts.push_back({mesh, object->GetTransform().LocalToWorldMatrix()});
         }
-        if (parts.empty()) continue;
-        if (!prepared) {
-            EnsureMask(target.Width, target.Height);
-            prepared = true;
+        if (OutlineParts.size() == first) continue;
+        OutlineObjects.push_back({outline->Color, std::min(outline->Width, MAX_OUTLINE_WIDTH), first, OutlineParts.size()});
+    }
+    if (OutlineObjects.empty()) return;
+    EnsureMask(target.Width, target.Height);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    for (std::size_t begin = 0; begin < OutlineObjects.size();) {
+        const float width = OutlineObjects[begin].Width;
+        std::size_t end = begin + 1;
+        while (end < OutlineObjects.size() && end - begin < static_cast<std::size_t>(OUTLINE_BATCH) &&
+               OutlineObjects[end].Width == width)
+            ++end;
+        // Each rectangle reaches Width pixels past the projected bounds; the dilation reads as far
+        // again beyond it, so the mask is cleared that much wider.
+        const int margin = static_cast<int>(std::ceil(width)) + 1;
+        int lowX = target.Width, lowY = target.Height, highX = 0, highY = 0;
+        OutlineQuads.clear();
+        OutlineQuadColors.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const OutlineObject& object = OutlineObjects[i];
+            const std::span<const OutlinePart> parts(OutlineParts.data() + object.FirstPart, object.EndPart - object.FirstPart);
+            const auto [x0, y0, x1, y1] = ScreenBounds(parts, viewProjection, target.Width, target.Height);
+            const float left = static_cast<float>(x0 - margin), bottom = static_cast<float>(y0 - margin);
+            const float right = static_cast<float>(x1 + margin), top = static_cast<float>(y1 + margin);
+            OutlineQuads.insert(OutlineQuads.end(), {left, bottom, right, bottom, right, top, left, bottom, right, top, left, top});
+            OutlineQuadColors.push_back(object.Color);
+            lowX = std::min(lowX, x0 - 2 * margin), lowY = std::min(lowY, y0 - 2 * margin);
+            highX = std::max(highX, x1 + 2 * margin), highY = std::max(highY, y1 + 2 * margin);
         }
+
         glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
-        glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_STENCIL_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(lowX, lowY, highX - lowX, highY - lowY);
+        const GLuint zero[4] = {0, 0, 0, 0};
+        glClearBufferuiv(GL_COLOR, 0, zero);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_COLOR_LOGIC_OP);
+        glLogicOp(GL_OR);
         glUseProgram(MaskProgram);
         glUniformMatrix4fv(MaskViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        for (const auto& [mesh, model] : parts) {
-            glUniformMatrix4fv(MaskModel, 1, GL_FALSE, glm::value_ptr(model));
-            glBindVertexArray(mesh->Vao);
-            const SubMeshRange& last = mesh->SubMeshes.back();
-            glDrawElements(GL_TRIANGLES, last.Offset + last.Count, GL_UNSIGNED_INT, nullptr);
-            ++Stats.DrawCalls;
+        for (std::size_t i = begin; i < end; ++i) {
+            const OutlineObject& object = OutlineObjects[i];
+            glUniform1ui(MaskBit, 1u << (i - begin));
+            for (std::size_t p = object.FirstPart; p < object.EndPart; ++p) {
+                const OutlinePart& part = OutlineParts[p];
+                glUniformMatrix4fv(MaskModel, 1, GL_FALSE, glm::value_ptr(part.Model));
+                glBindVertexArray(part.Mesh->Vao);
+                const SubMeshRange& last = part.Mesh->SubMeshes.back();
+                glDrawElements(GL_TRIANGLES, last.Offset + last.Count, GL_UNSIGNED_INT, nullptr);
+                ++Stats.DrawCalls;
+            }
         }
-        // The dilation reads up to (2 Width + 1)² mask texels per pixel: only near the object.
-        const float width = std::min(outline->Width, MAX_OUTLINE_WIDTH);
-        const auto [x0, y0, x1, y1] = ScreenBounds(parts, viewProjection, target.Width, target.Height);
-        const int margin = static_cast<int>(std::ceil(width)) + 1;
+        glDisable(GL_COLOR_LOGIC_OP);
+
+        // Tiles over the cleared rectangle, which holds every texel the edge pass reads.
+        const int tileLowX = std::max(lowX, 0) / MASK_TILE, tileLowY = std::max(lowY, 0) / MASK_TILE;
+        const int tileHighX = (std::min(highX, target.Width) + MASK_TILE - 1) / MASK_TILE;
+        const int tileHighY = (std::min(highY, target.Height) + MASK_TILE - 1) / MASK_TILE;
+        glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
+        glViewport(0, 0, (target.Width + MASK_TILE - 1) / MASK_TILE, (target.Height + MASK_TILE - 1) / MASK_TILE);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
-        glUseProgram(OutlineProgram);
-        glActiveTexture(GL_TEXTURE0);
-        glBindSampler(0, 0);
+        glScissor(tileLowX, tileLowY, tileHighX - tileLowX, tileHighY - tileLowY);
+        glUseProgram(MaskTilesProgram);
         glBindTexture(GL_TEXTURE_2D, MaskTexture);
-        glUniform1i(OutlineMask, 0);
-        glUniform4fv(OutlineColor, 1, glm::value_ptr(outline->Color));
-        glUniform1f(OutlineWidth, width);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1i(MaskTilesMask, 0);
         glBindVertexArray(EmptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, target.Width, target.Height);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        // The frame began with a cleared stencil; a later batch starts from a cleared one too.
+        if (begin > 0) glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        glUseProgram(OutlineProgram);
+        glBindTexture(GL_TEXTURE_2D, MaskTexture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindSampler(1, 0);
+        glBindTexture(GL_TEXTURE_2D, TilesTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(OutlineMask, 0);
+        glUniform1i(OutlineTiles, 1);
+        glUniform4fv(OutlineColors, static_cast<GLsizei>(OutlineQuadColors.size()), glm::value_ptr(OutlineQuadColors.front()));
+        glUniform1f(OutlineWidth, width);
+        glUniform2f(OutlineViewport, static_cast<float>(target.Width), static_cast<float>(target.Height));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindVertexArray(OutlineVao);
+        glBindBuffer(GL_ARRAY_BUFFER, OutlineBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(OutlineQuads.size() * sizeof(float)), OutlineQuads.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(OutlineQuads.size() / 2));
+        glDisable(GL_STENCIL_TEST);
+        // Unbound, so that the next batch's tile pass never renders into a texture left bound.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         ++Stats.DrawCalls;
+        begin = end;
     }
     glBindSampler(0, MaterialSampler);
 }
 
 void Renderer::State::DrawUi(const Target& target, const UiDrawList& ui) {
     if (ui.Quads.empty()) return;
-    std::vector<UiVertex> vertices;
+    std::vector<UiVertex>& vertices = UiVertices;
+    vertices.clear();
     vertices.reserve(ui.Quads.size() * 6);
-    std::vector<std::pair<GLuint, GLsizei>> batches;  // texture, vertex count
+    auto& batches = UiBatches;
+    batches.clear();
     for (const UiQuad& quad : ui.Quads) {
         const UiRect& r = quad.Rect;
         if (r.Width <= 0.0f || r.Height <= 0.0f || quad.Color.w <= 0.0f) continue;
@@ -668,7 +805,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     const Matrix4 viewProjection = projection * camera.WorldToCameraMatrix();
     const Vector3 eye = camera.GetTransform().Position();
 
-    std::vector<DrawItem> opaque, blended, overlayOpaque, overlayBlended;
+    auto& [opaque, blended, overlayOpaque, overlayBlended] = Queues;
+    for (auto* queue : {&opaque, &blended, &overlayOpaque, &overlayBlended}) queue->clear();
     if (const Host* host = Host::TryCurrent()) {
         for (const MeshRenderer* renderer : host->FindObjectsOfType<MeshRenderer>()) {
             if (!renderer->Enabled()) continue;

@@ -78,6 +78,9 @@ const std::uint8_t* RgbaImage::Pixel(int x, int y) const {
 
 // The simplified libpng interface reports every error (including those libpng raises with
 // longjmp internally) as a zero return with a message, so no setjmp crosses our frames.
+// Compressed once, into a buffer of the largest size the image can take, at libpng's fast
+// setting: screenshots and previews are saved while the user waits, and a few more bytes
+// matter less than the time (asking for the size first compressed everything twice).
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image) {
     CheckConsistent(image, "EncodePng");
     png_image png{};
@@ -85,9 +88,8 @@ std::vector<std::uint8_t> EncodePng(const RgbaImage& image) {
     png.width = static_cast<png_uint_32>(image.Width);
     png.height = static_cast<png_uint_32>(image.Height);
     png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.Rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("EncodePng: ") + png.message);
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     std::vector<std::uint8_t> bytes(size);
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.Rgba.data(), 0, nullptr))
         throw std::runtime_error(std::string("EncodePng: ") + png.message);

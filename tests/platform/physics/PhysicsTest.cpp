@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
@@ -249,6 +251,107 @@ TEST(MeshColliderTest, WorldBoundsFollowTheTransform) {
     collider.SetSharedMesh(nullptr);
     EXPECT_EQ(collider.WorldBounds().Size(), Vector3(0.0f));
     EXPECT_FALSE(collider.Raycast(Ray(Vector3(1, 2, 0), VECTOR_FORWARD), 5.0f).has_value());
+}
+
+// Raycasts keep the colliders' world boxes and matrices between calls: after each change below,
+// the very next raycast must see the scene as it is now, never as the previous raycast found it.
+struct CacheCase {
+    std::string Name;
+    std::function<void(MeshCollider& cube, SceneObject& holder)> Change;
+    std::optional<float> Distance;  // along +z from the origin, after the change
+};
+
+TEST(PhysicsCacheTest, TheNextRaycastSeesEveryChange) {
+    const std::vector<CacheCase> cases = {
+        {"moved along the ray", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetLocalPosition({0, 0, 5}); }, 4.5f},
+        {"moved off the ray", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetLocalPosition({3, 0, 3}); },
+         std::nullopt},
+        {"world position set", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetPosition({0, 0, 4}); }, 3.5f},
+        {"scaled", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetLocalScale(Vector3(3.0f)); }, 1.5f},
+        {"scaled to nothing", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetLocalScale({1, 1, 0}); },
+         std::nullopt},
+        {"turned", [](MeshCollider& c, SceneObject&) { c.GetTransform().SetLocalEulerAngles({0, 45, 0}); },
+         3.0f - std::sqrt(0.5f)},
+        {"parent moved",
+         [](MeshCollider& c, SceneObject&) { c.Object().Parent()->GetTransform().SetLocalPosition({0, 0, 1}); }, 3.5f},
+        {"reparented", [](MeshCollider& c, SceneObject& h) { c.Object().SetParent(&h, false); }, 4.5f},
+        {"new mesh", [](MeshCollider& c, SceneObject&) { c.SetSharedMesh(PrimitiveMeshes::Cube(2.0f)); }, 2.0f},
+        {"no mesh", [](MeshCollider& c, SceneObject&) { c.SetSharedMesh(nullptr); }, std::nullopt},
+        {"disabled", [](MeshCollider& c, SceneObject&) { c.SetEnabled(false); }, std::nullopt},
+        {"object inactive", [](MeshCollider& c, SceneObject&) { c.Object().SetActive(false); }, std::nullopt},
+        {"other layer", [](MeshCollider& c, SceneObject&) { c.Object().SetLayer(SURFACES); }, std::nullopt},
+        {"destroyed", [](MeshCollider& c, SceneObject&) { SceneObject::Destroy(c.Object()); }, std::nullopt},
+    };
+    for (const CacheCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Host host;
+        // The cube hangs under a parent at the origin; `holder` is another parent, two units on.
+        SceneObject& parent = SceneObject::Create("parent");
+        SceneObject& holder = SceneObject::Create("holder");
+        holder.GetTransform().SetLocalPosition({0, 0, 2});
+        MeshCollider& cube = AddCube("cube", {0, 0, 3}, &parent);
+        AddCube("aside", {5, 0, 3});
+        const auto before = Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f, Physics::LayerMask(FIGURES));
+        ASSERT_TRUE(before.has_value());
+        EXPECT_NEAR(before->Distance, 2.5f, 1e-4f);
+        c.Change(cube, holder);
+        const auto after = Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f, Physics::LayerMask(FIGURES));
+        ASSERT_EQ(after.has_value(), c.Distance.has_value());
+        if (after) {
+            EXPECT_NEAR(after->Distance, *c.Distance, 1e-4f);
+            EXPECT_EQ(after->Collider, &cube);
+        }
+    }
+}
+
+TEST(PhysicsCacheTest, ANewColliderIsHitAndEachHostSeesItsOwn) {
+    Host host;
+    AddCube("far", {0, 0, 6});
+    EXPECT_NEAR(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f)->Distance, 5.5f, 1e-4f);
+    MeshCollider& near = AddCube("near", {0, 0, 3});
+    const auto hit = Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->Collider, &near);
+    {
+        Host other;
+        EXPECT_FALSE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f).has_value());
+        AddCube("other", {0, 0, 8});
+        EXPECT_NEAR(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f)->Distance, 7.5f, 1e-4f);
+    }
+    EXPECT_EQ(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 10.0f)->Collider, &near);
+}
+
+// Many colliders in the hierarchy of boxes: every answer as one collider at a time would give.
+TEST(PhysicsCacheTest, ManyCollidersAgreeWithEachColliderAlone) {
+    Host host;
+    std::vector<MeshCollider*> colliders;
+    for (int i = 0; i < 300; ++i)
+        colliders.push_back(&AddCube("cube" + std::to_string(i),
+                                     {static_cast<float>(i % 10) * 1.2f - 5.4f, static_cast<float>((i / 10) % 6) * 1.2f - 3.0f,
+                                      4.0f + static_cast<float>(i / 60) * 1.7f}));
+    for (int round = 0; round < 3; ++round) {
+        for (int r = 0; r < 200; ++r) {
+            const Vector3 direction(std::sin(r * 0.37f) * 0.6f, std::cos(r * 0.53f) * 0.45f, 1.0f);
+            const Ray ray(Vector3(0.0f), direction);
+            std::optional<RaycastHit> expected;
+            for (MeshCollider* collider : colliders)
+                if (auto hit = collider->Raycast(ray, 20.0f))
+                    if (!expected || hit->Distance < expected->Distance) expected = hit;
+            const auto got = Physics::Raycast(ray, 20.0f);
+            ASSERT_EQ(got.has_value(), expected.has_value()) << "ray " << r;
+            if (got) {
+                EXPECT_FLOAT_EQ(got->Distance, expected->Distance) << "ray " << r;
+                EXPECT_EQ(got->Collider, expected->Collider) << "ray " << r;
+            }
+        }
+        // Then every cube moves, and the same must hold against the new places; then one cube
+        // moves from the far back to the front, away from where the hierarchy first put it.
+        if (round == 0)
+            for (MeshCollider* collider : colliders)
+                collider->GetTransform().SetLocalPosition(collider->GetTransform().LocalPosition() + Vector3(0.35f, -0.2f, 0.5f));
+        else
+            colliders.back()->GetTransform().SetLocalPosition({0.2f, 0.1f, 2.0f});
+    }
 }
 
 }  // namespace

@@ -128,5 +128,50 @@ TEST_F(CameraTest, MainIsTheFirstEnabledMainCamera) {
     EXPECT_EQ(Camera::Main(), nullptr);
 }
 
+// Main() keeps the cameras it found between calls; each of these changes must reach the next call.
+TEST_F(CameraTest, MainFollowsCamerasThatComeGoAndMove) {
+    EXPECT_EQ(Camera::Main(), camera);
+    Camera& later = SceneObject::Create("later").AddComponent<Camera>();
+    later.IsMain = true;
+    EXPECT_EQ(Camera::Main(), camera);  // still first in the scene
+
+    camera->IsMain = false;
+    EXPECT_EQ(Camera::Main(), &later);
+    camera->IsMain = true;
+    EXPECT_EQ(Camera::Main(), camera);
+
+    // Under the later camera, the first one comes after it in the scene.
+    camera->Object().SetParent(&later.Object());
+    EXPECT_EQ(Camera::Main(), &later);
+    camera->Object().SetParent(nullptr);
+    EXPECT_EQ(Camera::Main(), &later);  // a root again, but now the last one
+
+    SceneObject::Destroy(later.Object());
+    EXPECT_EQ(Camera::Main(), camera);  // destroying, before the frame ends
+    host.Tick(1.0 / 60.0);
+    EXPECT_EQ(Camera::Main(), camera);
+
+    Camera& added = SceneObject::Create("added").AddComponent<Camera>();
+    added.IsMain = true;
+    camera->Object().SetActive(false);
+    EXPECT_EQ(Camera::Main(), &added);
+    SceneObject::DestroyImmediate(added.Object());
+    EXPECT_EQ(Camera::Main(), nullptr);
+    camera->Object().SetActive(true);
+    EXPECT_EQ(Camera::Main(), camera);
+}
+
+TEST_F(CameraTest, MainOfAnotherHostIsThatHostsCamera) {
+    EXPECT_EQ(Camera::Main(), camera);
+    {
+        Host other;
+        EXPECT_EQ(Camera::Main(), nullptr);
+        Camera& own = SceneObject::Create("own").AddComponent<Camera>();
+        own.IsMain = true;
+        EXPECT_EQ(Camera::Main(), &own);
+    }
+    EXPECT_EQ(Camera::Main(), camera);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Platform

@@ -100,6 +100,22 @@ TEST(RgbaImageTest, PngRoundTripIsExactForOddSizes) {
     }
 }
 
+// Noise does not compress: the encoder's single pass must still find room for all of it.
+TEST(RgbaImageTest, PngRoundTripIsExactForNoise) {
+    RgbaImage original(301, 157);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : original.Rgba) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    std::string error;
+    const std::vector<std::uint8_t> bytes = EncodePng(original);
+    EXPECT_GE(bytes.size(), original.Rgba.size());
+    const auto decoded = DecodePng(bytes, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->Rgba, original.Rgba);
+}
+
 TEST(RgbaImageTest, JpegRoundTripKeepsFlatColoursAndMakesPixelsOpaque) {
     const RgbaImage original = Blocks();
     std::string error;
