@@ -14,6 +14,8 @@ if(KELVO_WERROR)
 endif()
 if(KELVO_SANITIZE)
   target_compile_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE} -fno-omit-frame-pointer)
+  # Tests that take the process to the edge of a resource the sanitizers' own checks need ask this.
+  target_compile_definitions(kelvo_options INTERFACE KELVO_SANITIZED=1)
   # Clang 14 cannot emit -fsanitize=function checks for template coroutines (WhenAll<T>, any
   # templated Task-returning coroutine): "Cannot represent a difference across sections".
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/physics/SlabRay.h"
+
 namespace Kelvo3D::Platform {
 namespace {
 
@@ -43,42 +45,10 @@ struct Primitive {
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// One ray's constants for the slab tests. An axis the ray runs parallel to is a yes/no
-// question (is the origin between the slabs, inclusive?): computing it through 1/0 would give
-// 0 × ∞ = NaN for a ray on a box face, and a grazing ray along a face must still find the
-// triangles that lie in it at their edges.
-struct RayData {
-    Vector3 Origin;
-    Vector3 Inverse;
-    bool Parallel[3];
-
-    RayData(const Vector3& origin, const Vector3& direction) : Origin(origin) {
-        for (int axis = 0; axis < 3; ++axis) {
-            Parallel[axis] = direction[axis] == 0.0f;
-            Inverse[axis] = Parallel[axis] ? 0.0f : 1.0f / direction[axis];
-        }
-    }
-};
-
-// Grows the far end a little so that rounding in the slab arithmetic never culls a box whose
-// triangles the exact test would hit (the bound of three float operations' error).
 constexpr float FAR_MARGIN = 1.0f + 4.0f * std::numeric_limits<float>::epsilon();
 
-bool HitsBox(const Vector3& min, const Vector3& max, const RayData& ray, float best, float& entry) {
-    float tNear = 0.0f, tFar = best;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (ray.Parallel[axis]) {
-            if (ray.Origin[axis] < min[axis] || ray.Origin[axis] > max[axis]) return false;
-            continue;
-        }
-        float t0 = (min[axis] - ray.Origin[axis]) * ray.Inverse[axis];
-        float t1 = (max[axis] - ray.Origin[axis]) * ray.Inverse[axis];
-        if (t0 > t1) std::swap(t0, t1);
-        tNear = std::max(tNear, t0);
-        tFar = std::min(tFar, t1 * FAR_MARGIN);
-    }
-    entry = tNear;
-    return tNear <= tFar;
+bool HitsBox(const Vector3& min, const Vector3& max, const SlabRay& ray, float best, float& entry) {
+    return ray.Enters(min, max, best, entry, FAR_MARGIN);
 }
 
 }  // namespace
@@ -260,7 +230,9 @@ bool Bvh::Intersect(const Triangle& triangle, const Vector3& origin, const Vecto
 
 std::optional<Bvh::Hit> Bvh::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance) const {
     if (_nodes.empty() || !(maxDistance >= 0.0f) || !Finite(origin) || !Finite(direction)) return std::nullopt;
-    const RayData ray(origin, direction);
+    // A grazing ray along a face must still find the triangles that lie in it at their edges, so
+    // only an exactly zero component counts as parallel.
+    const SlabRay ray(origin, direction, 0.0f);
     float best = maxDistance;
     Hit hit;
     bool found = false;
@@ -283,16 +255,7 @@ std::optional<Bvh::Hit> Bvh::Raycast(const Vector3& origin, const Vector3& direc
         float leftEntry = 0.0f, rightEntry = 0.0f;
         const bool hitsLeft = HitsBox(left.Min, left.Max, ray, best, leftEntry);
         const bool hitsRight = HitsBox(right.Min, right.Max, ray, best, rightEntry);
-        // The nearer child goes on top so that its hits shrink `best` before the other is opened.
-        if (hitsLeft && hitsRight) {
-            const bool leftFirst = leftEntry <= rightEntry;
-            stack[top++] = leftFirst ? leftIndex + 1 : leftIndex;
-            stack[top++] = leftFirst ? leftIndex : leftIndex + 1;
-        } else if (hitsLeft) {
-            stack[top++] = leftIndex;
-        } else if (hitsRight) {
-            stack[top++] = leftIndex + 1;
-        }
+        PushNearerOnTop(stack.data(), top, leftIndex, hitsLeft, leftEntry, hitsRight, rightEntry);
     }
     // A child popped later may still hold a nearer hit than one found first: `best` only
     // shrinks, so the last accepted hit is the nearest.

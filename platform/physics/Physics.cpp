@@ -12,6 +12,7 @@
 #include "platform/host/Transform.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/SlabRay.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -31,39 +32,9 @@ void WorldBox(const Bounds& local, const Matrix4& matrix, Vector3& min, Vector3&
     max = center + extents + pad;
 }
 
-// A ray with what every box test needs of it, worked out once.
-struct BoxRay {
-    Vector3 Origin;
-    Vector3 Inverse;
-    bool Parallel[3];
 
-    BoxRay(const Vector3& origin, const Vector3& direction) : Origin(origin) {
-        for (int axis = 0; axis < 3; ++axis) {
-            Parallel[axis] = std::abs(direction[axis]) < 1e-12f;
-            Inverse[axis] = Parallel[axis] ? 0.0f : 1.0f / direction[axis];
-        }
-    }
-};
-
-// Entry distance of the ray into [min, max] within `limit`, if it meets it. Monotonic in the
-// box: a box holding another is entered no later and left no sooner, so testing a node of the
-// hierarchy never loses a collider inside it.
-bool EntersBox(const Vector3& min, const Vector3& max, const BoxRay& ray, float limit, float& entry) {
-    float tNear = 0.0f, tFar = limit;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (ray.Parallel[axis]) {
-            if (ray.Origin[axis] < min[axis] || ray.Origin[axis] > max[axis]) return false;
-            continue;
-        }
-        float t0 = (min[axis] - ray.Origin[axis]) * ray.Inverse[axis];
-        float t1 = (max[axis] - ray.Origin[axis]) * ray.Inverse[axis];
-        if (t0 > t1) std::swap(t0, t1);
-        tNear = std::max(tNear, t0);
-        tFar = std::min(tFar, t1);
-        if (tNear > tFar) return false;
-    }
-    entry = tNear;
-    return true;
+bool EntersBox(const Vector3& min, const Vector3& max, const SlabRay& ray, float limit, float& entry) {
+    return ray.Enters(min, max, limit, entry);
 }
 
 // One collider as the last rebuild found it.
@@ -229,7 +200,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
     }
     if (world.Nodes.empty()) return std::nullopt;
 
-    const BoxRay boxRay(unit.Origin, unit.Direction);
+    const SlabRay boxRay(unit.Origin, unit.Direction, 1e-12f);
     std::optional<RaycastHit> best;
     auto limit = [&] { return best ? best->Distance : maxDistance; };
     std::array<std::int32_t, STACK_SIZE> stack{};
@@ -259,16 +230,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
         float leftEntry = 0.0f, rightEntry = 0.0f;
         const bool hitsLeft = EntersBox(left.Min, left.Max, boxRay, limit(), leftEntry);
         const bool hitsRight = EntersBox(right.Min, right.Max, boxRay, limit(), rightEntry);
-        // The nearer child goes on top, so that its hits shorten the ray before the other opens.
-        if (hitsLeft && hitsRight) {
-            const bool leftFirst = leftEntry <= rightEntry;
-            stack[top++] = leftFirst ? leftIndex + 1 : leftIndex;
-            stack[top++] = leftFirst ? leftIndex : leftIndex + 1;
-        } else if (hitsLeft) {
-            stack[top++] = leftIndex;
-        } else if (hitsRight) {
-            stack[top++] = leftIndex + 1;
-        }
+        PushNearerOnTop(stack.data(), top, leftIndex, hitsLeft, leftEntry, hitsRight, rightEntry);
     }
     return best;
 }

@@ -15,16 +15,7 @@ using ::testing::ElementsAre;
 
 template <typename Record>
 Record Triangle(const std::string& id) {
-    Record record;
-    record.Id = id;
-    record.MaterialType = Document::KelvoMaterialType::Color3;
-    record.SelectedByPlayerId = NO_PLAYER;
-    record.Transform.LocalScale = {1, 1, 1};
-    record.Renderer.Mesh.Vertices = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-    record.Renderer.Mesh.Triangles = {{{0, 2, 1}}};
-    record.Renderer.Mesh.Uvs = {0, 0, 1, 0, 0, 1};
-    record.Renderer.Mesh.Normals = {0, 1, 0, 0, 1, 0, 0, 1, 0};
-    return record;
+    return Testing::FlatRecord<Record>(id, true);
 }
 
 // A scene of sound figures and the records the Designer drops, each kind of fault once.

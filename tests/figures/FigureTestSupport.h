@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/FigureActor.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureHistory.h"
 #include "figures/FigureSync.h"
@@ -14,6 +15,24 @@
 #include "platform/render/Camera.h"
 
 namespace Kelvo3D::Figures::Testing {
+
+// A free one-triangle record of any mesh kind; with `withUvsAndNormals` its mesh is also whole
+// for the record check, which wants one uv and one normal a vertex.
+template <typename Record>
+Record FlatRecord(const std::string& id, bool withUvsAndNormals = false) {
+    Record record;
+    record.Id = id;
+    record.MaterialType = Document::KelvoMaterialType::Color3;
+    record.SelectedByPlayerId = NO_PLAYER;
+    record.Transform.LocalScale = {1, 1, 1};
+    record.Renderer.Mesh.Vertices = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    record.Renderer.Mesh.Triangles = {{{0, 2, 1}}};
+    if (withUvsAndNormals) {
+        record.Renderer.Mesh.Uvs = {0, 0, 1, 0, 0, 1};
+        record.Renderer.Mesh.Normals = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+    }
+    return record;
+}
 
 // Answers exactly what a test tells it to.
 class ScriptedRaycaster : public FigureRaycaster {

@@ -15,18 +15,7 @@ using Document::KelvoPrimitiveType;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-// A free one-triangle record of any mesh kind.
-template <typename Record>
-Record FlatRecord(const std::string& id) {
-    Record record;
-    record.Id = id;
-    record.MaterialType = Document::KelvoMaterialType::Color3;
-    record.SelectedByPlayerId = NO_PLAYER;
-    record.Transform.LocalScale = {1, 1, 1};
-    record.Renderer.Mesh.Vertices = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-    record.Renderer.Mesh.Triangles = {{{0, 2, 1}}};
-    return record;
-}
+using Testing::FlatRecord;
 
 Document::KelvoModelObject ModelRecord(const std::string& id, int modelType) {
     auto record = FlatRecord<Document::KelvoModelObject>(id);

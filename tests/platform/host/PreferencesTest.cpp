@@ -25,6 +25,7 @@
 
 #include "platform/host/Log.h"
 #include "platform/io/AtomicFile.h"
+#include "tests/platform/io/FileTestSupport.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -36,16 +37,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -397,6 +390,14 @@ TEST_F(PreferencesTest, EachCorruptFileIsKeptUnderANameOfItsOwn) {
 
 // Lowers the number of files this process may open to none for as long as it lives, so that
 // opening the preferences fails as when a process runs out of descriptors (root included).
+// Sanitized builds cannot run it: their checks probe memory through a pipe, so with no
+// descriptor left every virtual call is reported as a bad object.
+#ifdef KELVO_SANITIZED
+constexpr bool CAN_RUN_OUT_OF_DESCRIPTORS = false;
+#else
+constexpr bool CAN_RUN_OUT_OF_DESCRIPTORS = true;
+#endif
+
 class NoFreeDescriptors {
 public:
     NoFreeDescriptors() {
@@ -432,6 +433,7 @@ class PreferencesUnreadableFileTest : public PreferencesTest,
 // written over, and the run goes on with defaults in memory.
 TEST_P(PreferencesUnreadableFileTest, KeepsTheFileAsItIsAndNeverWritesOverIt) {
     const UnreadableCase& c = GetParam();
+    if (c.OutOfDescriptors && !CAN_RUN_OUT_OF_DESCRIPTORS) GTEST_SKIP() << "a sanitized build needs descriptors";
     c.Arrange(File());
     const auto before = Snapshot(Folder());
     {
@@ -479,6 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Once the file can be read again, a new store has the settings it always held.
 TEST_F(PreferencesTest, AFileUnreadableForAMomentStillHoldsItsSettingsAfterwards) {
+    if (!CAN_RUN_OUT_OF_DESCRIPTORS) GTEST_SKIP() << "a sanitized build needs descriptors";
     WriteFile(File(), VALID + "}");
     {
         std::optional<Preferences> prefs;

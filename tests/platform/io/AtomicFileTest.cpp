@@ -25,6 +25,7 @@
 
 #include "platform/host/Log.h"
 #include "platform/io/AtomicFile.h"
+#include "tests/platform/io/FileTestSupport.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -36,16 +37,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 // Every entry below the folder with the contents of the files and where the links lead: what a
 // failed write must leave as it was, a stray temporary included.
