@@ -94,6 +94,26 @@ float ClampHalfWidth(float pixelsPerMetre) {
     return std::clamp(MIN_PIXEL_HALF_WIDTH / pixelsPerMetre, MIN_HALF_WIDTH, MAX_HALF_WIDTH);
 }
 
+// The surface a run of ink lies on and the axes of its plane; no plane once the surface is gone.
+struct RunSurface {
+    const EnvironmentPlane* Plane = nullptr;
+    Vector3 Normal{0.0f};
+    Vector3 U{0.0f};
+    Vector3 V{0.0f};
+};
+
+RunSurface SurfaceOf(const std::vector<EnvironmentPlane>& surfaces, const std::string& planeId) {
+    RunSurface found;
+    for (const EnvironmentPlane& surface : surfaces)
+        if (surface.Id == planeId) found.Plane = &surface;
+    if (!found.Plane) return found;
+    const Quaternion rotation = found.Plane->Rotation();
+    found.Normal = found.Plane->Normal();
+    found.U = rotation * VECTOR_RIGHT;
+    found.V = rotation * VECTOR_FORWARD;
+    return found;
+}
+
 }  // namespace
 
 void InkLayer::SetSurfaces(std::vector<EnvironmentPlane> planes) {
@@ -238,13 +258,9 @@ InkLayer::View InkLayer::ViewOf(const Camera& camera, int pixelRows) const {
 std::vector<float> InkLayer::HalfWidths(const Stroke& stroke, const View& view) const {
     std::vector<float> widths;
     for (const Run& run : stroke.Runs) {
-        const EnvironmentPlane* plane = nullptr;
-        for (const EnvironmentPlane& surface : _surfaces)
-            if (surface.Id == run.PlaneId) plane = &surface;
-        if (!plane) continue;
-        const Vector3 normal = plane->Normal();
-        const Quaternion rotation = plane->Rotation();
-        const Vector3 u = rotation * VECTOR_RIGHT, v = rotation * VECTOR_FORWARD;
+        const RunSurface surface = SurfaceOf(_surfaces, run.PlaneId);
+        if (!surface.Plane) continue;
+        const Vector3 normal = surface.Normal, u = surface.U, v = surface.V;
         const std::size_t count = run.Points.size();
         std::vector<Vector3> camera(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -326,13 +342,9 @@ void InkLayer::Rebuild(Stroke& stroke, std::vector<float> halfWidths) {
     MeshBuilder builder;
     std::size_t next = 0;
     for (const Run& run : stroke.Runs) {
-        const EnvironmentPlane* plane = nullptr;
-        for (const EnvironmentPlane& surface : _surfaces)
-            if (surface.Id == run.PlaneId) plane = &surface;
-        if (!plane) continue;
-        const Vector3 normal = plane->Normal();
-        const Quaternion rotation = plane->Rotation();
-        const Vector3 u = rotation * VECTOR_RIGHT, v = rotation * VECTOR_FORWARD;
+        const RunSurface surface = SurfaceOf(_surfaces, run.PlaneId);
+        if (!surface.Plane) continue;
+        const Vector3 normal = surface.Normal, u = surface.U, v = surface.V;
         const Vector3 lift = normal * LIFT;
         const std::size_t count = run.Points.size();
         const float* dots = &halfWidths[next];
