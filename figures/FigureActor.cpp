@@ -226,10 +226,12 @@ void FigureActor::UpdateMeshRemotely(const std::vector<Vector3>& vertices) {
 
 void FigureActor::RecalculateMesh() {
     const auto& mesh = GetMesh();
-    if (!mesh) return;
+    if (!mesh || mesh->Version() == _recalculatedVersion) return;
     mesh->RecalculateBounds();
-    mesh->RecalculateTangents();
+    // Tangents are built from the normals, so they come after them.
     mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    _recalculatedVersion = mesh->Version();
 }
 
 // ---- face edit ---------------------------------------------------------------------------

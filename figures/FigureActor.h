@@ -6,6 +6,7 @@
 // Sections of FigureActor.cpp: selection, materials and looks, transform snapshots, the face
 // edit (BeginDrag → SelectPolygon → Move… → EndDrag).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,9 @@ public:
     // Another player's edit: same vertex count and order. A list of another length is refused
     // (logged) instead of tearing the mesh apart.
     void UpdateMeshRemotely(const std::vector<Platform::Vector3>& vertices);
+    // Bounds, normals and tangents of the mesh, when it changed since they were last taken: a
+    // recalculation touches the mesh, which makes its renderer upload it and its collider bake
+    // it again.
     void RecalculateMesh();
 
     // The face edit, driven by the figures manager with screen points in pixels.
@@ -145,6 +149,8 @@ private:
     Platform::MeshRenderer* _renderer = nullptr;
     Platform::MeshFilter* _meshFilter = nullptr;
     FigureActorOutline* _outline = nullptr;
+    // The mesh version (unique across meshes) left by the last recalculation; 0 names none.
+    std::uint64_t _recalculatedVersion = 0;
 };
 
 }  // namespace Kelvo3D::Figures

@@ -46,7 +46,8 @@ void FiguresStorage::RebuildIndex() const {
 }
 
 void FiguresStorage::Add(FigureActor& figure) {
-    Prune();
+    // A gone figure under the same id makes way; other gone ones wait for the next full walk.
+    if (auto it = _index.find(figure.Id); it != _index.end() && !_figures[it->second].Figure) Prune();
     if (_index.count(figure.Id)) throw std::invalid_argument("FiguresStorage::Add(): a figure with id '" + figure.Id +
                                                              "' is already stored");
     _index[figure.Id] = _figures.size();
@@ -59,7 +60,8 @@ bool FiguresStorage::TryGetFigureById(const std::string& id, FigureActor*& figur
 }
 
 FigureActor* FiguresStorage::GetFigure(const std::string& id) const {
-    Prune();
+    // Only the entry asked for is checked: a gone figure reads as absent whether or not the
+    // list has been pruned since.
     auto it = _index.find(id);
     return it == _index.end() ? nullptr : _figures[it->second].Figure.Get();
 }
@@ -319,12 +321,7 @@ void FiguresStorage::SetOpaqueAndOutlineSelected(int playerId) {
 }
 
 void FiguresStorage::RecalculateMesh() {
-    for (FigureActor* figure : GetFigures())
-        if (const auto& mesh = figure->GetMesh()) {
-            mesh->RecalculateNormals();
-            mesh->RecalculateBounds();
-            mesh->RecalculateTangents();
-        }
+    for (FigureActor* figure : GetFigures()) figure->RecalculateMesh();
 }
 
 Bounds FiguresStorage::WorldBounds(const FigureActor& figure) {

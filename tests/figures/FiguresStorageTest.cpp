@@ -250,5 +250,66 @@ TEST_F(FiguresStorageTest, ModelWithAnUnknownMaterialKeepsItsLookAndItsType) {
     EXPECT_EQ(model->Renderer()->GetMaterial(), model->CurrentMaterial()) << "models never turn see-through";
 }
 
+TEST_F(FiguresStorageTest, LookupsFollowDeletionsAndGroups) {
+    FigureActor& a = Place();
+    FigureActor& b = Place();
+    const std::string aId = a.Id;
+    Storage.DeselectAll(0);
+    Storage.Delete(aId);
+    EXPECT_EQ(Storage.GetFigure(aId), nullptr);
+    EXPECT_EQ(Storage.GetFigure(b.Id), &b);
+
+    FigureActor& c = Place();
+    EXPECT_EQ(Storage.GetFigure(aId), nullptr);
+    EXPECT_EQ(Storage.GetFigure(c.Id), &c);
+    const std::string cId = c.Id;
+    Storage.DeleteAll();
+    HostInstance.Tick(1.0 / 60.0);
+    EXPECT_EQ(Storage.GetFigure(cId), nullptr);
+    FigureActor& e = Place();
+    EXPECT_EQ(Storage.GetFigure(e.Id), &e);
+
+    FigureActor& f = Place();
+    Storage.DeselectAll(0);
+    Storage.SetSelectedHard(0, {e.Id, f.Id});
+    Storage.GroupAllSelected(0);
+    Storage.UngroupSelectedGroups(0);
+    EXPECT_EQ(Storage.GetFigure(e.Id), &e);
+    EXPECT_EQ(Storage.GetFigure(f.Id), &f);
+    EXPECT_THAT(Storage.GetFigures(), ElementsAre(&e, &f));
+}
+
+TEST_F(FiguresStorageTest, AFigureGoneWithItsObjectReadsAsAbsentAndLeavesTheList) {
+    FigureActor& a = Place();
+    const std::string id = a.Id;
+    Platform::SceneObject::Destroy(a.Object());
+    HostInstance.Tick(1.0 / 60.0);
+    EXPECT_EQ(Storage.GetFigure(id), nullptr);
+    FigureActor& b = Place();
+    EXPECT_EQ(Storage.GetFigure(b.Id), &b);
+    EXPECT_THAT(Storage.GetFigures(), ElementsAre(&b));
+}
+
+TEST_F(FiguresStorageTest, ReselectingRecalculatesOnlyAMeshThatChanged) {
+    FigureActor& cube = Place();
+    const auto& mesh = cube.GetMesh();
+    const std::uint64_t settled = mesh->Version();
+    const float extent = mesh->GetBounds().Extents.x;
+    Storage.SetRootForSelected(0, false);
+    EXPECT_EQ(mesh->Version(), settled);
+
+    std::vector<Platform::Vector3> vertices = mesh->Vertices();
+    for (auto& v : vertices) v *= 2.0f;
+    mesh->SetVertices(vertices);
+    Storage.SetRootForSelected(0, false);
+    EXPECT_NE(mesh->Version(), settled);
+    EXPECT_FLOAT_EQ(mesh->GetBounds().Extents.x, 2.0f * extent);
+    // The tangents are built from the new normals, so a second pass would not change them.
+    const auto tangents = mesh->Tangents();
+    mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    EXPECT_EQ(mesh->Tangents(), tangents);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Figures
