@@ -159,9 +159,8 @@ std::vector<PackagedRun> PackagedRuns() {
     return runs;
 }
 
-// The tutorial's step card sits over the middle of a landscape screen, where new figures
-// appear, so its drags cannot reach the cube until the panels take a compact landscape layout.
-const std::set<std::string> NO_LANDSCAPE_FORM_YET = {"tutorial.kelvo"};
+// Scripts that cannot run on a landscape screen yet, each with the reason beside it.
+const std::set<std::string> NO_LANDSCAPE_FORM_YET = {};
 
 class PackagedScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<PackagedRun> {};
 

@@ -69,6 +69,10 @@ inline Platform::UiRect BottomStripArea(int width) {
 inline Platform::UiRect JoystickArea(int width) {
     return {width - BOTTOM_STRIP, 0.0f, BOTTOM_STRIP, 2.0f * BOTTOM_STRIP};
 }
+// The middle third of the screen each way: where new figures appear and the user touches them.
+inline Platform::UiRect MiddleArea(int width, int height) {
+    return {width / 3.0f, height / 3.0f, width / 3.0f, height / 3.0f};
+}
 inline float Area(const Platform::UiRect& rect) {
     return rect.Width * rect.Height;
 }
@@ -79,6 +83,9 @@ inline bool Overlaps(const Platform::UiRect& a, const Platform::UiRect& b) {
 }
 inline Platform::UiRect ScreenRectOf(const Platform::Component& component) {
     return component.GetComponent<Platform::RectTransform>()->ScreenRect();
+}
+inline Platform::UiRect ScreenRectOf(const Platform::SceneObject& object) {
+    return object.GetComponent<Platform::RectTransform>()->ScreenRect();
 }
 
 // Whether graphics below a RectMask count: a swiped list keeps its other pages beside the

@@ -24,6 +24,7 @@
 #include "ui/designer_window/HeaderPanel.h"
 #include "ui/designer_window/MaterialSwatch.h"
 #include "ui/designer_window/PrimitiveActorButton.h"
+#include "ui/designer_window/ScreenShapeLayout.h"
 #include "ui/designer_window/SurfaceScanningPanel.h"
 #include "ui/icons/IconCanvas.h"
 
@@ -51,6 +52,10 @@ constexpr float SWATCH_SLOT = 140.0f;
 constexpr float PALETTE_HEIGHT = 330.0f;
 constexpr float SWATCH_SIZE = 112.0f;
 constexpr float GROUP_BUTTON = 140.0f;
+// In landscape the palette keeps the width it has in portrait, at the bottom-left, so the
+// figure being edited in the middle of the screen stays in view; its rows scroll for the rest.
+constexpr float LANDSCAPE_PALETTE_WIDTH = DesignerWindow::REFERENCE_WIDTH - JOYSTICK_CORNER - 2.0f * STRIP_MARGIN;
+static_assert(STRIP_MARGIN + LANDSCAPE_PALETTE_WIDTH < DesignerWindow::REFERENCE_HEIGHT / 3.0f);
 
 // The primitive buttons find their glyph by this name.
 static_assert(std::string_view(PrimitiveActorButton::ICON_CHILD) == WidgetBuilder::GLYPH_CHILD);
@@ -217,11 +222,20 @@ void BuildFigurePanel(SceneObject& canvas) {
     parts.PrimitiveActorButtonTemplate = MakePrimitiveButton;
 
     SceneObject& palette = WidgetBuilder::Create("Palette", panel);
-    auto& paletteRect = WidgetBuilder::Rect(palette);
-    paletteRect.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
-    paletteRect.Pivot = {0.5f, 0.0f};
-    paletteRect.AnchoredPosition = {0.0f, STRIP_MARGIN};
-    paletteRect.SizeDelta = {-2.0f * STRIP_MARGIN, PALETTE_HEIGHT};
+    palette.AddComponent<ScreenShapeLayout>().SetApply([](SceneObject& object, bool landscape) {
+        auto& paletteRect = WidgetBuilder::Rect(object);
+        if (landscape) {
+            paletteRect.SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
+            paletteRect.Pivot = {0.0f, 0.0f};
+            paletteRect.AnchoredPosition = {STRIP_MARGIN, STRIP_MARGIN};
+            paletteRect.SizeDelta = {LANDSCAPE_PALETTE_WIDTH, PALETTE_HEIGHT};
+        } else {
+            paletteRect.SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+            paletteRect.Pivot = {0.5f, 0.0f};
+            paletteRect.AnchoredPosition = {0.0f, STRIP_MARGIN};
+            paletteRect.SizeDelta = {-2.0f * STRIP_MARGIN, PALETTE_HEIGHT};
+        }
+    });
     Picture(palette, nullptr, PANEL_COLOR, true);
     SceneObject& colours = ScrollRow("ColorsView", "Colors", palette, 0.5f, 1.0f);
     SceneObject& materials = ScrollRow("MaterialsView", "Materials", palette, 0.0f, 0.5f);

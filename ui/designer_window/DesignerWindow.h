@@ -16,7 +16,10 @@
 //   bottom strip (height 420)         primitive buttons, or the palette while editing
 //   right edge, above the bottom      joystick (three round buttons) and the group button
 //   centre                            surface-scanning notice, tutorial card, pop-ups
-// In landscape the bottom strip keeps its height and the side columns widen.
+// In landscape the bottom strip keeps its height and the side columns widen; panels that would
+// cover the middle of the view, where new figures appear, take a compact form beside it
+// (ScreenShapeLayout): the tutorial card at the left edge below the menu button, the palette at
+// the bottom-left at its portrait width.
 
 #include <functional>
 #include <stdexcept>

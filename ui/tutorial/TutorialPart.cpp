@@ -13,6 +13,7 @@
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
 #include "ui/designer_window/DesignerWindow.h"
+#include "ui/designer_window/ScreenShapeLayout.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/tutorial/GuideAnimation.h"
 #include "ui/tutorial/GuidePanel.h"
@@ -46,6 +47,11 @@ constexpr Vector2 TUTORIAL_CARD{620.0f, 440.0f};
 constexpr float TUTORIAL_CARD_TOP = Theme::HEADER_HEIGHT + 15.0f;
 static_assert(TUTORIAL_CARD_TOP + TUTORIAL_CARD.y <=
               DesignerWindow::REFERENCE_WIDTH - Theme::JOYSTICK_CORNER);
+// In landscape the middle of the screen is where new figures appear and where the steps ask the
+// user to touch them, so the card moves to the left edge below the menu button, keeping out of
+// the middle third of the width.
+constexpr float TUTORIAL_CARD_LANDSCAPE_LEFT = 16.0f;
+static_assert(TUTORIAL_CARD_LANDSCAPE_LEFT + TUTORIAL_CARD.x < DesignerWindow::REFERENCE_HEIGHT / 3.0f);
 constexpr Vector2 POPUP_CARD{860.0f, 760.0f};
 constexpr Vector2 GUIDE_CARD{880.0f, 940.0f};
 
@@ -108,7 +114,13 @@ Platform::Button& TextButton(const std::string& name, SceneObject& parent, const
 
 void BuildTutorialPanel(SceneObject& canvas, const TutorialSprites& sprites, const Glyphs& glyphs) {
     SceneObject& card = WidgetBuilder::Create("TutorialPanel", canvas);
-    WidgetBuilder::Place(card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TUTORIAL_CARD_TOP}, TUTORIAL_CARD);
+    card.AddComponent<ScreenShapeLayout>().SetApply([](SceneObject& card, bool landscape) {
+        if (landscape)
+            WidgetBuilder::Place(card, {0.0f, 1.0f}, {0.0f, 1.0f},
+                                 {TUTORIAL_CARD_LANDSCAPE_LEFT, -TUTORIAL_CARD_TOP}, TUTORIAL_CARD);
+        else
+            WidgetBuilder::Place(card, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TUTORIAL_CARD_TOP}, TUTORIAL_CARD);
+    });
     WidgetBuilder::AddImage(card, CardSprite(TUTORIAL_CARD, 40.0f), PANEL_COLOR, true);
     TutorialPanel::Parts parts;
 

@@ -39,7 +39,8 @@
 //
 // Layout (1080 × 1920 reference): the tutorial card hangs below the header in the upper middle,
 // short enough to stay clear of the bottom strip and the joystick corner in landscape too, so
-// the user can perform the steps while it shows. The pop-up and the guide card sit in the
+// the user can perform the steps while it shows; on a landscape screen it moves to the left
+// edge below the menu button, leaving the middle, where the steps' figures are, free. The pop-up and the guide card sit in the
 // centre over a dimmed screen.
 
 namespace Kelvo3D::UI {

@@ -11,6 +11,7 @@
 #include "platform/ui/Graphic.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/ui/tutorial/TutorialFixture.h"
+#include "ui/Theme.h"
 #include "ui/tutorial/GuidePanel.h"
 #include "ui/tutorial/TutorialPanel.h"
 #include "ui/tutorial/TutorialPopupPanel.h"
@@ -84,6 +85,39 @@ TEST_P(TutorialOnScreen, TheStepCardLeavesTheHeaderTheBottomStripAndTheJoystickF
         Tick();
         Render("step-" + std::to_string(step));
     }
+}
+
+// Where the card hangs: in landscape beside the middle, at the left edge below the menu button;
+// in portrait below the header in the middle of the width.
+void ExpectStepCardLaidOutFor(int width, int height) {
+    const Platform::UiRect card = ScreenRectOf(*Platform::FindWidget("MainWindow/TutorialPanel"));
+    const float top = height - (Theme::HEADER_HEIGHT + 15.0f) * Testing::SCALE;
+    EXPECT_NEAR(card.Y + card.Height, top, 1.0f);
+    if (width > height) {
+        EXPECT_LT(card.X, 16.0f);
+        for (const Platform::Graphic* graphic : ShownGraphics("MainWindow/TutorialPanel"))
+            EXPECT_FALSE(Overlaps(ScreenRectOf(*graphic), Testing::MiddleArea(width, height)))
+                << Platform::WidgetPath(graphic->Object()) << " covers the middle of a landscape screen";
+    } else {
+        EXPECT_NEAR(card.X + card.Width / 2.0f, width / 2.0f, 1.0f);
+    }
+}
+
+TEST_P(TutorialOnScreen, TheStepCardLeavesTheMiddleFreeInLandscapeAndStaysCentredInPortrait) {
+    Panel<TutorialPanel>().Open();
+    Wait(0.5);
+    ExpectStepCardLaidOutFor(_width, _height);
+}
+
+TEST_P(TutorialOnScreen, TheStepCardIsLaidOutAgainWhenTheScreenTurns) {
+    Panel<TutorialPanel>().Open();
+    Wait(0.5);
+    Platform::Screen::SetSize(_height, _width);
+    Tick(2);
+    ExpectStepCardLaidOutFor(_height, _width);
+    Platform::Screen::SetSize(_width, _height);
+    Tick(2);
+    ExpectStepCardLaidOutFor(_width, _height);
 }
 
 TEST_P(TutorialOnScreen, ThePopUpAndTheGuideFitTheScreen) {
