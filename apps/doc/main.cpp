@@ -222,14 +222,24 @@ private:
 };
 
 int RunObj(const std::string& scenePath, const std::string& outPath) {
-    const KelvoScene scene = ReadContainer<SceneKind>(scenePath);
+    std::optional<KelvoScene> scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
-    figures.Creator.SyncScene(scene);
-    Kelvo3D::Export::ObjectExporter::FileOffsets offsets;
-    std::string text;
-    for (auto* figure : figures.Storage.GetFigures())
-        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
-    WriteFileAtomically(outPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    figures.Creator.SyncScene(*scene);
+    // The records are not needed once the figures hold their meshes; a big scene would otherwise
+    // be in memory twice while its file is written.
+    scene.reset();
+    std::vector<Kelvo3D::Platform::MeshFilter*> filters;
+    for (auto* figure : figures.Storage.GetFigures()) filters.push_back(figure->MeshContainer());
+    // Streamed: the text of a big scene is larger than the scene, and is never held whole.
+    const std::string fault = Kelvo3D::Platform::AtomicFile::ReplaceInChunks(
+        outPath, [&](const Kelvo3D::Platform::AtomicFile::ChunkSink& chunks) {
+            Kelvo3D::Export::ObjectExporter::WriteMeshes(filters, [&](std::string_view piece) {
+                chunks(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+            });
+        });
+    if (!fault.empty()) {
+        throw ToolError(fault);
+    }
     return EXIT_OK;
 }
 
