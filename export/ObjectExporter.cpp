@@ -204,11 +204,25 @@ std::string ObjectExporter::MeshToString(const Platform::MeshFilter* meshFilter,
     return text;
 }
 
+struct ObjectExporter::TextWriter::Buffer : TextBuffer {
+    using TextBuffer::TextBuffer;
+};
+
+ObjectExporter::TextWriter::TextWriter(TextSink sink)
+    : _sink(std::move(sink)), _buffer(std::make_unique<Buffer>(_sink)) {}
+
+ObjectExporter::TextWriter::~TextWriter() = default;
+
+void ObjectExporter::TextWriter::Write(const Platform::MeshFilter* meshFilter) {
+    WriteMesh(meshFilter, _offsets, *_buffer);
+}
+
+void ObjectExporter::TextWriter::Finish() { _buffer->Flush(); }
+
 void ObjectExporter::WriteMeshes(const std::vector<Platform::MeshFilter*>& meshFilters, const TextSink& sink) {
-    auto out = std::make_unique<TextBuffer>(sink);
-    FileOffsets offsets;
-    for (const auto* filter : meshFilters) WriteMesh(filter, offsets, *out);
-    out->Flush();
+    TextWriter writer(sink);
+    for (const auto* filter : meshFilters) writer.Write(filter);
+    writer.Finish();
 }
 
 void ObjectExporter::MeshesToPath(const std::vector<Platform::MeshFilter*>& meshFilters,

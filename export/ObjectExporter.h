@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,26 @@ public:
                              const std::filesystem::path& path);
     // The text of a file of these figures, handed to `sink` as it is made.
     static void WriteMeshes(const std::vector<Platform::MeshFilter*>& meshFilters, const TextSink& sink);
+
+    // One file's text, a figure at a time, for writers that make each figure only just before its
+    // text and let it go after. Finish hands on what is left; a writer not finished drops it.
+    class TextWriter {
+    public:
+        explicit TextWriter(TextSink sink);
+        ~TextWriter();
+        TextWriter(const TextWriter&) = delete;
+        TextWriter& operator=(const TextWriter&) = delete;
+
+        // As MeshToString, into the file's text.
+        void Write(const Platform::MeshFilter* meshFilter);
+        void Finish();
+
+    private:
+        struct Buffer;
+        TextSink _sink;
+        FileOffsets _offsets;
+        std::unique_ptr<Buffer> _buffer;
+    };
     // The text of one figure in the file whose offsets are given; advances them. A null filter
     // logs "No MeshFilter!" and gives "".
     static std::string MeshToString(const Platform::MeshFilter* meshFilter, FileOffsets& offsets);
