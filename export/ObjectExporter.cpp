@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -70,23 +71,50 @@ char* PutNumber(char* out, float value) {
         *out = '0';
         return out + 1;
     }
-    if (std::isnan(value)) return std::copy_n("NaN", 3, out);
-    if (std::isinf(value)) return value > 0 ? std::copy_n("Infinity", 8, out) : std::copy_n("-Infinity", 9, out);
+    if (!std::isfinite(value)) {
+        if (std::isnan(value)) return std::copy_n("NaN", 3, out);
+        return value > 0 ? std::copy_n("Infinity", 8, out) : std::copy_n("-Infinity", 9, out);
+    }
     char* end = std::to_chars(out, out + MAX_NUMBER_BYTES, value, std::chars_format::general, 7).ptr;
-    // to_chars writes "1e-05"; the file's convention is "1E-05". The exponent is the last four
-    // or five characters, so only those are looked at.
-    for (char* c = end - 1; c > out && end - c <= 5; --c)
-        if (*c == 'e') {
-            *c = 'E';
-            break;
-        }
+    // to_chars writes "1e-05"; the file's convention is "1E-05". A float's exponent has two
+    // digits and a sign, so its letter is always the fourth character from the end.
+    if (end - out > 4 && end[-4] == 'e') end[-4] = 'E';
     return end;
 }
 
-char* PutIndex(char* out, int value) { return std::to_chars(out, out + 12, value).ptr; }
+// Corners are most of a file's characters, and the library's integer conversion is not inlined
+// here: two digits at a time from a table, the same text as to_chars.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-void PutLine(TextBuffer& out, std::string_view prefix, std::initializer_list<float> values) {
-    char* p = std::copy(prefix.begin(), prefix.end(), out.Room(MAX_LINE_BYTES));
+__attribute__((always_inline)) inline char* PutIndex(char* out, int value) {
+    if (value < 0) return std::to_chars(out, out + 12, value).ptr;
+    auto v = static_cast<std::uint32_t>(value);
+    int digits = 1;
+    for (std::uint32_t limit = 10; digits < 10 && v >= limit; limit *= 10) ++digits;
+    char* end = out + digits;
+    char* p = end;
+    while (v >= 100) {
+        const std::uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        *--p = DIGIT_PAIRS[pair + 1];
+        *--p = DIGIT_PAIRS[pair];
+    }
+    if (v >= 10) {
+        *--p = DIGIT_PAIRS[v * 2 + 1];
+        *--p = DIGIT_PAIRS[v * 2];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+// Prefixes are one or two letters: copied by hand, a library copy costs more than the number.
+void PutLine(TextBuffer& out, const char* prefix, std::initializer_list<float> values) {
+    char* p = out.Room(MAX_LINE_BYTES);
+    while (*prefix) *p++ = *prefix++;
     for (float value : values) {
         *p++ = ' ';
         p = PutNumber(p, value);
@@ -141,7 +169,8 @@ bool WriteMesh(const Platform::MeshFilter* meshFilter, ObjectExporter::FileOffse
 
     const bool hasUvs = !mesh.Uv0().empty();
     const bool hasNormals = !mesh.Normals().empty();
-    auto corner = [&](char* p, int index) {
+    // Inlined by hand into the face loop: it is most of the time spent on a face line.
+    auto corner = [&](char* p, int index) __attribute__((always_inline)) {
         p = PutIndex(p, index + offsets.Vertices + 1);
         // Without texture coordinates or normals a corner must not point at another figure's lines.
         if (hasUvs || hasNormals) {

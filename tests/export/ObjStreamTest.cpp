@@ -234,6 +234,32 @@ TEST_F(ObjStreamTest, AFileThatCannotBeWrittenIsRaisedAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(_folder / "absent"));
 }
 
+// Corners across every digit count, up to the largest index a file can hold.
+TEST_F(ObjStreamTest, CornerIndicesOfEveryLengthAreWrittenInFull) {
+    auto mesh = std::make_shared<Platform::Mesh>();
+    mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    mesh->SetTriangles({0, 1, 2});
+    mesh->SetUv0({{0, 0}, {1, 0}, {0, 1}});
+    mesh->SetNormals({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+    auto& figure = Add("I", mesh, {"M"}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+    struct Case {
+        ObjectExporter::FileOffsets Offsets;
+        const char* Face;
+    };
+    const Case cases[] = {
+        {{0, 8, 98}, "f 1/99/9 2/100/10 3/101/11"},
+        {{9998, 99998, 999998}, "f 9999/999999/99999 10000/1000000/100000 10001/1000001/100001"},
+        {{9999998, 99999998, 999999998},
+         "f 9999999/999999999/99999999 10000000/1000000000/100000000 10000001/1000000001/100000001"},
+        {{2147483644, 0, 1234567889}, "f 2147483645/1234567890/1 2147483646/1234567891/2 2147483647/1234567892/3"},
+    };
+    for (const Case& c : cases) {
+        ObjectExporter::FileOffsets offsets = c.Offsets;
+        const std::string text = ObjectExporter::MeshToString(&figure, offsets);
+        EXPECT_THAT(text, ::testing::HasSubstr(std::string("\n") + c.Face + "\n")) << c.Face;
+    }
+}
+
 class ObjEdgeNumberTest : public ::testing::TestWithParam<float> {};
 
 TEST_P(ObjEdgeNumberTest, FormattedInPlaceAsBefore) {
