@@ -4,6 +4,8 @@
 // Numbers never depend on the locale.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +27,41 @@ public:
         int Uvs = 0;
     };
 
+    // Takes the text as it is made, in pieces of at most TEXT_PIECE_BYTES; a piece is only valid
+    // during the call.
+    using TextSink = std::function<void(std::string_view)>;
+    static constexpr std::size_t TEXT_PIECE_BYTES = 64 * 1024;
+
     // Writes <persistent data folder>/<fileName>.obj (replacing it atomically) and returns its
     // path. Throws std::runtime_error naming the path when the file cannot be written.
     static std::filesystem::path MeshesToFile(const std::vector<Platform::MeshFilter*>& meshFilters,
                                               const std::string& fileName);
+    // The same file at `path`, which may be anywhere; its folder must exist. The text goes to the
+    // disk as it is made, so a scene's file is never held whole.
+    static void MeshesToPath(const std::vector<Platform::MeshFilter*>& meshFilters,
+                             const std::filesystem::path& path);
+    // The text of a file of these figures, handed to `sink` as it is made.
+    static void WriteMeshes(const std::vector<Platform::MeshFilter*>& meshFilters, const TextSink& sink);
+
+    // One file's text, a figure at a time, for writers that make each figure only just before its
+    // text and let it go after. Finish hands on what is left; a writer not finished drops it.
+    class TextWriter {
+    public:
+        explicit TextWriter(TextSink sink);
+        ~TextWriter();
+        TextWriter(const TextWriter&) = delete;
+        TextWriter& operator=(const TextWriter&) = delete;
+
+        // As MeshToString, into the file's text.
+        void Write(const Platform::MeshFilter* meshFilter);
+        void Finish();
+
+    private:
+        struct Buffer;
+        TextSink _sink;
+        FileOffsets _offsets;
+        std::unique_ptr<Buffer> _buffer;
+    };
     // The text of one figure in the file whose offsets are given; advances them. A null filter
     // logs "No MeshFilter!" and gives "".
     static std::string MeshToString(const Platform::MeshFilter* meshFilter, FileOffsets& offsets);

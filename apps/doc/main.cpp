@@ -221,15 +221,71 @@ private:
     Kelvo3D::Platform::Host _host;
 };
 
+// A figure's text is written as soon as the figure is made, and its meshes and collider tree
+// are let go then: a big scene's figures are never all in memory at once, nor its records beside
+// them. The figures themselves stay, so that a record whose id is taken is skipped as the
+// Designer skips it, and the file's order is the storage order SyncScene would give.
+class StreamedFigures {
+public:
+    StreamedFigures(FigureHost& figures, Kelvo3D::Export::ObjectExporter::TextWriter& writer)
+        : _figures(figures), _writer(writer) {}
+
+    template <typename Record>
+    void Add(std::vector<Record>& records) {
+        for (Record& record : records) {
+            if (Kelvo3D::Figures::FigureActor* figure = Create(record)) {
+                ++_made;
+                _writer.Write(figure->MeshContainer());
+                if (figure->MeshContainer()) figure->MeshContainer()->SetSharedMesh(nullptr);
+                if (figure->Collider()) figure->Collider()->SetSharedMesh(nullptr);
+            }
+            record.Renderer.Mesh = {};
+            ++_records;
+        }
+    }
+
+    // What SyncScene says of a scene some of whose figures could not be opened.
+    void Finish() const {
+        if (_made < _records)
+            Kelvo3D::Platform::Log::Warning(std::to_string(_records - _made) + " of the scene's " +
+                                            std::to_string(_records) + " figures could not be opened");
+    }
+
+private:
+    Kelvo3D::Figures::FigureActor* Create(const KelvoPrimitiveObject& record) {
+        return _figures.Creator.CreatePrimitive(record, true);
+    }
+    Kelvo3D::Figures::FigureActor* Create(const KelvoSketchObject& record) {
+        return _figures.Creator.CreateSketch(record, true);
+    }
+    Kelvo3D::Figures::FigureActor* Create(const KelvoModelObject& record) {
+        return _figures.Creator.CreateModel(record, true);
+    }
+
+    FigureHost& _figures;
+    Kelvo3D::Export::ObjectExporter::TextWriter& _writer;
+    std::size_t _made = 0;
+    std::size_t _records = 0;
+};
+
 int RunObj(const std::string& scenePath, const std::string& outPath) {
-    const KelvoScene scene = ReadContainer<SceneKind>(scenePath);
+    KelvoScene scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
-    figures.Creator.SyncScene(scene);
-    Kelvo3D::Export::ObjectExporter::FileOffsets offsets;
-    std::string text;
-    for (auto* figure : figures.Storage.GetFigures())
-        text += Kelvo3D::Export::ObjectExporter::MeshToString(figure->MeshContainer(), offsets);
-    WriteFileAtomically(outPath, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const std::string fault = Kelvo3D::Platform::AtomicFile::ReplaceInChunks(
+        outPath, [&](const Kelvo3D::Platform::AtomicFile::ChunkSink& chunks) {
+            Kelvo3D::Export::ObjectExporter::TextWriter writer([&](std::string_view piece) {
+                chunks(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+            });
+            StreamedFigures streamed(figures, writer);
+            streamed.Add(scene.KelvoPrimitives);
+            streamed.Add(scene.KelvoSketches);
+            streamed.Add(scene.KelvoModels);
+            streamed.Finish();
+            writer.Finish();
+        });
+    if (!fault.empty()) {
+        throw ToolError(fault);
+    }
     return EXIT_OK;
 }
 

@@ -137,8 +137,8 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                mode_t permissions) {
+std::string AtomicFile::ReplaceInChunks(const std::filesystem::path& path,
+                                        const std::function<void(const ChunkSink&)>& produce, mode_t permissions) {
     std::string refusal;
     const std::optional<std::filesystem::path> resolved =
         ResolveTarget(path.has_parent_path() ? path : std::filesystem::path(".") / path, refusal);
@@ -154,10 +154,20 @@ std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<con
     // Named as well as the target: it is what a full disk or a quota filled.
     const std::string written = path.string() + " (temporary file " + temporary + ")";
     std::string fault;
-    if (const int code = ErrorOf(!WriteAll(fd, bytes)))
-        fault = Failure("could not write " + written, code);
-    else if (const int code = ErrorOf(::fsync(fd) != 0))
-        fault = Failure("could not flush " + written, code);
+    const ChunkSink sink = [&](std::span<const std::uint8_t> bytes) {
+        if (!fault.empty()) return false;
+        if (const int code = ErrorOf(!WriteAll(fd, bytes))) fault = Failure("could not write " + written, code);
+        return fault.empty();
+    };
+    try {
+        produce(sink);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (fault.empty())
+        if (const int code = ErrorOf(::fsync(fd) != 0)) fault = Failure("could not flush " + written, code);
     if (const int code = ErrorOf(::close(fd) != 0); code && fault.empty())
         fault = Failure("could not close " + written, code);
     if (fault.empty())
@@ -175,6 +185,11 @@ std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<con
             Failure(path.string() + ": written, but could not flush folder " + folder.string(), code));
     if (folderFd >= 0) ::close(folderFd);
     return {};
+}
+
+std::string AtomicFile::Replace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                mode_t permissions) {
+    return ReplaceInChunks(path, [bytes](const ChunkSink& sink) { sink(bytes); }, permissions);
 }
 
 std::vector<std::filesystem::path> AtomicFile::RemoveStaleTemporaries(const std::filesystem::path& path) {

@@ -3,8 +3,9 @@
 // file or the new one, never a mix: the bytes go to a temporary file of their own beside the
 // target, reach the disk, and only then take the target's name.
 //
-// Not a stream and not a lock: the contents are written whole, and of two writers racing for one
-// path the file ends as one of them wrote it. The target's folder is not created here; writers
+// Not a lock: of two writers racing for one path the file ends as one of them wrote it. Contents
+// too large to hold whole may be handed over in pieces (ReplaceInChunks); the file still takes
+// its name only once every piece is on the disk. The target's folder is not created here; writers
 // that make their folders do so first.
 //
 // Only a regular file (or nothing) is ever replaced. A symlink is followed to the file it names,
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +40,17 @@ public:
                                mode_t permissions = SHARED);
     static std::string Replace(const std::filesystem::path& path, std::string_view bytes,
                                mode_t permissions = SHARED);
+
+    // Hands the temporary's pieces to the disk as the producer makes them. After a failed write
+    // further pieces are dropped and false is returned, so a producer may stop early or carry on.
+    using ChunkSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+    // Replace for contents made while they are written: `produce` is called once with a sink for
+    // the pieces, in order. Same result and guarantees as Replace; when `produce` throws, the
+    // temporary is removed, the target left untouched, and the exception goes on to the caller.
+    static std::string ReplaceInChunks(const std::filesystem::path& path,
+                                       const std::function<void(const ChunkSink&)>& produce,
+                                       mode_t permissions = SHARED);
 
     // A temporary this old that no writer holds is a leftover of one that was killed: a live
     // writer keeps its temporary locked from creation to close, and the age covers the instant

@@ -172,6 +172,59 @@ private:
     void (*_savedSignal)(int) = SIG_DFL;
 };
 
+// Pieces written one after another end as one file, and only once the last is on the disk.
+TEST_F(AtomicFileTest, PiecesHandedOverInTurnMakeTheWholeFile) {
+    const fs::path path = _folder / "scene.obj";
+    ASSERT_EQ(AtomicFile::Replace(path, std::string_view("old")), "");
+    std::string expected;
+    const std::string fault = AtomicFile::ReplaceInChunks(path, [&](const AtomicFile::ChunkSink& sink) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string piece(1000 + i, static_cast<char>('a' + i % 26));
+            expected += piece;
+            ASSERT_TRUE(sink(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())));
+            EXPECT_EQ(ReadFile(path), "old");
+        }
+    });
+    ASSERT_EQ(fault, "");
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("scene.obj"));
+}
+
+TEST_F(AtomicFileTest, AProducerThatThrowsLeavesTheOldFileAndNoTemporary) {
+    const fs::path path = _folder / "scene.obj";
+    ASSERT_EQ(AtomicFile::Replace(path, std::string_view("old")), "");
+    EXPECT_THROW(AtomicFile::ReplaceInChunks(path,
+                                             [](const AtomicFile::ChunkSink& sink) {
+                                                 const std::string piece(5000, 'n');
+                                                 sink(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                                                piece.size()));
+                                                 throw std::runtime_error("no more figures");
+                                             }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("scene.obj"));
+}
+
+// A piece that does not fit says so, the pieces after it are dropped, and the old file stays.
+TEST_F(AtomicFileTest, APieceThatDoesNotFitStopsTheWriteAndKeepsTheOldFile) {
+    const fs::path path = _folder / "scene.obj";
+    ASSERT_EQ(AtomicFile::Replace(path, std::string_view("old")), "");
+    std::vector<bool> accepted;
+    std::string fault;
+    {
+        FileSizeLimit limit(4096);
+        fault = AtomicFile::ReplaceInChunks(path, [&](const AtomicFile::ChunkSink& sink) {
+            const std::string piece(3000, 'n');
+            for (int i = 0; i < 3; ++i)
+                accepted.push_back(sink(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())));
+        });
+    }
+    EXPECT_THAT(accepted, ElementsAre(true, false, false));
+    EXPECT_THAT(fault, AllOf(HasSubstr("could not write"), HasSubstr(path.string())));
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_THAT(FolderNames(_folder), ElementsAre("scene.obj"));
+}
+
 struct FailureCase {
     const char* Name;
     // Prepares the folder and gives the path to write.
