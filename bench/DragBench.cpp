@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/HeadlessDesigner.h"
 #include "designer/FiguresManager.h"
 #include "designer/Raycaster.h"
 #include "figures/FigureCreator.h"
@@ -22,28 +23,10 @@ using namespace Kelvo3D;
 using Platform::Vector2;
 using Platform::Vector3;
 
-struct DragScene {
-    Platform::Host Host;
-    Figures::FiguresStorage Storage;
-    Designer::FiguresManager* Manager = nullptr;
-    std::unique_ptr<History::UndoRedoStack> Undo;
-    std::unique_ptr<Figures::FigureCreator> Creator;
-    Designer::DesignerFigureRaycaster Raycaster;
+struct DragScene : Bench::HeadlessDesigner {
     Vector2 Centre;
 
     explicit DragScene(int figures) {
-        Platform::Log::SetConsoleEnabled(false);
-        Platform::Screen::SetSize(1080, 1920);
-        auto& cameraObject = Platform::SceneObject::Create("AR Camera");
-        cameraObject.AddComponent<Platform::Camera>().IsMain = true;
-        cameraObject.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-        cameraObject.GetTransform().SetRotation(glm::quatLookAtLH(glm::normalize(Vector3(0, -0.45f, 1.2f)), Platform::VECTOR_UP));
-        Manager = &Platform::SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
-        Undo = std::make_unique<History::UndoRedoStack>(Manager, &Manager->Sync(), true);
-        Creator = std::make_unique<Figures::FigureCreator>(Storage, Figures::FigureContext{&Raycaster, &Manager->Sync(), Undo.get()});
-        Manager->Construct(&Storage, Creator.get(), Undo.get());
-        Host.Tick(1.0 / 60.0);
-
         // The first figure stands where the camera looks; the rest in a grid around it.
         std::vector<std::string> ids;
         for (int i = 0; i < figures; ++i) {
@@ -57,8 +40,6 @@ struct DragScene {
         Centre = Designer::Raycaster::ScreenCenter();
         Manager->HandleBeginDrag(Vector3(Centre, 0.0f));
     }
-    // The manager lets go of the figures before the storage it was handed goes.
-    ~DragScene() { Host.Quit(); }
 };
 
 void DragStep(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "designer/Raycaster.h"
 #include "document/KelvoSceneParser.h"
 #include "figures/FigureCreator.h"
+#include "bench/HeadlessDesigner.h"
 #include "history/UndoRedoStack.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -23,27 +24,7 @@ namespace {
 using namespace Kelvo3D;
 using Platform::Vector3;
 
-struct StorageScene {
-    Platform::Host Host;
-    Figures::FiguresStorage Storage;
-    Designer::FiguresManager* Manager = nullptr;
-    std::unique_ptr<History::UndoRedoStack> Undo;
-    std::unique_ptr<Figures::FigureCreator> Creator;
-    Designer::DesignerFigureRaycaster Raycaster;
-
-    StorageScene() {
-        Platform::Log::SetConsoleEnabled(false);
-        Platform::Screen::SetSize(1080, 1920);
-        auto& cameraObject = Platform::SceneObject::Create("AR Camera");
-        cameraObject.AddComponent<Platform::Camera>().IsMain = true;
-        Manager = &Platform::SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
-        Undo = std::make_unique<History::UndoRedoStack>(Manager, &Manager->Sync(), true);
-        Creator = std::make_unique<Figures::FigureCreator>(Storage, Figures::FigureContext{&Raycaster, &Manager->Sync(), Undo.get()});
-        Manager->Construct(&Storage, Creator.get(), Undo.get());
-        Host.Tick(1.0 / 60.0);
-    }
-    ~StorageScene() { Host.Quit(); }
-
+struct StorageScene : Bench::HeadlessDesigner {
     // What a tap on the palette does, then the apply that goes back to Transform mode: the new
     // figure is the only one held, edited alone, then every figure is active again.
     void Place(int i) {
