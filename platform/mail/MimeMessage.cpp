@@ -23,7 +23,7 @@ void RequireSingleLine(std::string_view field, std::string_view value) {
 void RequireAddress(std::string_view field, const std::string& address) {
     RequireSingleLine(field, address);
     if (!MailAddress::IsValid(address))
-        throw MailFormatError("mail: the " + std::string(field) + " address '" + address + "' is not valid");
+        throw MailFormatError("mail: the " + std::string(field) + " address is not valid");
 }
 
 bool IsPlainAscii(std::string_view text) {
