@@ -174,6 +174,7 @@ std::string MimeMessage::Build(std::time_t date) const {
     RequireAddress("From", From);
     if (To.empty()) throw MailFormatError("mail: no recipient");
     for (const std::string& to : To) RequireAddress("To", to);
+    if (!ReplyTo.empty()) RequireAddress("Reply-To", ReplyTo);
     RequireSingleLine("subject", Subject);
     if (Body.find('\0') != std::string::npos) throw MailFormatError("mail: the body holds a NUL");
 
@@ -186,6 +187,7 @@ std::string MimeMessage::Build(std::time_t date) const {
     text += "Date: " + MailDate(date) + CRLF;
     text += "From: " + From + CRLF;
     text += "To: " + recipients + CRLF;
+    if (!ReplyTo.empty()) text += "Reply-To: " + ReplyTo + CRLF;
     text += "Subject: " + SubjectValue(Subject) + CRLF;
     text += "Message-ID: <" + RandomHex(16) + "@" + domain + ">" + CRLF;
     text += "MIME-Version: 1.0\r\n";

@@ -30,6 +30,7 @@ struct MailAttachment {
 struct MimeMessage {
     std::string From;
     std::vector<std::string> To;
+    std::string ReplyTo;  // optional
     std::string Subject;
     std::string Body;  // UTF-8; "\n" or "\r\n" line breaks
     std::vector<MailAttachment> Attachments;
