@@ -274,6 +274,16 @@ private:
     std::size_t _records = 0;
 };
 
+// Every figure of the scene, in the document's order, into one OBJ text.
+void WriteScene(KelvoScene& scene, FigureHost& figures, Kelvo3D::Export::ObjectExporter::TextWriter& writer) {
+    StreamedFigures streamed(figures, writer);
+    streamed.Add(scene.KelvoPrimitives);
+    streamed.Add(scene.KelvoSketches);
+    streamed.Add(scene.KelvoModels);
+    streamed.Finish();
+    writer.Finish();
+}
+
 int RunObj(const std::string& scenePath, const std::string& outPath) {
     KelvoScene scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
@@ -282,12 +292,7 @@ int RunObj(const std::string& scenePath, const std::string& outPath) {
             Kelvo3D::Export::ObjectExporter::TextWriter writer([&](std::string_view piece) {
                 chunks(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
             });
-            StreamedFigures streamed(figures, writer);
-            streamed.Add(scene.KelvoPrimitives);
-            streamed.Add(scene.KelvoSketches);
-            streamed.Add(scene.KelvoModels);
-            streamed.Finish();
-            writer.Finish();
+            WriteScene(scene, figures, writer);
         });
     if (!fault.empty()) {
         throw ToolError(fault);
@@ -305,12 +310,7 @@ int RunMailObj(const std::string& scenePath, const std::string& address) {
         if (text.size() + piece.size() > Kelvo3D::AppServices::EmailUtility::MAX_ATTACHMENT_BYTES) tooBig = true;
         if (!tooBig) text.append(piece);
     });
-    StreamedFigures streamed(figures, writer);
-    streamed.Add(scene.KelvoPrimitives);
-    streamed.Add(scene.KelvoSketches);
-    streamed.Add(scene.KelvoModels);
-    streamed.Finish();
-    writer.Finish();
+    WriteScene(scene, figures, writer);
     if (tooBig) throw ToolError("mail-obj: the OBJ file is too big to mail");
     const auto settings = Kelvo3D::AppServices::MailSettings::Configured();
     if (settings.ExportFrom.empty()) throw ToolError("mail-obj: EXPORT_SENDER_ADDRESS is not set");

@@ -19,25 +19,6 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Unbase64(const std::string& encoded) {
-    static const std::string ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : encoded) {
-        if (c == '=') break;
-        const auto at = ALPHABET.find(c);
-        if (at == std::string::npos) continue;
-        buffer = (buffer << 6) | static_cast<unsigned>(at);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((buffer >> bits) & 0xff);
-        }
-    }
-    return bytes;
-}
-
 TEST(KelvoDocMailTest, MailsTheSceneAsItsObjFileAndFailsWhenTheRelayIsDown) {
     SmtpTestRelay relay(SmtpTestRelay::Mode::StartTls);
     const std::string folder = relay.Folder().string();
@@ -58,7 +39,7 @@ TEST(KelvoDocMailTest, MailsTheSceneAsItsObjFileAndFailsWhenTheRelayIsDown) {
     const std::size_t part = text.find("Content-Type: model/obj");
     ASSERT_NE(part, std::string::npos);
     const std::size_t start = text.find("\r\n\r\n", part) + 4;
-    EXPECT_EQ(Unbase64(text.substr(start, text.find("\r\n--", start) - start)), SmtpTestRelay::Read(folder + "/scene.obj"));
+    EXPECT_EQ(SmtpTestRelay::DecodeBase64(text.substr(start, text.find("\r\n--", start) - start)), SmtpTestRelay::Read(folder + "/scene.obj"));
 
     EXPECT_EQ(Shell(environment + "KELVO_SMTP_PORT=" + std::to_string(SmtpTestRelay::FreePort()) + " " + mail), 1);
     EXPECT_THAT(SmtpTestRelay::Read(folder + "/err.txt"), testing::HasSubstr("cannot be reached"));

@@ -28,23 +28,7 @@ std::string DecodedPart(const std::string& message, const std::string& headerLin
     if (header == std::string::npos) return "<no part " + headerLine + ">";
     const std::size_t start = message.find("\r\n\r\n", header) + 4;
     const std::size_t end = message.find("\r\n--", start);
-    std::string encoded;
-    for (char c : message.substr(start, end - start))
-        if (c != '\r' && c != '\n') encoded += c;
-    static const std::string ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : encoded) {
-        if (c == '=') break;
-        buffer = (buffer << 6) | static_cast<unsigned>(ALPHABET.find(c));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((buffer >> bits) & 0xff);
-        }
-    }
-    return bytes;
+    return SmtpTestRelay::DecodeBase64(message.substr(start, end - start));
 }
 
 class EmailUtilityTest : public testing::Test {

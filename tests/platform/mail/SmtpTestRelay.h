@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,26 @@ public:
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         ::close(fd);
         return ntohs(address.sin_port);
+    }
+
+    // Base64 text back to bytes; line breaks and other non-alphabet characters are skipped.
+    static std::string DecodeBase64(std::string_view encoded) {
+        static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string bytes;
+        unsigned buffer = 0;
+        int bits = 0;
+        for (char c : encoded) {
+            if (c == '=') break;
+            const auto at = ALPHABET.find(c);
+            if (at == std::string_view::npos) continue;
+            buffer = (buffer << 6) | static_cast<unsigned>(at);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes += static_cast<char>((buffer >> bits) & 0xff);
+            }
+        }
+        return bytes;
     }
 
     static std::string Read(const std::string& path) {
