@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "appservices/DeploymentSettings.h"
+#include "platform/util/DeploymentSettings.h"
 #include "platform/host/Log.h"
 #include "platform/mail/MailAddress.h"
 #include "platform/tasks/Awaitables.h"
@@ -30,13 +30,13 @@ std::optional<int> PositiveNumber(const std::string& text) {
 
 MailSettings MailSettings::Configured(std::string_view hostSetting) {
     MailSettings settings;
-    settings.Relay.Host = DeploymentSettings::Get(hostSetting).value_or(DeploymentSettings::GetOr(EXPORT_SMTP_HOST, ""));
-    settings.Relay.User = DeploymentSettings::GetOr(SENDER_MAIL_ADDRESS, "");
-    settings.Relay.Password = DeploymentSettings::GetOr(SENDER_MAIL_PASSWORD, "");
-    settings.Relay.CaFile = DeploymentSettings::GetOr(CA_FILE_SETTING, "");
-    settings.ExportFrom = DeploymentSettings::GetOr(EXPORT_SENDER_ADDRESS, "");
-    settings.SupportMailbox = DeploymentSettings::GetOr(SUPPORT_MAIL, "");
-    if (auto port = DeploymentSettings::Get(PORT_SETTING)) {
+    settings.Relay.Host = Platform::DeploymentSettings::Get(hostSetting).value_or(Platform::DeploymentSettings::Get(EXPORT_SMTP_HOST, ""));
+    settings.Relay.User = Platform::DeploymentSettings::Get(SENDER_MAIL_ADDRESS, "");
+    settings.Relay.Password = Platform::DeploymentSettings::Get(SENDER_MAIL_PASSWORD, "");
+    settings.Relay.CaFile = Platform::DeploymentSettings::Get(CA_FILE_SETTING, "");
+    settings.ExportFrom = Platform::DeploymentSettings::Get(EXPORT_SENDER_ADDRESS, "");
+    settings.SupportMailbox = Platform::DeploymentSettings::Get(SUPPORT_MAIL, "");
+    if (auto port = Platform::DeploymentSettings::Get(PORT_SETTING)) {
         const auto number = PositiveNumber(*port);
         if (number && *number <= 65535) {
             settings.Relay.Port = *number;
@@ -44,7 +44,7 @@ MailSettings MailSettings::Configured(std::string_view hostSetting) {
             settings.Problem = std::string(PORT_SETTING) + " is not a port: '" + *port + "'";
         }
     }
-    if (auto timeout = DeploymentSettings::Get(TIMEOUT_SETTING)) {
+    if (auto timeout = Platform::DeploymentSettings::Get(TIMEOUT_SETTING)) {
         if (const auto seconds = PositiveNumber(*timeout)) {
             settings.Relay.Timeout = std::chrono::seconds(*seconds);
             settings.Relay.ConnectTimeout = std::min(settings.Relay.ConnectTimeout, settings.Relay.Timeout);

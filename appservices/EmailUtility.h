@@ -1,7 +1,7 @@
 #pragma once
 // The product's mail: the export of a creation as an OBJ attachment, and the plumbing the
 // feedback mail shares. Relay, account and addresses are deployment settings (see
-// DeploymentSettings), read when a mail is sent:
+// platform/util/DeploymentSettings), read when a mail is sent:
 //   EXPORT_SMTP_HOST       the relay                     KELVO_SMTP_PORT     its port (587)
 //   SENDER_MAIL_ADDRESS    the relay account's user      KELVO_SMTP_CA_FILE  extra CA to trust
 //   SENDER_MAIL_PASSWORD   its password (a secret)       KELVO_SMTP_TIMEOUT  seconds a session may take (60)

@@ -46,9 +46,10 @@ std::optional<std::string> FromFile(std::string_view name) {
 
 std::string DeploymentSettings::FilePath() {
     if (auto file = FromEnvironment(FILE_VARIABLE)) return *file;
-    if (auto config = FromEnvironment("XDG_CONFIG_HOME")) return *config + "/kelvo3d/settings.conf";
-    if (auto home = FromEnvironment("HOME")) return *home + "/.config/kelvo3d/settings.conf";
-    return "settings.conf";
+    if (auto data = FromEnvironment("KELVO_DATA_HOME")) return *data + "/" + FILE_NAME;
+    if (auto config = FromEnvironment("XDG_CONFIG_HOME")) return *config + "/kelvo3d/" + FILE_NAME;
+    if (auto home = FromEnvironment("HOME")) return *home + "/.config/kelvo3d/" + FILE_NAME;
+    return FILE_NAME;
 }
 
 std::optional<std::string> DeploymentSettings::Get(std::string_view name) {

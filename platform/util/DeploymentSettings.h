@@ -4,7 +4,8 @@
 // kept with the user's preferences.
 //
 // A name is looked up in the environment first, then in the settings file: the file named by
-// $KELVO_SETTINGS_FILE, else $XDG_CONFIG_HOME/kelvo3d/settings.conf (~/.config/kelvo3d/...).
+// $KELVO_CONFIG_FILE, else $KELVO_DATA_HOME/kelvo3d.conf (so tests, which set KELVO_DATA_HOME,
+// never read the user's own), else $XDG_CONFIG_HOME/kelvo3d/kelvo3d.conf (~/.config/kelvo3d/...).
 // The file holds lines `NAME=value`; blank lines and lines starting with '#' are skipped, spaces
 // around the name and the value are trimmed, the last line for a name wins. An empty value counts
 // as unset. The file is read on every lookup, so a test or a running app sees a changed file.
@@ -20,7 +21,8 @@ namespace Kelvo3D::Platform {
 
 class DeploymentSettings {
 public:
-    static constexpr const char* FILE_VARIABLE = "KELVO_SETTINGS_FILE";
+    static constexpr const char* FILE_VARIABLE = "KELVO_CONFIG_FILE";
+    static constexpr const char* FILE_NAME = "kelvo3d.conf";
 
     static std::optional<std::string> Get(std::string_view name);
     static std::string Get(std::string_view name, std::string_view fallback);

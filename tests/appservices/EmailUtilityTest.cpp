@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "appservices/DeploymentSettings.h"
+#include "platform/util/DeploymentSettings.h"
 #include "appservices/ExportMail.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
@@ -188,7 +188,7 @@ TEST_F(EmailUtilityTest, SettingsComeFromTheEnvironmentThenTheFile) {
     const auto file = _folder.Path() / "kelvo3d.conf";
     std::ofstream(file) << "# relay\nEXPORT_SMTP_HOST = smtp.kelvo.test\nKELVO_SMTP_PORT=2525\n"
                            "SENDER_MAIL_PASSWORD=fromTheFile00000\nSUPPORT_MAIL=support@kelvo.test\n";
-    ::setenv(DeploymentSettings::FILE_VARIABLE, file.c_str(), 1);
+    ::setenv(Platform::DeploymentSettings::FILE_VARIABLE, file.c_str(), 1);
     ::setenv("SENDER_MAIL_PASSWORD", "fromTheEnvironmt", 1);
     const MailSettings settings = MailSettings::Configured();
     ::unsetenv("SENDER_MAIL_PASSWORD");
@@ -202,7 +202,7 @@ TEST_F(EmailUtilityTest, SettingsComeFromTheEnvironmentThenTheFile) {
     EXPECT_THAT(MailSettings::Configured().Problem, testing::HasSubstr("KELVO_SMTP_PORT"));
     std::ofstream(file) << "\n";
     EXPECT_EQ(MailSettings::Configured().Relay.Port, 587);
-    ::unsetenv(DeploymentSettings::FILE_VARIABLE);
+    ::unsetenv(Platform::DeploymentSettings::FILE_VARIABLE);
 }
 
 TEST_F(EmailUtilityTest, ExportFileNamesFollowTheDayMonthPattern) {
