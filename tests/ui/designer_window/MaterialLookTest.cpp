@@ -113,23 +113,23 @@ TEST_F(MaterialLookTest, EveryCatalogueEntryOnASphereLooksLikeItsSwatch) {
     const auto& data = Figures::FigureMaterials::Data();
     ASSERT_FALSE(data.Materials.empty());
     ASSERT_FALSE(data.Colors.empty());
-    for (const auto& entry : data.Materials) {
-        // Not offered by the palette, so no swatch is ever shown for it.
-        if (!entry.Use) continue;
-        SCOPED_TRACE(entry.Material);
+    auto check = [&](Document::KelvoMaterialType id, const Vector3& swatch) {
         std::shared_ptr<Platform::Material> material;
-        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(entry.Id, material));
+        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(id, material));
         ASSERT_NE(material, nullptr);
-        EXPECT_TRUE(LooksLike(LitAverage(material), SwatchAverage(*DesignerPanelIcons::Material(entry.Material))));
-    }
-    for (const auto& entry : data.Colors) {
-        if (!entry.Use) continue;
-        SCOPED_TRACE(entry.Color);
-        std::shared_ptr<Platform::Material> material;
-        ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(entry.Id, material));
-        ASSERT_NE(material, nullptr);
-        EXPECT_TRUE(LooksLike(LitAverage(material), Vector3(Platform::HexToRGBA::ToColor(entry.Color))));
-    }
+        EXPECT_TRUE(LooksLike(LitAverage(material), swatch));
+    };
+    // Entries the palette does not offer show no swatch.
+    for (const auto& entry : data.Materials)
+        if (entry.Use) {
+            SCOPED_TRACE(entry.Material);
+            check(entry.Id, SwatchAverage(*DesignerPanelIcons::Material(entry.Material)));
+        }
+    for (const auto& entry : data.Colors)
+        if (entry.Use) {
+            SCOPED_TRACE(entry.Color);
+            check(entry.Id, Vector3(Platform::HexToRGBA::ToColor(entry.Color)));
+        }
 }
 
 }  // namespace
