@@ -158,8 +158,8 @@ public:
     void Field(std::uint32_t number, std::string_view name, std::vector<Nested>& values) {
         if (!Match(number, name, LENGTH)) return;
         Room(name, values.size());
-        Decode(_entry.Payload, _entry.Offset, values.emplace_back(),
-               _path + "." + std::string(name) + "[" + std::to_string(values.size() - 1) + "]", _limits);
+        const std::string path = _path + "." + std::string(name) + "[" + std::to_string(values.size()) + "]";
+        Decode(_entry.Payload, _entry.Offset, values.emplace_back(), path, _limits);
     }
     template <typename Record>
     void Archive(std::uint32_t number, std::string_view name, Bytes& value) {
