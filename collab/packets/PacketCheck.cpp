@@ -27,12 +27,12 @@ public:
     void Field(std::uint32_t, std::string_view, const std::vector<std::string>&) {}
     template <typename Nested>
     void Field(std::uint32_t, std::string_view name, const std::optional<Nested>& value) {
-        if (value) Nested_(std::string(name), *value);
+        if (value) CheckNested(std::string(name), *value);
     }
     template <typename Nested>
     void Field(std::uint32_t, std::string_view name, const std::vector<Nested>& values) {
         for (std::size_t i = 0; i < values.size() && !_problem; ++i) {
-            Nested_(std::string(name) + "[" + std::to_string(i) + "]", values[i]);
+            CheckNested(std::string(name) + "[" + std::to_string(i) + "]", values[i]);
         }
     }
     template <typename Record, typename Member>
@@ -40,7 +40,7 @@ public:
 
 private:
     template <typename Nested>
-    void Nested_(const std::string& name, const Nested& value) {
+    void CheckNested(const std::string& name, const Nested& value) {
         if (_problem) return;
         Checker inner(_path + "." + name);
         Detail::VisitFields(value, inner);

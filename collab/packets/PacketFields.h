@@ -86,22 +86,4 @@ void VisitFields(R& r, V& v) {
     X(RotationRootOfFiguresTrigger) X(ScaleRootOfFiguresTrigger) X(TransformFigureTrigger) X(FigureMeshTrigger) \
     X(SyncSceneRequestTrigger) X(SyncSceneTrigger) X(SyncPlayerColorRequestTrigger) X(SyncPlayerColorTrigger)
 
-template <typename T>
-struct IsOptional : std::false_type {};
-// Calls X(Record) for every packet record, for the explicit instantiations of the codec.
-#define KELVO_PACKET_RECORDS(X)                                                                              \
-    X(Vector) X(Location) X(Rotation) X(Scale) X(Orientation) X(FigureMesh) X(CreatePrimitiveTrigger)        \
-    X(CreateSketchTrigger) X(DuplicateFiguresTrigger) X(DeleteFiguresTrigger) X(SelectFiguresTrigger)        \
-    X(GroupStateFiguresTrigger) X(SetMaterialTrigger) X(LocationRootOfFiguresTrigger)                        \
-    X(RotationRootOfFiguresTrigger) X(ScaleRootOfFiguresTrigger) X(TransformFigureTrigger) X(FigureMeshTrigger) \
-    X(SyncSceneRequestTrigger) X(SyncSceneTrigger) X(SyncPlayerColorRequestTrigger) X(SyncPlayerColorTrigger)
-
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <typename T>
-struct IsVector : std::false_type {};
-template <typename T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
 }  // namespace Kelvo3D::Collab::Detail

@@ -59,12 +59,12 @@ public:
     }
     template <typename Nested>
     void Field(std::uint32_t, std::string_view name, const std::optional<Nested>& value) {
-        if (value) Key(name) += Nested_(Qualified(_path, name), *value);
+        if (value) Key(name) += NestedText(Qualified(_path, name), *value);
     }
     template <typename Nested>
     void Field(std::uint32_t, std::string_view name, const std::vector<Nested>& values) {
         List(name, values, [&](const Nested& value, std::size_t i) {
-            return Nested_(Qualified(_path, name) + "[" + std::to_string(i) + "]", value);
+            return NestedText(Qualified(_path, name) + "[" + std::to_string(i) + "]", value);
         });
     }
     template <typename Record>
@@ -96,7 +96,7 @@ private:
         text += "]";
     }
     template <typename Nested>
-    static std::string Nested_(const std::string& path, const Nested& value) {
+    static std::string NestedText(const std::string& path, const Nested& value) {
         Printer inner(path);
         Detail::VisitFields(value, inner);
         return inner.Text();

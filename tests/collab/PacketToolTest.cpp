@@ -5,6 +5,7 @@
 #include "document/DocumentJson.h"
 #include "tests/collab/PacketTestSupport.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/document/ToolRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace Kelvo3D::Collab {
 namespace {
@@ -24,16 +24,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Testing::Hex;
 
-struct Result {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Kelvo3D::Testing::ReadAll;
+using Kelvo3D::Testing::Result;
 
 class PacketToolTest : public ::testing::Test {
 protected:
