@@ -28,4 +28,10 @@ enum class KelvoMaterialType : std::int32_t {
     Color8 = 108,
 };
 
+// Whether a value is one of the listed materials; documents and packets may hold any number.
+constexpr bool IsListedMaterialType(KelvoMaterialType material) {
+    const auto value = static_cast<std::int32_t>(material);
+    return (value >= 0 && value <= 7 && value != 2) || value == 30 || value == 31 || (value >= 100 && value <= 108);
+}
+
 }  // namespace Kelvo3D::Document

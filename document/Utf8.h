@@ -1,6 +1,6 @@
 #pragma once
-// Strict UTF-8 checking shared by the JSON writer and reader: no overlong forms, no surrogates,
-// nothing above U+10FFFF. Internal to the document library.
+// Strict UTF-8 checking shared by the JSON writer and reader and the packet codec: no overlong forms, no surrogates,
+// nothing above U+10FFFF. Not a public interface of the document library.
 
 #include <string_view>
 

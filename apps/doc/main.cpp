@@ -2,6 +2,7 @@
 // Reads and writes through the same document library as the Designer, so what it accepts is what
 // the application accepts.
 
+#include "apps/doc/PacketCommand.h"
 #include "document/DocumentError.h"
 #include "document/DocumentJson.h"
 #include "document/KelvoMesh.h"
@@ -59,6 +60,11 @@ constexpr const char* USAGE =
     "                  (EXPORT_SMTP_HOST...; exit 0 only when the relay accepted it)\n"
     "  primitive cube|sphere|cylinder|cone|torus OUT [--material N]\n"
     "                  a scene document holding one new default primitive, with a fresh id\n"
+    "  packet decode CODE FILE\n"
+    "                  a collaboration packet's content as JSON on stdout; CODE is the packet\n"
+    "                  code's number or name (17 or TransformFigure)\n"
+    "  packet encode CODE JSON OUT\n"
+    "                  write a packet's content from that JSON form\n"
     "\n"
     "Files are scene documents; with --figure they are single-figure containers of that kind.\n"
     "Exit status: 0 done, 1 a bad document or file (one line on stderr, one per dropped record),\n"
@@ -330,9 +336,7 @@ std::optional<KelvoPrimitiveType> PrimitiveTypeNamed(const std::string& name) {
     return std::nullopt;
 }
 
-bool IsMaterialType(int value) {
-    return (value >= 0 && value <= 7 && value != 2) || value == 30 || value == 31 || (value >= 100 && value <= 108);
-}
+bool IsMaterialType(int value) { return IsListedMaterialType(static_cast<KelvoMaterialType>(value)); }
 
 int RunPrimitive(KelvoPrimitiveType type, const std::string& outPath, std::optional<int> material) {
     FigureHost figures;
@@ -340,6 +344,16 @@ int RunPrimitive(KelvoPrimitiveType type, const std::string& outPath, std::optio
     figures.Storage.DeselectAll(0);
     if (material) primitive.SetMaterial(static_cast<KelvoMaterialType>(*material));
     WriteFileAtomically(outPath, KelvoSceneParser::Serialize(figures.Storage.GetKelvoScene(NewGuid(), "")));
+    return EXIT_OK;
+}
+
+int RunPacket(Kelvo3D::Collab::PacketCode code, const std::vector<std::string>& args) {
+    using namespace Kelvo3D::DocTool;
+    if (args[0] == "decode") {
+        WriteStdout(DecodePacket(code, ReadFile(args[2])));
+    } else {
+        WriteFileAtomically(args[3], EncodePacket(code, ReadText(args[2])));
+    }
     return EXIT_OK;
 }
 
@@ -395,7 +409,24 @@ int main(int argc, char** argv) {
     }
     const std::string command = words[0];
     const std::vector<std::string> args(words.begin() + 1, words.end());
-    const std::size_t arity = Arity(command);
+    std::optional<Kelvo3D::Collab::PacketCode> packetCode;
+    if (command == "packet") {
+        if (args.empty() || (args[0] != "decode" && args[0] != "encode")) {
+            return Usage("packet takes decode or encode");
+        }
+        if (args.size() != (args[0] == "decode" ? 3u : 4u)) {
+            return Usage(args[0] == "decode" ? "packet decode takes a code and a file"
+                                             : "packet encode takes a code, a JSON file and an output file");
+        }
+        if (figure || material) {
+            return Usage("packet takes no options");
+        }
+        packetCode = Kelvo3D::DocTool::ParsePacketCode(args[1]);
+        if (!packetCode) {
+            return Usage("unknown packet code " + args[1]);
+        }
+    }
+    const std::size_t arity = packetCode ? args.size() : Arity(command);
     if (arity == 0) {
         return Usage("unknown command " + command);
     }
@@ -430,6 +461,9 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (packetCode) {
+            return RunPacket(*packetCode, args);
+        }
         if (command == "obj") {
             return RunObj(args[0], args[1]);
         }

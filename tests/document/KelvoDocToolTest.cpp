@@ -4,6 +4,7 @@
 #include "document/DocumentJson.h"
 #include "document/KelvoSceneParser.h"
 #include "tests/document/DocumentFixtures.h"
+#include "tests/document/ToolRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,16 +30,8 @@ using Testing::MakeScene;
 using Testing::MakeZip;
 using Testing::ReadZip;
 
-struct Result {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Kelvo3D::Testing::ReadAll;
+using Kelvo3D::Testing::Result;
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     const std::string text = ReadAll(path);
