@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/designer/DesktopControls.h"
+#include "apps/designer/FrameFingerprint.h"
 #include "apps/designer/StandInPlacement.h"
 #include "appservices/ScenesManager.h"
 #include "designer/ARRaycastManagerWrapper.h"
@@ -53,6 +56,9 @@ using Clock = std::chrono::steady_clock;
 constexpr float POINTS_PER_INCH = 210.0f;
 constexpr float TAP_SPACING_POINTS = 40.0f;
 constexpr double PACED_FRAME_SECONDS = 1.0 / 60.0;
+// While nothing on screen changes the host still runs (timers, the tracker, the network) but
+// this often only; any event wakes the loop at once.
+constexpr int IDLE_WAIT_MILLISECONDS = 50;
 constexpr float NO_CAMERA_CLEAR[4] = {0.08f, 0.09f, 0.11f, 1.0f};
 
 void Print(const std::string& line) {
@@ -125,7 +131,7 @@ private:
     void SyncTextInput();
     void AdvancePhase();
     void AdvanceAutomation(double openSeconds);
-    void RenderFrame();
+    void RenderFrame(const Platform::UiDrawList& ui);
     bool SaveScreenshot(const std::filesystem::path& path);
     void SetTitle(const std::string& status);
 
@@ -161,6 +167,11 @@ private:
     bool _running = true;
     bool _paused = false;
     bool _screenshotRequested = false;
+    // Set by what changes the picture without changing the frame's fingerprint (a window
+    // exposed or resized, new lighting); the next frame is drawn whatever it shows.
+    bool _redrawRequested = true;
+    bool _drewLastFrame = true;
+    std::optional<std::uint64_t> _drawnFingerprint;
     bool _placed = false;
     int _exitCode = 0;
 
@@ -293,6 +304,7 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
 }
 
 void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
+    _redrawRequested = true;
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
@@ -581,6 +593,7 @@ void DesktopApp::AdvancePhase() {
             _renderer->Lighting().Direction = light.Direction;
             _renderer->Lighting().Color = light.Color;
             _renderer->Lighting().Ambient = light.Ambient;
+            _redrawRequested = true;
         }
         SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
@@ -601,9 +614,8 @@ void DesktopApp::AdvanceAutomation(double openSeconds) {
     if (_options.QuitAfterSeconds && openSeconds >= *_options.QuitAfterSeconds) _running = false;
 }
 
-void DesktopApp::RenderFrame() {
+void DesktopApp::RenderFrame(const Platform::UiDrawList& ui) {
     if (Platform::Camera* camera = Platform::Camera::Main()) {
-        const Platform::UiDrawList ui = Platform::UiRenderer::Build();
         _renderer->Render(*camera, &ui);
     } else {
         _clear.Run(NO_CAMERA_CLEAR);
@@ -669,6 +681,9 @@ int DesktopApp::Run() {
             last = Clock::now();
             continue;
         }
+        // Nothing changed on screen last frame: sleep until an event or the idle tick instead
+        // of drawing the same picture again.
+        if (!_drewLastFrame && SDL_WaitEventTimeout(&event, IDLE_WAIT_MILLISECONDS)) HandleEvent(event);
         while (SDL_PollEvent(&event)) HandleEvent(event);
 
         const Clock::time_point now = Clock::now();
@@ -681,7 +696,14 @@ int DesktopApp::Run() {
         AdvancePhase();
         AdvanceAutomation(std::chrono::duration<double>(now - opened).count());
 
-        RenderFrame();
+        const Platform::UiDrawList ui = Platform::UiRenderer::Build();
+        const std::uint64_t fingerprint = FrameFingerprint(*_host, Platform::Camera::Main(), ui);
+        const bool screenshot = _screenshotRequested || (!_running && _options.ScreenshotOnQuit);
+        _drewLastFrame = _redrawRequested || screenshot || fingerprint != _drawnFingerprint;
+        if (!_drewLastFrame) continue;
+        _redrawRequested = false;
+        _drawnFingerprint = fingerprint;
+        RenderFrame(ui);
         if (_screenshotRequested) {
             _screenshotRequested = false;
             SaveScreenshot(NextScreenshotPath(screenshotFolder, TimeStamp()));
