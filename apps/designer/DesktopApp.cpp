@@ -25,6 +25,7 @@
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
+#include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
@@ -105,7 +106,7 @@ public:
     int Run();
 
 private:
-    enum class Phase { StartingUp, OpeningDesigner, Running };
+    enum class Phase { StartingUp, Onboarding, OpeningDesigner, Running };
 
     bool OpenWindow();
     void UpdateDrawableSize();
@@ -130,6 +131,7 @@ private:
     bool OnFigure(const Vector2& point) const;
     void SyncTextInput();
     void AdvancePhase();
+    void OpenDesigner();
     void AdvanceAutomation(double openSeconds);
     void RenderFrame(const Platform::UiDrawList& ui);
     bool SaveScreenshot(const std::filesystem::path& path);
@@ -173,6 +175,8 @@ private:
     bool _drewLastFrame = true;
     std::optional<std::uint64_t> _drawnFingerprint;
     bool _placed = false;
+    bool _onboardingShown = false;
+    Platform::Ref<Platform::Camera> _uiCamera;
     int _exitCode = 0;
 
     struct MouseDrag {
@@ -578,13 +582,23 @@ void DesktopApp::AdvancePhase() {
             return;
         }
         if (init->State() != Shell::MainInit::StartupState::Completed) return;
-        // No dashboard exists yet to open a scene from, so the flow it would run happens here:
-        // the loading window goes and an empty Designer scene opens.
-        UI::UiManager::LoadingWindow().SetActive(false);
-        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
-        Print(_options.NewScene ? "opening a new empty Designer scene"
-                                : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
-        _phase = Phase::OpeningDesigner;
+        if (_options.Onboarding) {
+            // A first visit pages through the onboarding before any scene opens, so nothing of
+            // the Designer (its tutorial prompt) comes up over it.
+            UI::UiManager::LoadingWindow().SetActive(false);
+            Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
+            SetTitle("onboarding");
+            _phase = Phase::Onboarding;
+            return;
+        }
+        OpenDesigner();
+        return;
+    }
+    if (_phase == Phase::Onboarding) {
+        const bool shown = AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding);
+        if (shown) _onboardingShown = true;
+        if (!_onboardingShown || shown) return;
+        OpenDesigner();
         return;
     }
     if (_phase == Phase::OpeningDesigner && Device()) {
@@ -597,9 +611,18 @@ void DesktopApp::AdvancePhase() {
         }
         SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
-        if (_options.Onboarding) Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
         _phase = Phase::Running;
     }
+}
+
+void DesktopApp::OpenDesigner() {
+    // No dashboard exists yet to open a scene from, so the flow it would run happens here:
+    // the loading window goes and an empty Designer scene opens.
+    UI::UiManager::LoadingWindow().SetActive(false);
+    Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
+    Print(_options.NewScene ? "opening a new empty Designer scene"
+                            : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
+    _phase = Phase::OpeningDesigner;
 }
 
 void DesktopApp::AdvanceAutomation(double openSeconds) {
@@ -617,9 +640,21 @@ void DesktopApp::AdvanceAutomation(double openSeconds) {
 void DesktopApp::RenderFrame(const Platform::UiDrawList& ui) {
     if (Platform::Camera* camera = Platform::Camera::Main()) {
         _renderer->Render(*camera, &ui);
-    } else {
-        _clear.Run(NO_CAMERA_CLEAR);
+        return;
     }
+    // A screen of windows only (the onboarding before any scene) still shows its UI: over the
+    // empty background of a camera that draws no layer.
+    if (!_uiCamera) {
+        auto& object = Platform::SceneObject::Create("WindowUiCamera");
+        _uiCamera = &object.AddComponent<Platform::Camera>();
+        _uiCamera->CullingMask = 0;
+        _uiCamera->BackgroundColor = {NO_CAMERA_CLEAR[0], NO_CAMERA_CLEAR[1], NO_CAMERA_CLEAR[2], NO_CAMERA_CLEAR[3]};
+    }
+    if (Platform::Camera* camera = _uiCamera.Get()) {
+        _renderer->Render(*camera, &ui);
+        return;
+    }
+    _clear.Run(NO_CAMERA_CLEAR);
 }
 
 bool DesktopApp::SaveScreenshot(const std::filesystem::path& path) {

@@ -619,6 +619,24 @@ TEST_F(ScriptRunTest, OnboardingShowcasePagesThroughAndLeaves) {
 
 // The mood survey, scripted: never outside a Team; in one, the question after 300 s, an answer
 // recorded as its analytics event, and the confirmation at the next survey.
+// One overlay at a time on a first visit: the tutorial prompt waits for the onboarding to go.
+TEST_F(ScriptRunTest, OnAFirstVisitTheTutorialPromptComesAfterTheOnboarding) {
+    const HeadlessResult result = RunText(R"(fresh-install
+onboarding
+wait 1
+new-scene
+wait 1
+expect onboarding.ready true
+expect dialog.shown false
+click OnboardingCanvas/OnBoardingPanel/Info/BtnSkip
+wait 2
+expect scenes.length 2
+expect dialog.shown true
+expect dialog.header "Basic tutorial"
+)");
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
 TEST_F(ScriptRunTest, MoodShowcaseAsksOnlyInATeamAndRecordsTheAnswers) {
     if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
     const HeadlessResult result = RunPackaged("mood.kelvo");
