@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/designer/DesktopControls.h"
+#include "apps/designer/FrameFingerprint.h"
 #include "apps/designer/StandInPlacement.h"
 #include "appservices/ScenesManager.h"
 #include "designer/ARRaycastManagerWrapper.h"
@@ -22,6 +25,7 @@
 #include "platform/ar/SimulatedDevice.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
+#include "platform/host/Ref.h"
 #include "platform/host/SceneObject.h"
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
@@ -53,6 +57,9 @@ using Clock = std::chrono::steady_clock;
 constexpr float POINTS_PER_INCH = 210.0f;
 constexpr float TAP_SPACING_POINTS = 40.0f;
 constexpr double PACED_FRAME_SECONDS = 1.0 / 60.0;
+// While nothing on screen changes the host still runs (timers, the tracker, the network) but
+// this often only; any event wakes the loop at once.
+constexpr int IDLE_WAIT_MILLISECONDS = 50;
 constexpr float NO_CAMERA_CLEAR[4] = {0.08f, 0.09f, 0.11f, 1.0f};
 
 void Print(const std::string& line) {
@@ -99,7 +106,7 @@ public:
     int Run();
 
 private:
-    enum class Phase { StartingUp, OpeningDesigner, Running };
+    enum class Phase { StartingUp, Onboarding, OpeningDesigner, Running };
 
     bool OpenWindow();
     void UpdateDrawableSize();
@@ -124,8 +131,9 @@ private:
     bool OnFigure(const Vector2& point) const;
     void SyncTextInput();
     void AdvancePhase();
+    void OpenDesigner();
     void AdvanceAutomation(double openSeconds);
-    void RenderFrame();
+    void RenderFrame(const Platform::UiDrawList& ui);
     bool SaveScreenshot(const std::filesystem::path& path);
     void SetTitle(const std::string& status);
 
@@ -161,7 +169,14 @@ private:
     bool _running = true;
     bool _paused = false;
     bool _screenshotRequested = false;
+    // Set by what changes the picture without changing the frame's fingerprint (a window
+    // exposed or resized, new lighting); the next frame is drawn whatever it shows.
+    bool _redrawRequested = true;
+    bool _drewLastFrame = true;
+    std::optional<std::uint64_t> _drawnFingerprint;
     bool _placed = false;
+    bool _onboardingShown = false;
+    Platform::Ref<Platform::Camera> _uiCamera;
     int _exitCode = 0;
 
     struct MouseDrag {
@@ -293,6 +308,7 @@ void DesktopApp::HandleEvent(const SDL_Event& event) {
 }
 
 void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
+    _redrawRequested = true;
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
@@ -566,13 +582,23 @@ void DesktopApp::AdvancePhase() {
             return;
         }
         if (init->State() != Shell::MainInit::StartupState::Completed) return;
-        // No dashboard exists yet to open a scene from, so the flow it would run happens here:
-        // the loading window goes and an empty Designer scene opens.
-        UI::UiManager::LoadingWindow().SetActive(false);
-        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
-        Print(_options.NewScene ? "opening a new empty Designer scene"
-                                : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
-        _phase = Phase::OpeningDesigner;
+        if (_options.Onboarding) {
+            // A first visit pages through the onboarding before any scene opens, so nothing of
+            // the Designer (its tutorial prompt) comes up over it.
+            UI::UiManager::LoadingWindow().SetActive(false);
+            Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
+            SetTitle("onboarding");
+            _phase = Phase::Onboarding;
+            return;
+        }
+        OpenDesigner();
+        return;
+    }
+    if (_phase == Phase::Onboarding) {
+        const bool shown = AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding);
+        if (shown) _onboardingShown = true;
+        if (!_onboardingShown || shown) return;
+        OpenDesigner();
         return;
     }
     if (_phase == Phase::OpeningDesigner && Device()) {
@@ -581,12 +607,22 @@ void DesktopApp::AdvancePhase() {
             _renderer->Lighting().Direction = light.Direction;
             _renderer->Lighting().Color = light.Color;
             _renderer->Lighting().Ambient = light.Ambient;
+            _redrawRequested = true;
         }
         SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
-        if (_options.Onboarding) Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
         _phase = Phase::Running;
     }
+}
+
+void DesktopApp::OpenDesigner() {
+    // No dashboard exists yet to open a scene from, so the flow it would run happens here:
+    // the loading window goes and an empty Designer scene opens.
+    UI::UiManager::LoadingWindow().SetActive(false);
+    Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
+    Print(_options.NewScene ? "opening a new empty Designer scene"
+                            : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
+    _phase = Phase::OpeningDesigner;
 }
 
 void DesktopApp::AdvanceAutomation(double openSeconds) {
@@ -601,13 +637,24 @@ void DesktopApp::AdvanceAutomation(double openSeconds) {
     if (_options.QuitAfterSeconds && openSeconds >= *_options.QuitAfterSeconds) _running = false;
 }
 
-void DesktopApp::RenderFrame() {
+void DesktopApp::RenderFrame(const Platform::UiDrawList& ui) {
     if (Platform::Camera* camera = Platform::Camera::Main()) {
-        const Platform::UiDrawList ui = Platform::UiRenderer::Build();
         _renderer->Render(*camera, &ui);
-    } else {
-        _clear.Run(NO_CAMERA_CLEAR);
+        return;
     }
+    // A screen of windows only (the onboarding before any scene) still shows its UI: over the
+    // empty background of a camera that draws no layer.
+    if (!_uiCamera) {
+        auto& object = Platform::SceneObject::Create("WindowUiCamera");
+        _uiCamera = &object.AddComponent<Platform::Camera>();
+        _uiCamera->CullingMask = 0;
+        _uiCamera->BackgroundColor = {NO_CAMERA_CLEAR[0], NO_CAMERA_CLEAR[1], NO_CAMERA_CLEAR[2], NO_CAMERA_CLEAR[3]};
+    }
+    if (Platform::Camera* camera = _uiCamera.Get()) {
+        _renderer->Render(*camera, &ui);
+        return;
+    }
+    _clear.Run(NO_CAMERA_CLEAR);
 }
 
 bool DesktopApp::SaveScreenshot(const std::filesystem::path& path) {
@@ -669,6 +716,9 @@ int DesktopApp::Run() {
             last = Clock::now();
             continue;
         }
+        // Nothing changed on screen last frame: sleep until an event or the idle tick instead
+        // of drawing the same picture again.
+        if (!_drewLastFrame && SDL_WaitEventTimeout(&event, IDLE_WAIT_MILLISECONDS)) HandleEvent(event);
         while (SDL_PollEvent(&event)) HandleEvent(event);
 
         const Clock::time_point now = Clock::now();
@@ -681,7 +731,14 @@ int DesktopApp::Run() {
         AdvancePhase();
         AdvanceAutomation(std::chrono::duration<double>(now - opened).count());
 
-        RenderFrame();
+        const Platform::UiDrawList ui = Platform::UiRenderer::Build();
+        const std::uint64_t fingerprint = FrameFingerprint(*_host, Platform::Camera::Main(), ui);
+        const bool screenshot = _screenshotRequested || (!_running && _options.ScreenshotOnQuit);
+        _drewLastFrame = _redrawRequested || screenshot || fingerprint != _drawnFingerprint;
+        if (!_drewLastFrame) continue;
+        _redrawRequested = false;
+        _drawnFingerprint = fingerprint;
+        RenderFrame(ui);
         if (_screenshotRequested) {
             _screenshotRequested = false;
             SaveScreenshot(NextScreenshotPath(screenshotFolder, TimeStamp()));

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -46,7 +47,8 @@ constexpr const char* USAGE =
     "  Without a script: runs the start-up of the main scene headless on real time and reports it.\n"
     "  With a script: starts the application on a stepped clock of 1/60 s a frame and runs FILE,\n"
     "  one command a line ('#' comments). Positions are fractions of the screen from its top-left.\n"
-    "  Outputs go below DIR (default: the current folder), inputs are found next to FILE.\n"
+    "  Outputs go below DIR (default: the current folder); inputs are what the run wrote below DIR,\n"
+    "  else files next to FILE, else files in DIR.\n"
     "  Exit status: 0 passed, 1 a line failed (\"script line N: ...\" on stderr), 2 usage.\n"
     "  --size WxH   the screen in pixels (default 1080x1920)\n"
     "  --verbose    prints each command and the log\n";
@@ -150,6 +152,14 @@ int main(int argc, char** argv) {
     }
     StdoutSink sink;
     Platform::Log::AddSink(&sink);
+    if (desktop.ForceWindow && !Desktop::HasDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
+        // SDL would fall back to a window nobody can see and the run would look like it worked.
+        Platform::Log::RemoveSink(&sink);
+        std::fprintf(stderr,
+                     "kelvo3d: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+                     "(run it under X or Wayland, or use --headless --script FILE without one)\n");
+        return 1;
+    }
     if (desktop.ForceWindow || Desktop::HasDisplay()) {
         const int code = Desktop::RunDesktop(desktop);
         Platform::Log::RemoveSink(&sink);

@@ -1,5 +1,7 @@
 #include "shell/script/OutputCommands.h"
 
+#include <cctype>
+
 #include "designer/FiguresManager.h"
 #include "platform/host/Screen.h"
 #include "platform/io/AtomicFile.h"
@@ -17,7 +19,20 @@ namespace {
 
 using Kind = ScriptArgKind;
 
-void Screenshot(ScriptContext& run, const std::filesystem::path& path) {
+enum class PictureFormat { Png, Jpeg };
+
+// The format a picture's name asks for; the line fails for a name no writer of ours can honour,
+// before anything is rendered.
+PictureFormat FormatFor(ScriptContext& run, const std::filesystem::path& path, const std::string& text) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".png") return PictureFormat::Png;
+    if (extension == ".jpg" || extension == ".jpeg") return PictureFormat::Jpeg;
+    run.Fail("'" + text + "' is neither a .png nor a .jpg (.jpeg) picture");
+    return PictureFormat::Png;
+}
+
+void Screenshot(ScriptContext& run, const std::filesystem::path& path, PictureFormat format) {
     Platform::Renderer* renderer = run.OffscreenRenderer();
     if (!renderer) run.Fail("no off-screen renderer here (EGL with OpenGL 3.3 core is not available)");
     auto* camera = Platform::Camera::Main();
@@ -39,15 +54,17 @@ void Screenshot(ScriptContext& run, const std::filesystem::path& path) {
     Platform::UiDrawList ui;
     Platform::UiRenderer::Build(ui);
     renderer->Render(*camera, &ui);
-    const std::string error = Platform::WritePng(path, renderer->ReadPixels());
+    const std::string error = format == PictureFormat::Jpeg ? Platform::WriteJpeg(path, renderer->ReadPixels())
+                                                            : Platform::WritePng(path, renderer->ReadPixels());
     if (!error.empty()) run.Fail(error);
 }
 
 void TakeScreenshot(ScriptContext& run, const ScriptCommand& c) {
     const std::filesystem::path path = run.OutputPath(c.Text(0));
+    const PictureFormat format = FormatFor(run, path, c.Text(0));
     std::filesystem::create_directories(path.parent_path());
     Platform::AtomicFile::RemoveStaleTemporaries(path);
-    Screenshot(run, path);
+    Screenshot(run, path, format);
     run.Wrote(path);
 }
 
@@ -77,7 +94,7 @@ void Expect(ScriptContext& run, const ScriptCommand& c) {
 void AddOutputCommands(ScriptCommandTable& table) {
     table.Add({.Name = "screenshot",
                .Required = {{"FILE", Kind::Word}},
-               .Help = "renders the main camera and the UI to a PNG",
+               .Help = "renders the main camera and the UI to a PNG, or a JPEG for a .jpg or .jpeg name",
                .Handler = TakeScreenshot});
     table.Add({.Name = "preview",
                .Required = {{"FILE", Kind::Word}},

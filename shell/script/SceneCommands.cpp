@@ -108,7 +108,8 @@ void NewScene(ScriptContext& run, const ScriptCommand&) {
 
 void OpenDocument(ScriptContext& run, const ScriptCommand& c) {
     const std::filesystem::path path = run.InputPath(c.Text(0));
-    if (!std::filesystem::is_regular_file(path)) run.Fail("no file '" + path.string() + "'");
+    if (!std::filesystem::is_regular_file(path))
+        run.Fail("no file '" + path.string() + "' (inputs are looked for next to the script, then in --out)");
     const std::vector<std::uint8_t> bytes = ReadDocument(run, path);
     std::optional<Document::KelvoScene> scene = Document::KelvoSceneParser::Deserialize(bytes);
     if (!scene) run.Fail("'" + path.string() + "' holds no scene");

@@ -84,7 +84,16 @@ Designer::FiguresManager& ScriptContext::RequireDesigner() {
 std::filesystem::path ScriptContext::InputPath(const std::string& text) const {
     const std::filesystem::path path(text);
     if (path.is_absolute()) return path;
-    return (_options.ScriptFolder.empty() ? std::filesystem::current_path() : _options.ScriptFolder) / path;
+    // A script reads back what it wrote itself (a saved document opened again) from where it
+    // wrote it; other inputs travel with the script. An output of an earlier run is found last.
+    const std::filesystem::path outFolder = _options.OutFolder.empty() ? std::filesystem::current_path() : _options.OutFolder;
+    const std::filesystem::path asOutput = (outFolder / path).lexically_normal();
+    for (const auto& written : _written)
+        if (written.lexically_normal() == asOutput) return asOutput;
+    const std::filesystem::path besideScript =
+        (_options.ScriptFolder.empty() ? std::filesystem::current_path() : _options.ScriptFolder) / path;
+    if (!std::filesystem::exists(besideScript) && std::filesystem::exists(asOutput)) return asOutput;
+    return besideScript;
 }
 
 std::filesystem::path ScriptContext::OutputPath(const std::string& text) const {

@@ -66,6 +66,8 @@ public:
     // The open Designer's manager; fails the line when no scene is open.
     Designer::FiguresManager& RequireDesigner();
 
+    // A relative input is what this run wrote under that name, else the file next to the
+    // script, else one in the output folder.
     std::filesystem::path InputPath(const std::string& text) const;
     // Fails the line for a path that is absolute or climbs out of the output folder.
     std::filesystem::path OutputPath(const std::string& text) const;

@@ -1,7 +1,13 @@
 #include "shell/script/ScriptRunner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "appservices/PrefStorage.h"
 #include "appservices/ScenesManager.h"
@@ -17,6 +23,21 @@ namespace Kelvo3D::Shell {
 namespace {
 
 constexpr const char* OWN_PREFERENCES_PREFIX = "kelvo-script-prefs";
+
+// Empty when files can be made in `folder` (made when missing), else why not. Tried with a real
+// file: permission bits say nothing of read-only mounts, and nothing at all to root.
+std::string OutputFolderFault(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    if (!std::filesystem::is_directory(folder, error)) return "it is not a folder";
+    const std::filesystem::path probe = folder / (".kelvo-write-check-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    std::filesystem::remove(probe, error);
+    return {};
+}
 
 }  // namespace
 
@@ -87,6 +108,15 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
     }
     result.Commands = static_cast<int>(commands.size());
 
+    // Refused before anything runs: a long script would otherwise fail at its first output.
+    const std::filesystem::path outFolder =
+        run.OutFolder.empty() ? std::filesystem::current_path() : std::filesystem::absolute(run.OutFolder);
+    if (const std::string fault = OutputFolderFault(outFolder); !fault.empty()) {
+        result.ExitCode = 1;
+        result.Error = "script: cannot write the outputs to '" + outFolder.string() + "': " + fault;
+        return result;
+    }
+
     // The environment is process-wide; every run starts in the default room.
     SetDesignerEnvironment("room");
     // A run is reproducible only from a known store: unless told otherwise it gets one of its
@@ -113,8 +143,7 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         {
             ScriptRunOptions options;
             options.ScriptFolder = std::filesystem::absolute(run.Script).parent_path();
-            options.OutFolder = run.OutFolder.empty() ? std::filesystem::current_path()
-                                                      : std::filesystem::absolute(run.OutFolder);
+            options.OutFolder = outFolder;
             options.OnCommand = run.OnCommand;
             ScriptRunner runner(host, options);
             try {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +116,26 @@ TEST_F(DesktopWindowTest, AnEnvironmentThatCannotBeReadFailsTheRun) {
     EXPECT_EQ(RunWindow(_folder / "none.png", "--environment no-such-room"), 1);
     EXPECT_NE(_output.find("cannot read the environment"), std::string::npos) << _output;
     EXPECT_FALSE(fs::exists(_folder / "none.png"));
+}
+
+// Without a display SDL would quietly open a window nobody sees and the run would report the
+// Designer open.
+TEST(DesktopWindowWithoutDisplayTest, SaysSoAndFails) {
+    const fs::path output = fs::temp_directory_path() / ("kelvo-nodisplay-" + std::to_string(::getpid()) + ".txt");
+    const fs::path home = fs::temp_directory_path() / ("kelvo-nodisplay-home-" + std::to_string(::getpid()));
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER KELVO_DATA_HOME=" + Quoted(home) +
+                                " KELVO_DATA_DIR=" +
+                                Quoted(fs::path(KELVO_SOURCE_DIR) / "data") + " " + Quoted(KELVO3D_BINARY) +
+                                " --window --new-scene --quit-after 2 > " + Quoted(output) + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream file(output);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    fs::remove(output);
+    fs::remove_all(home);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_NE(text.find("--window needs a display"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Designer open"), std::string::npos) << text;
 }
 
 }  // namespace

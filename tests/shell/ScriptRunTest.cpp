@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -449,6 +450,79 @@ TEST_F(ScriptRunTest, AnOutputsTemporaryLeftByAKilledRunIsRemovedWhenTheOutputIs
     EXPECT_TRUE(fs::is_regular_file(out / "s.json"));
 }
 
+// The script lives in one folder and writes to another, as `--script a/s.kelvo --out b` does.
+struct HeadlessEdge {
+    const char* Name;
+    const char* Script;
+    const char* Out;        // below the test's folder; "file/..." puts it below a plain file
+    int ExitCode;
+    const char* Error;      // the start of the error; empty when the run passes
+    const char* Picture;    // an output to look at, or null
+    const char* Magic;      // the bytes it starts with
+    bool NeedsRenderer;
+};
+
+void PrintTo(const HeadlessEdge& c, std::ostream* os) { *os << c.Name; }
+
+class HeadlessEdgeTest : public ScriptRunTest, public ::testing::WithParamInterface<HeadlessEdge> {};
+
+TEST_P(HeadlessEdgeTest, BehavesAsAsked) {
+    const HeadlessEdge& c = GetParam();
+    if (c.NeedsRenderer && !RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here";
+    fs::create_directories(_folder / "scripts");
+    std::ofstream(_folder / "file") << "not a folder";
+    const fs::path script = _folder / "scripts" / "edge.kelvo";
+    std::ofstream(script) << c.Script;
+    const HeadlessResult result = RunIsolated(Options(script, _folder / c.Out));
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Error;
+    if (*c.Error) {
+        EXPECT_THAT(result.Error, ::testing::StartsWith(c.Error));
+    } else {
+        EXPECT_EQ(result.Error, "");
+    }
+    if (c.Picture) {
+        const std::string bytes = ReadText(_folder / c.Out / c.Picture);
+        EXPECT_EQ(bytes.substr(0, std::strlen(c.Magic)), c.Magic) << c.Picture;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessEdgeTest,
+    ::testing::Values(
+        HeadlessEdge{"OpenFindsWhatSaveWroteBelowOut",
+                     "new-scene\nwait 2\nadd-primitive cube 0.5 0.5\nsave-document kept/one.kscene\n"
+                     "new-scene\nopen-document kept/one.kscene\nexpect figures.length 1\n",
+                     "out", 0, "", nullptr, nullptr, false},
+        HeadlessEdge{"JpegScreenshotIsAJpeg", "new-scene\nframes 2\nscreenshot shot.jpg\nscreenshot shot.JPEG\n", "out",
+                     0, "", "shot.jpg", "\xFF\xD8\xFF", true},
+        HeadlessEdge{"PngScreenshotIsAPng", "new-scene\nframes 2\nscreenshot shot.png\n", "out", 0, "", "shot.png",
+                     "\x89PNG", true},
+        HeadlessEdge{"OtherPictureNamesAreRefused", "new-scene\nscreenshot shot.bmp\n", "out", 1,
+                     "script line 2: screenshot: 'shot.bmp' is neither a .png nor a .jpg", nullptr, nullptr, false},
+        HeadlessEdge{"UnwritableOutIsRefusedBeforeTheScriptRuns", "new-scene\nstate s.json\n", "file/out", 1,
+                     "script: cannot write the outputs to '", nullptr, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ScriptRunTest, AnInputBesideTheScriptIsReadWhateverTheOutFolder) {
+    const fs::path scripts = _folder / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "save.kelvo") << "new-scene\nwait 2\nadd-primitive cone 0.5 0.5\nsave-document doc.kscene\n";
+    ASSERT_EQ(RunIsolated(Options(scripts / "save.kelvo", scripts)).ExitCode, 0);
+    std::ofstream(scripts / "open.kelvo") << "new-scene\nopen-document doc.kscene\nexpect figures.0.primitiveType 3\n";
+    const HeadlessResult result = RunIsolated(Options(scripts / "open.kelvo", _folder / "out"));
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
+TEST_F(ScriptRunTest, AnUnwritableOutRunsNoFrame) {
+    std::ofstream(_folder / "file") << "not a folder";
+    const fs::path script = _folder / "s.kelvo";
+    std::ofstream(script) << "new-scene\nstate s.json\n";
+    const HeadlessResult result = RunIsolated(Options(script, _folder / "file" / "out"));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Frames, 0) << "nothing of the script ran";
+    EXPECT_THAT(result.Error, HasSubstr((_folder / "file" / "out").string()));
+}
+
 TEST_F(ScriptRunTest, AMissingScriptFileFailsBeforeAnythingRuns) {
     const HeadlessResult result = RunIsolated(Options(_folder / "absent.kelvo", _folder));
     EXPECT_EQ(result.ExitCode, 1);
@@ -545,6 +619,24 @@ TEST_F(ScriptRunTest, OnboardingShowcasePagesThroughAndLeaves) {
 
 // The mood survey, scripted: never outside a Team; in one, the question after 300 s, an answer
 // recorded as its analytics event, and the confirmation at the next survey.
+// One overlay at a time on a first visit: the tutorial prompt waits for the onboarding to go.
+TEST_F(ScriptRunTest, OnAFirstVisitTheTutorialPromptComesAfterTheOnboarding) {
+    const HeadlessResult result = RunText(R"(fresh-install
+onboarding
+wait 1
+new-scene
+wait 1
+expect onboarding.ready true
+expect dialog.shown false
+click OnboardingCanvas/OnBoardingPanel/Info/BtnSkip
+wait 2
+expect scenes.length 2
+expect dialog.shown true
+expect dialog.header "Basic tutorial"
+)");
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
 TEST_F(ScriptRunTest, MoodShowcaseAsksOnlyInATeamAndRecordsTheAnswers) {
     if (!RendererAvailable()) GTEST_SKIP() << "no EGL / OpenGL 3.3 off-screen renderer here: the showcase takes screenshots";
     const HeadlessResult result = RunPackaged("mood.kelvo");
@@ -650,6 +742,79 @@ expect selection.length 2
 wait 1
 expect tutorial.index 9
 state ungroup.json
+)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The joystick's roles follow the selection whatever changed it: a selected figure always has
+// Duplicate and Rotate, so the right button switches the gizmo on and, at its next press, off.
+constexpr const char* RIGHT_BUTTON_SWITCHES_THE_GIZMO = R"(expect selection.length 1
+expect joystick.left.role Duplicate
+expect joystick.right.role Rotate
+expect joystick.right.shown true
+joystick right down
+frames 2
+joystick right up
+frames 2
+expect gizmo.shown true
+joystick right down
+frames 2
+joystick right up
+frames 2
+expect gizmo.shown false
+expect joystick.rightButtonDown false
+)";
+
+struct JoystickCase {
+    const char* Name;
+    const char* Script;
+};
+
+void PrintTo(const JoystickCase& c, std::ostream* os) { *os << c.Name; }
+
+class JoystickRoleScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<JoystickCase> {};
+
+TEST_P(JoystickRoleScriptTest, FollowTheSelection) {
+    const HeadlessResult result = RunText(std::string(GetParam().Script) + RIGHT_BUTTON_SWITCHES_THE_GIZMO);
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JoystickRoleScriptTest,
+    ::testing::Values(JoystickCase{"AfterUndoingADelete", R"(environment room
+new-scene
+device 0 0 0 0 -0.45 1.2
+wait 3
+add-primitive cube 0.5 0.55
+add-primitive sphere 0.3 0.55
+wait 0.5
+tap 0.1 0.3
+wait 0.4
+tap 0.5 0.55
+wait 0.4
+expect selection.length 1
+down 0 0.5 0.55
+wait 0.2
+move 0 0.5 0.5 10
+move-to 0 MainWindow/TouchJoystick/BtnDelete 10
+up 0
+wait 0.5
+expect figures.length 1
+undo
+wait 0.5
+expect figures.length 2
+)"},
+                      JoystickCase{"AfterOpeningADocumentWithASelection", R"(environment room
+new-scene
+device 0 0 0 0 -0.45 1.2
+wait 3
+add-primitive cube 0.5 0.55
+wait 0.5
+expect selection.length 1
+save-document selected.kscene
+new-scene
+device 0 0 0 0 -0.45 1.2
+open-document selected.kscene
+wait 2
 )"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -1,10 +1,13 @@
 #include "ui/controllers/DesignerSceneController.h"
 
 #include "appservices/PrefStorage.h"
+#include "appservices/ScenesManager.h"
 #include "designer/FiguresManager.h"
 #include "designer/RotationGizmo.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
+#include "platform/tasks/Awaitables.h"
+#include "platform/tasks/Task.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/HeaderPanel.h"
@@ -129,7 +132,23 @@ void DesignerSceneController::ApplyTutorialPreferences() {
         header->StopPulse();
     else
         header->StartPulse();
-    if (AppServices::PrefStorage::IsShowDefaultTutorial()) header->ShowTutorialPrompt();
+    if (AppServices::PrefStorage::IsShowDefaultTutorial())
+        Platform::Forget(PromptAfterOnboarding(header), "DesignerSceneController.PromptTutorial");
+}
+
+namespace {
+
+bool OnboardingShown() { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding); }
+
+}  // namespace
+
+// One overlay at a time: a first visit sees the onboarding pages through before the prompt.
+Platform::Task<> DesignerSceneController::PromptAfterOnboarding(Platform::Ref<UI::HeaderPanel> header) {
+    if (OnboardingShown()) {
+        auto wait = Platform::WaitUntil([] { return !OnboardingShown(); });
+        co_await wait;
+    }
+    if (UI::HeaderPanel* panel = header.Get()) panel->ShowTutorialPrompt();
 }
 
 void DesignerSceneController::HandleOpenTutorial() {

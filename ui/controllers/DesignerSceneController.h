@@ -13,6 +13,7 @@
 #include "designer/FiguresActionType.h"
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
+#include "platform/tasks/Task.h"
 #include "ui/tutorial/TutorialPopupPanelActionType.h"
 
 namespace Kelvo3D::Designer {
@@ -21,6 +22,7 @@ class RotationGizmo;
 }  // namespace Kelvo3D::Designer
 namespace Kelvo3D::UI {
 class DesignerWindow;
+class HeaderPanel;
 }
 
 namespace Kelvo3D::Controller {
@@ -42,6 +44,7 @@ public:
 private:
     void Subscribe();
     void ApplyTutorialPreferences();
+    static Platform::Task<> PromptAfterOnboarding(Platform::Ref<UI::HeaderPanel> header);
 
     Platform::Ref<UI::DesignerWindow> _designerWindow;
     Platform::Ref<Designer::FiguresManager> _figuresManager;

@@ -65,7 +65,7 @@ void FiguresController::Subscribe() {
     auto stepAndJoystick = [this](TutorialType type) {
         return [this, type] {
             CompleteTutorialPart(_designerWindow, type);
-            SetJoystickActiveByFigures();
+            ShowJoystickForSelection();
         };
     };
     _subscriptions.push_back(manager->OnUndo.SubscribeScoped(stepAndJoystick(TutorialType::Undo)));
@@ -82,7 +82,7 @@ void FiguresController::Subscribe() {
     _subscriptions.push_back(manager->OnCreateSketch.SubscribeScoped(tutorialStep(TutorialType::Draw)));
     _subscriptions.push_back(manager->OnRelocate.SubscribeScoped(tutorialStep(TutorialType::Relocate)));
     _subscriptions.push_back(manager->OnRotate.SubscribeScoped(tutorialStep(TutorialType::Rotate)));
-    _subscriptions.push_back(manager->OnInit.SubscribeScoped([this] { SetJoystickActiveByFigures(); }));
+    _subscriptions.push_back(manager->OnInit.SubscribeScoped([this] { ShowJoystickForSelection(); }));
 }
 
 void FiguresController::HandleAction(FiguresActionType actionType) {
@@ -192,10 +192,21 @@ void FiguresController::HandleMaterial(Document::KelvoMaterialType materialType,
         UI::DesignerWindow::FindPanel<TutorialPanel>(_designerWindow)->IsAppearance = true;
 }
 
-void FiguresController::SetJoystickActiveByFigures() {
+void FiguresController::ShowJoystickForSelection() {
     Designer::FiguresManager* manager = _figuresManager.Get();
-    if (auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow))
-        joystick->SetActive(manager && manager->HasAnyFigure());
+    auto* joystick = UI::DesignerWindow::FindPanel<UI::TouchJoystickPanel>(_designerWindow);
+    if (!joystick) return;
+    // An edit holds the buttons as cancel and apply until it ends, whatever an undo selected.
+    if (manager && !manager->IsTransforming()) return;
+    // Undo, redo and an opened document change the selection without a selection action, so
+    // the roles are taken from the selection itself: stale Default roles on a selected figure
+    // would make the right button a plain press that leaves the gizmo up.
+    if (manager && manager->HasSelectedFigures()) {
+        joystick->SetSelectionView();
+        return;
+    }
+    joystick->SetTransformView(false);
+    joystick->SetActive(manager && manager->HasAnyFigure());
 }
 
 bool FiguresController::IsTutorialActive() const {

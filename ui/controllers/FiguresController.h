@@ -39,10 +39,13 @@ public:
     void HandleCancelEditMode();
     void HandleCreatePrimitiveActor(Document::KelvoPrimitiveType type, Platform::Vector3 position);
     void HandleMaterial(Document::KelvoMaterialType materialType, Platform::Vector3 position);
+    // Gives the joystick the roles and visibility of the current selection. For whatever
+    // changes the selection without a selection action (undo, redo, an opened document, another
+    // player's edit).
+    void ShowJoystickForSelection();
 
 private:
     void Subscribe();
-    void SetJoystickActiveByFigures();
     bool IsTutorialActive() const;
 
     Platform::Ref<UI::DesignerWindow> _designerWindow;

@@ -74,6 +74,7 @@ void TouchJoystickButton::PointerDown() {
             OnDownOrUp.Raise(role, true);
             return;
         default:
+            _heldMomentary = true;
             StartGrowAnimation();
             StartLongHold();
             OnDownOrUp.Raise(role, true);
@@ -83,9 +84,17 @@ void TouchJoystickButton::PointerDown() {
 
 void TouchJoystickButton::PointerUp() {
     _isHeld = false;
+    const bool heldMomentary = std::exchange(_heldMomentary, false);
     const TouchJoystickType role = _joystickType;
     switch (role) {
         case TouchJoystickType::Rotate:
+            // A plain press whose role turned into the switch while it was held still ends as a
+            // plain press: otherwise the button stays enlarged and its flag stays down.
+            if (heldMomentary) {
+                StartShrinkAnimation();
+                StopLongHold();
+                OnDownOrUp.Raise(TouchJoystickType::Default, false);
+            }
             return;
         case TouchJoystickType::Apply:
         case TouchJoystickType::Cancel:

@@ -97,6 +97,8 @@ private:
     Platform::CancellationSource _cancelLongHold;
     bool _rotateState = false;
     bool _isHeld = false;
+    // Whether the press now held grew the button and waits for its long hold.
+    bool _heldMomentary = false;
     std::uint64_t _enterCount = 0;
 };
 

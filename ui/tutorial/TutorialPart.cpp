@@ -245,7 +245,7 @@ void BuildTutorialPopupPanel(SceneObject& canvas, const TutorialSprites& sprites
     WidgetBuilder::AddImage(playIcon, glyphs.Play, WHITE, false);
     SceneObject& caption = WidgetBuilder::Create("TxtVideo", thumb);
     WidgetBuilder::Place(caption, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 18.0f}, {560.0f, 60.0f});
-    Label(caption, "The basics in two minutes", 36.0f);
+    Label(caption, "The basics in a short clip", 36.0f);
     auto& watch = TextButton("BtnOpenVideo", second, "Watch the basics", ROW, ACCENT);
     WidgetBuilder::Place(watch.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -170.0f}, ROW);
     parts.BtnOpenVideo = &watch;

@@ -1,6 +1,5 @@
 #include "ui/tutorial/TutorialPopupPanel.h"
 
-#include "appservices/PrefStorage.h"
 #include "platform/render/HexToRGBA.h"
 #include "platform/ui/Tween.h"
 
@@ -105,9 +104,9 @@ void TutorialPopupPanel::ShowPageState(int page) {
 }
 
 void TutorialPopupPanel::HandleAction(TutorialPopupPanelActionType type) {
+    // Whether the tutorial prompt comes back is the prompt's own "Don't show again": using the
+    // help once says nothing of wanting the tutorial offered again.
     OnClick.Raise(type);
-    // The user found the help on their own: the default tutorial prompt has served its purpose.
-    AppServices::PrefStorage::SetShowDefaultTutorial(true);
 }
 
 void TutorialPopupPanel::HandleClose() { SetActive(false); }

@@ -198,6 +198,27 @@ TEST_F(TouchJoystickTest, AGizmoSwitchedOnIsSwitchedOffWhenTheSelectionGoes) {
     EXPECT_EQ(applies, 0);
 }
 
+// A selection made while the right button is held in its Default role (the selection arrives
+// from an undo or another player) makes it the switch; the finger's release must still end the
+// plain press it began.
+TEST_F(TouchJoystickTest, APlainPressWhoseButtonBecomesTheSwitchEndsAsAPlainPress) {
+    panel->SetTransformView(false);
+    TouchJoystickButton& right = panel->RightButton();
+    UiDriver::Press(RIGHT);
+    Step(5);
+    ASSERT_TRUE(TouchJoystick::RightButtonDown());
+    ASSERT_FLOAT_EQ(ScaleOf(right), TouchJoystickButton::MAX_INNER_IMAGE_ANIMATION_SIZE);
+    panel->SetSelectionView();
+    UiDriver::Release(RIGHT);
+    Step(5);
+    EXPECT_FALSE(TouchJoystick::RightButtonDown()) << "no gizmo left up by a press that has ended";
+    EXPECT_FLOAT_EQ(ScaleOf(right), TouchJoystickButton::MIN_INNER_IMAGE_ANIMATION_SIZE);
+    EXPECT_FALSE(right.RotateState());
+    UiDriver::Press(RIGHT);
+    EXPECT_TRUE(TouchJoystick::RightButtonDown()) << "the next press switches the gizmo on";
+    EXPECT_EQ(applies, 0);
+}
+
 TEST_F(TouchJoystickTest, LongHoldNeedsTwoSecondsOfPressAndTheReleaseClearsBothFlags) {
     panel->SetSelectionView();
     UiDriver::Press(LEFT);

@@ -126,7 +126,7 @@ struct ActionCase {
 
 class TutorialPopupActionTest : public TutorialPopupPanelTest, public ::testing::WithParamInterface<ActionCase> {};
 
-TEST_P(TutorialPopupActionTest, ReportsTheChoiceAndTurnsOffTheDefaultTutorialPrompt) {
+TEST_P(TutorialPopupActionTest, ReportsTheChoiceAndLeavesTheTutorialPromptToItsOwnToggle) {
     ASSERT_TRUE(AppServices::PrefStorage::IsShowDefaultTutorial());
     Show();
     if (GetParam().Type == TutorialPopupPanelActionType::OpenVideo) {
@@ -138,7 +138,7 @@ TEST_P(TutorialPopupActionTest, ReportsTheChoiceAndTurnsOffTheDefaultTutorialPro
         Click(PAGE1 + GetParam().Button);
     }
     EXPECT_THAT(clicks, ::testing::ElementsAre(GetParam().Type));
-    EXPECT_FALSE(AppServices::PrefStorage::IsShowDefaultTutorial());
+    EXPECT_TRUE(AppServices::PrefStorage::IsShowDefaultTutorial()) << "the prompt comes back until told not to";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TutorialPopupActionTest,
