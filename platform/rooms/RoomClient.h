@@ -28,6 +28,8 @@ struct AppSettings {
     std::string Address = "127.0.0.1:5055";  // the master server, HOST:PORT
     std::string AppId;
     std::string AppVersion;
+    // How long the server may stay silent before the connection counts as lost (ENet's time-out).
+    std::uint32_t TimeoutMs = 10000;
 };
 
 enum class ClientState : std::uint8_t {
