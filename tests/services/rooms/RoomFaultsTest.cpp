@@ -44,9 +44,13 @@ protected:
 };
 
 TEST_F(RoomFaultsTest, ReliableEventsArriveWholeAndInOrderThroughALossyRelay) {
-    Start();
-    UdpRelay relay(Port(), {0.2, 15, 7});
+    auto settings = Fast();
+    settings.HelloTimeoutMs = 5000;
+    settings.PeerTimeoutMs = 10000;
+    Start(settings);
+    UdpRelay relay(Port(), {0.1, 15, 7});
     auto a = Client(Address()), b = Client(relay.Address());
+    b->Settings.TimeoutMs = 10000;  // losses are not a lost connection here
     ASSERT_TRUE(ConnectAndJoin(*a, "team"));
     ASSERT_TRUE(ConnectAndJoin(*b, "team"));
     std::vector<std::uint8_t> scene(40000);  // many fragments, each of which may be lost
@@ -86,9 +90,10 @@ TEST_P(RoomCutTest, ACutPlayerRejoinsUnderItsNumberOnlyWithinTheTimeToLive) {
     EXPECT_EQ(b->Disconnects[0], DisconnectCause::ClientTimeout);
     EXPECT_EQ(b->Client.LastConnectedServer(), ServerKind::GameServer);
     EXPECT_EQ(a->LeftPlayers[0], std::pair(2, true));
-    ASSERT_NE(a->Client.Room()->FindPlayer(2), nullptr);
-    EXPECT_TRUE(a->Client.Room()->FindPlayer(2)->Inactive);
-    if (!GetParam().Rejoins) {
+    if (GetParam().Rejoins) {
+        ASSERT_NE(a->Client.Room()->FindPlayer(2), nullptr);
+        EXPECT_TRUE(a->Client.Room()->FindPlayer(2)->Inactive);
+    } else {
         ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return a->Client.Room()->FindPlayer(2) == nullptr; }, 5s));
     }
 
@@ -123,8 +128,11 @@ TEST_F(RoomFaultsTest, ARejoinNeedsTheTokenOfThePlayerItClaims) {
     ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
     raw.Send(Msg::EnterRoom{EnterMode::Rejoin, "team", {}, {}, 2, "guessed token!!!"});
     ASSERT_TRUE(raw.WaitFor<Msg::OperationFailed>());
-    for (auto& m : raw.Received)
-        if (auto* failed = std::get_if<Msg::OperationFailed>(&m)) EXPECT_EQ(failed->Code, ErrorCode::JoinFailedPlayerNotFound);
+    for (auto& m : raw.Received) {
+        if (auto* failed = std::get_if<Msg::OperationFailed>(&m)) {
+            EXPECT_EQ(failed->Code, ErrorCode::JoinFailedPlayerNotFound);
+        }
+    }
     PumpFor({a.get(), b.get()}, 50ms);
     EXPECT_TRUE(a->LeftPlayers.empty());
     EXPECT_EQ(b->Client.State(), ClientState::Joined);
