@@ -158,11 +158,7 @@ TEST_F(RoomFaultsTest, MalformedTruncatedAndOversizedPacketsLeaveTheOthersServed
     ASSERT_TRUE(ConnectAndJoin(*b, "team"));
 
     RawPeer raw(Address());
-    ASSERT_TRUE(raw.WaitConnected());
-    raw.Send(Msg::Hello{"kelvo3d", "1"});
-    ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
-    raw.Send(Msg::EnterRoom{EnterMode::Join, "team", {}, {}, -1, {}});
-    ASSERT_TRUE(raw.WaitFor<Msg::RoomJoined>());
+    ASSERT_TRUE(raw.JoinRoom("team"));
 
     std::mt19937 random(11);
     std::vector<std::uint8_t> noise(300);
@@ -214,11 +210,7 @@ TEST_F(RoomFaultsTest, AFloodFromOnePeerLeavesOtherRoomsServed) {
     ASSERT_TRUE(ConnectAndJoin(*b, "quiet"));
     ASSERT_TRUE(ConnectAndJoin(*victim, "loud"));
     RawPeer flooder(Address());
-    ASSERT_TRUE(flooder.WaitConnected());
-    flooder.Send(Msg::Hello{"kelvo3d", "1"});
-    ASSERT_TRUE(flooder.WaitFor<Msg::Welcome>());
-    flooder.Send(Msg::EnterRoom{EnterMode::Join, "loud", {}, {}, -1, {}});
-    ASSERT_TRUE(flooder.WaitFor<Msg::RoomJoined>());
+    ASSERT_TRUE(flooder.JoinRoom("loud"));
     const auto flood = Encode(Msg::RaiseEvent{12, std::vector<std::uint8_t>(200, 3), Receivers::Others});
     const auto started = std::chrono::steady_clock::now();
     constexpr int FLOOD = 3000;

@@ -78,11 +78,7 @@ TEST_F(RoomServerTest, ASenderCannotBeForged) {
     ASSERT_TRUE(ConnectAndJoin(*a, "team"));
     ASSERT_TRUE(ConnectAndJoin(*b, "team"));
     RawPeer raw(Address());
-    ASSERT_TRUE(raw.WaitConnected());
-    raw.Send(Msg::Hello{"kelvo3d", "1"});
-    ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
-    raw.Send(Msg::EnterRoom{EnterMode::Join, "team", {}, {}, -1, {}});
-    ASSERT_TRUE(raw.WaitFor<Msg::RoomJoined>());
+    ASSERT_TRUE(raw.JoinRoom("team"));
     // The server's own message, claiming to come from actor 1: not something a client may say.
     raw.Send(Msg::Event{1, 8, BODY});
     // Whatever a raise says, the event carries the raiser's number (3).
