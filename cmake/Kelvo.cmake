@@ -25,10 +25,14 @@ if(KELVO_SANITIZE)
   target_link_options(kelvo_options INTERFACE -fsanitize=${KELVO_SANITIZE})
 endif()
 
-# kelvo_library(<name> [DEPS ...]): one static library from every .cpp below the calling folder.
+# kelvo_library(<name> [DEPS ...] [EXCLUDE folder...]): one static library from every .cpp below
+# the calling folder, but those below an EXCLUDE folder (a sub-library with its own target).
 function(kelvo_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,0 +1,235 @@
+// The room service under faults: lost and reordered datagrams, a cut connection and a rejoin,
+// a blocked frame thread, packets no client would send, one peer flooding.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+#include "services/rooms/RoomServer.h"
+#include "tests/services/rooms/RoomTestSupport.h"
+
+namespace Kelvo3D::Tests::Rooms {
+namespace {
+
+using namespace std::chrono_literals;
+using Services::Rooms::RoomServerSettings;
+using Services::Rooms::RoomServerThread;
+using ::testing::Contains;
+
+RoomServerSettings Fast() {
+    RoomServerSettings settings;
+    settings.Listen = "127.0.0.1:0";
+    settings.PeerTimeoutMs = 800;
+    settings.HelloTimeoutMs = 300;
+    settings.MaxEventBytes = 64 * 1024;
+    return settings;
+}
+
+class RoomFaultsTest : public ::testing::Test {
+protected:
+    void Start(RoomServerSettings settings = Fast()) {
+        _server = std::make_unique<RoomServerThread>(std::move(settings));
+        ASSERT_EQ(_server->StartError(), "");
+    }
+    std::string Address() { return _server->Server().Address(); }
+    std::uint16_t Port() { return _server->Server().Port(); }
+    std::unique_ptr<RecordingClient> Client(const std::string& address) {
+        auto client = std::make_unique<RecordingClient>(address);
+        client->Settings.TimeoutMs = 800;
+        return client;
+    }
+    std::unique_ptr<RoomServerThread> _server;
+};
+
+TEST_F(RoomFaultsTest, ReliableEventsArriveWholeAndInOrderThroughALossyRelay) {
+    Start();
+    UdpRelay relay(Port(), {0.2, 15, 7});
+    auto a = Client(Address()), b = Client(relay.Address());
+    ASSERT_TRUE(ConnectAndJoin(*a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(*b, "team"));
+    std::vector<std::uint8_t> scene(40000);  // many fragments, each of which may be lost
+    std::iota(scene.begin(), scene.end(), 0);
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        std::vector<std::uint8_t> body = {i};
+        ASSERT_TRUE(a->Client.RaiseEvent(17, std::span(body), Receivers::Others, true));
+    }
+    ASSERT_TRUE(a->Client.RaiseEvent(101, std::span(scene), Receivers::Others, true));
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->Events.size() == 21; }, 10s));
+    for (std::uint8_t i = 0; i < 20; ++i) EXPECT_EQ(b->Events[i].Data, std::optional(std::vector<std::uint8_t>{i}));
+    EXPECT_EQ(b->Events[20].Data, std::optional(scene));
+    EXPECT_GT(relay.Dropped(), 0u);
+}
+
+struct CutCase {
+    const char* Name;
+    std::uint32_t PlayerTtlMs;
+    bool Rejoins;
+};
+
+class RoomCutTest : public RoomFaultsTest, public ::testing::WithParamInterface<CutCase> {};
+
+// A cut longer than both time-outs: the client sees its connection lost, the server keeps the
+// player inactive for the player time-to-live; a rejoin after it finds no player.
+TEST_P(RoomCutTest, ACutPlayerRejoinsUnderItsNumberOnlyWithinTheTimeToLive) {
+    Start();
+    UdpRelay relay(Port(), {0.0, 0, 3});
+    auto a = Client(Address()), b = Client(relay.Address());
+    const RoomOptions options{5, GetParam().PlayerTtlMs, 1000, true};
+    ASSERT_TRUE(ConnectAndJoin(*a, "team", options));
+    ASSERT_TRUE(ConnectAndJoin(*b, "team", options, {{"PlayerName", {std::string("Bo")}}}));
+    ASSERT_EQ(b->Client.LocalActorNumber(), 2);
+
+    relay.Cut(true);
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return !b->Disconnects.empty() && !a->LeftPlayers.empty(); }, 5s));
+    EXPECT_EQ(b->Disconnects[0], DisconnectCause::ClientTimeout);
+    EXPECT_EQ(b->Client.LastConnectedServer(), ServerKind::GameServer);
+    EXPECT_EQ(a->LeftPlayers[0], std::pair(2, true));
+    ASSERT_NE(a->Client.Room()->FindPlayer(2), nullptr);
+    EXPECT_TRUE(a->Client.Room()->FindPlayer(2)->Inactive);
+    if (!GetParam().Rejoins) {
+        ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return a->Client.Room()->FindPlayer(2) == nullptr; }, 5s));
+    }
+
+    relay.Cut(false);
+    ASSERT_TRUE(b->Client.ReconnectAndRejoin());
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->Joined == 2 || !b->JoinFailures.empty(); }, 5s));
+    if (GetParam().Rejoins) {
+        EXPECT_EQ(b->Client.LocalActorNumber(), 2);
+        ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return a->Entered.size() == 2; }));
+        EXPECT_FALSE(a->Client.Room()->FindPlayer(2)->Inactive);
+        EXPECT_EQ(std::get<std::string>(a->Client.Room()->FindPlayer(2)->Find("PlayerName")->Value), "Bo");
+        ASSERT_TRUE(a->Client.RaiseEvent(8, std::nullopt, Receivers::Others, true));
+        ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->Events.size() == 1; }));
+    } else {
+        EXPECT_EQ(b->JoinFailures, std::vector<std::int32_t>{32748});
+        EXPECT_EQ(b->Client.LocalActorNumber(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ttl, RoomCutTest,
+                         ::testing::Values(CutCase{"within", 20000, true}, CutCase{"after", 200, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RoomFaultsTest, ARejoinNeedsTheTokenOfThePlayerItClaims) {
+    Start();
+    auto a = Client(Address()), b = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*a, "team", {5, 20000, 1000, true}));
+    ASSERT_TRUE(ConnectAndJoin(*b, "team", {5, 20000, 1000, true}));
+    RawPeer raw(Address());
+    ASSERT_TRUE(raw.WaitConnected());
+    raw.Send(Msg::Hello{"kelvo3d", "1"});
+    ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
+    raw.Send(Msg::EnterRoom{EnterMode::Rejoin, "team", {}, {}, 2, "guessed token!!!"});
+    ASSERT_TRUE(raw.WaitFor<Msg::OperationFailed>());
+    for (auto& m : raw.Received)
+        if (auto* failed = std::get_if<Msg::OperationFailed>(&m)) EXPECT_EQ(failed->Code, ErrorCode::JoinFailedPlayerNotFound);
+    PumpFor({a.get(), b.get()}, 50ms);
+    EXPECT_TRUE(a->LeftPlayers.empty());
+    EXPECT_EQ(b->Client.State(), ClientState::Joined);
+}
+
+TEST_F(RoomFaultsTest, TheKeepAliveHoldsTheConnectionWhileTheCallerIsBlocked) {
+    Start();
+    auto a = Client(Address()), kept = Client(Address()), blocked = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(*kept, "team"));
+    ASSERT_TRUE(ConnectAndJoin(*blocked, "team"));
+    kept->Client.StartKeepAlive();
+    // Three times the server's time-out without a single Service() of the two clients.
+    ASSERT_TRUE(a->Client.RaiseEvent(8, std::nullopt, Receivers::Others, true));
+    PumpFor({a.get()}, 2400ms);
+    ASSERT_TRUE(PumpUntil({a.get(), kept.get(), blocked.get()}, [&] { return !blocked->Disconnects.empty(); }));
+    EXPECT_EQ(kept->Client.State(), ClientState::Joined);
+    EXPECT_TRUE(kept->Disconnects.empty());
+    ASSERT_EQ(kept->Events.size(), 1u);  // what came in while blocked waited for the dispatch
+    EXPECT_THAT(a->LeftPlayers, Contains(std::pair(3, false)));
+    EXPECT_EQ(a->Client.Room()->FindPlayer(2)->Inactive, false);
+    kept->Client.StopKeepAlive();
+}
+
+TEST_F(RoomFaultsTest, MalformedTruncatedAndOversizedPacketsLeaveTheOthersServed) {
+    Start();
+    auto a = Client(Address()), b = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(*b, "team"));
+
+    RawPeer raw(Address());
+    ASSERT_TRUE(raw.WaitConnected());
+    raw.Send(Msg::Hello{"kelvo3d", "1"});
+    ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
+    raw.Send(Msg::EnterRoom{EnterMode::Join, "team", {}, {}, -1, {}});
+    ASSERT_TRUE(raw.WaitFor<Msg::RoomJoined>());
+
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> noise(300);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    auto valid = Encode(Msg::RaiseEvent{8, std::vector<std::uint8_t>(100, 7), Receivers::Others});
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        noise,
+        std::vector<std::uint8_t>(valid.begin(), valid.begin() + 20),           // truncated
+        {0x8A, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},                              // a length past the end
+        Encode(Msg::EnterRoom{EnterMode::Join, std::string(500, 'r'), {}, {}, -1, {}}),  // name too long
+    };
+    for (const auto& packet : bad) raw.Send(packet);
+    // Over the event limit but under ENet's: refused to the sender by name.
+    raw.Send(Msg::RaiseEvent{101, std::vector<std::uint8_t>(64 * 1024 + 1, 1), Receivers::Others});
+    ASSERT_TRUE(raw.WaitFor<Msg::EventRefused>());
+    // Over ENet's packet limit: ENet drops its fragments, nothing is buffered whole.
+    raw.Send(std::vector<std::uint8_t>(400 * 1024, 0x42));
+    // The library refuses an event over the announced limit itself.
+    std::vector<std::uint8_t> big(64 * 1024 + 1);
+    EXPECT_FALSE(a->Client.RaiseEvent(101, std::span(big), Receivers::Others, true));
+
+    ASSERT_TRUE(a->Client.RaiseEvent(8, std::nullopt, Receivers::Others, true));
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] { return b->Events.size() == 1 && a->Refused.size() == 1; }));
+    EXPECT_EQ(b->Events[0].Sender, 1);
+    EXPECT_EQ(a->Refused[0], std::pair(std::uint8_t{101}, ErrorCode::EventTooLarge));
+    const auto metrics = _server->Server().Snapshot();
+    EXPECT_EQ(metrics.BadPackets, bad.size());
+    EXPECT_EQ(metrics.RefusedEvents, 1u);
+    // The server still takes new players.
+    auto c = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*c, "team"));
+}
+
+TEST_F(RoomFaultsTest, APeerThatNeverSaysHelloIsDropped) {
+    Start();
+    RawPeer raw(Address());
+    ASSERT_TRUE(raw.WaitConnected());
+    ASSERT_TRUE(raw.Service([](const ENetEvent& e) { return e.type == ENET_EVENT_TYPE_DISCONNECT; }, 3s));
+    EXPECT_EQ(_server->Server().Snapshot().RefusedConnections, 1u);
+}
+
+TEST_F(RoomFaultsTest, AFloodFromOnePeerLeavesOtherRoomsServed) {
+    auto settings = Fast();
+    settings.EventsPerSecond = 200;
+    settings.EventBurst = 200;
+    Start(settings);
+    auto a = Client(Address()), b = Client(Address()), victim = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*a, "quiet"));
+    ASSERT_TRUE(ConnectAndJoin(*b, "quiet"));
+    ASSERT_TRUE(ConnectAndJoin(*victim, "loud"));
+    RawPeer flooder(Address());
+    ASSERT_TRUE(flooder.WaitConnected());
+    flooder.Send(Msg::Hello{"kelvo3d", "1"});
+    ASSERT_TRUE(flooder.WaitFor<Msg::Welcome>());
+    flooder.Send(Msg::EnterRoom{EnterMode::Join, "loud", {}, {}, -1, {}});
+    ASSERT_TRUE(flooder.WaitFor<Msg::RoomJoined>());
+    const auto flood = Encode(Msg::RaiseEvent{12, std::vector<std::uint8_t>(1000, 3), Receivers::Others});
+    for (int i = 0; i < 5000; ++i) flooder.Send(flood, false);
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(a->Client.RaiseEvent(8, std::nullopt, Receivers::Others, true));
+    ASSERT_TRUE(PumpUntil({a.get(), b.get(), victim.get()}, [&] { return b->Events.size() == 1; }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms);
+    flooder.Service([](const ENetEvent&) { return false; }, 300ms);
+    PumpFor({a.get(), b.get(), victim.get()}, 100ms);
+    // The flooder's room got no more than its allowance.
+    EXPECT_LE(victim->Events.size(), 300u);
+    EXPECT_GT(_server->Server().Snapshot().RefusedEvents, 1000u);
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Tests::Rooms

@@ -1,0 +1,91 @@
+#include "tests/services/rooms/RoomTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <random>
+#include <stdexcept>
+
+namespace Kelvo3D::Tests::Rooms {
+namespace {
+
+int BoundSocket(std::uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("relay: bind");
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+UdpRelay::UdpRelay(std::uint16_t serverPort, Faults faults) : _serverPort(serverPort), _faults(faults) {
+    _clientSide = BoundSocket(_port);
+    std::uint16_t unused = 0;
+    _serverSide = BoundSocket(unused);
+    _thread = std::thread([this] { Run(); });
+}
+
+UdpRelay::~UdpRelay() {
+    _stop = true;
+    _thread.join();
+    close(_clientSide);
+    close(_serverSide);
+}
+
+void UdpRelay::Run() {
+    struct Datagram {
+        bool ToServer;
+        std::vector<char> Bytes;
+    };
+    std::mt19937 random(_faults.Seed);
+    std::uniform_real_distribution<double> chance(0, 1);
+    std::uniform_int_distribution<int> delay(0, std::max(0, _faults.MaxDelayMs));
+    std::multimap<std::chrono::steady_clock::time_point, Datagram> waiting;
+    sockaddr_in client{};
+    bool haveClient = false;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(_serverPort);
+    std::vector<char> buffer(65536);
+    while (!_stop) {
+        pollfd fds[2] = {{_clientSide, POLLIN, 0}, {_serverSide, POLLIN, 0}};
+        poll(fds, 2, 1);
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const auto got = recvfrom(fds[i].fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (got <= 0) continue;
+            if (i == 0) {
+                client = from;
+                haveClient = true;
+            }
+            if (_cut || chance(random) < _faults.DropRate) {
+                ++_dropped;
+                continue;
+            }
+            waiting.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay(random)),
+                            Datagram{i == 0, std::vector<char>(buffer.begin(), buffer.begin() + got)});
+        }
+        const auto now = std::chrono::steady_clock::now();
+        while (!waiting.empty() && waiting.begin()->first <= now) {
+            auto& d = waiting.begin()->second;
+            if (d.ToServer) sendto(_serverSide, d.Bytes.data(), d.Bytes.size(), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
+            else if (haveClient)
+                sendto(_clientSide, d.Bytes.data(), d.Bytes.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+            waiting.erase(waiting.begin());
+        }
+    }
+}
+
+}  // namespace Kelvo3D::Tests::Rooms
