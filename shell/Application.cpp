@@ -8,6 +8,7 @@
 #include "platform/host/Log.h"
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
+#include "shell/EmbeddedRoomService.h"
 #include "shell/scenes/AppScenes.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/onboarding/OnboardingScene.h"
@@ -33,6 +34,15 @@ void AddMaterialSteps() {
     // The viewer opens without the main scene's start-up, so it loads the catalogue itself.
     StartupSteps::Add(ScenePlace::ViewerMenu, "material catalogue",
                       [](StartupContext&) { Platform::Forget(InitializeMaterials(), "material catalogue"); });
+}
+
+void AddRoomServiceSteps() {
+    StartupSteps::Add(MainPlace::Backend, "room service", []() -> Platform::Task<void> {
+        EmbeddedRoomService::Offer();
+        co_return;
+    });
+    // The viewer opens without the main scene's start-up.
+    StartupSteps::Add(ScenePlace::ViewerMenu, "room service", [](StartupContext&) { EmbeddedRoomService::Offer(); });
 }
 
 void AddMainControllerSteps() {
@@ -102,6 +112,7 @@ void AddViewerSteps() {
 void InstallApplication(Platform::Host& host) {
     StartupSteps::Clear();
     AddMaterialSteps();
+    AddRoomServiceSteps();
     AddMainControllerSteps();
     AddDesignerSteps();
     AddViewerSteps();
