@@ -382,8 +382,13 @@ void DesktopApp::HandleKey(const SDL_KeyboardEvent& event) {
         case SDL_SCANCODE_3:
         case SDL_SCANCODE_4:
         case SDL_SCANCODE_5:
-            if (const auto type = PrimitiveForDigit(static_cast<char>('1' + (key - SDL_SCANCODE_1))))
-                PlaceAt(*type, _hover.value_or(Vector2(_drawableWidth * 0.5f, _drawableHeight * 0.5f)));
+            if (const auto type = PrimitiveForDigit(static_cast<char>('1' + (key - SDL_SCANCODE_1)))) {
+                std::string why;
+                if (PressPrimitiveButton(*type, &why))
+                    Print("created a " + std::string(PrimitiveName(*type)) + " from its primitive button");
+                else
+                    Print("cannot create a " + std::string(PrimitiveName(*type)) + ": " + why);
+            }
             break;
         default: break;
     }
