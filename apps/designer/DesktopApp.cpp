@@ -98,7 +98,8 @@ struct ClearFunctions {
 
 class DesktopApp {
 public:
-    explicit DesktopApp(const DesktopOptions& options) : _options(options) {}
+    explicit DesktopApp(const DesktopOptions& options)
+        : _options(options), _userLandscape(options.Width > options.Height) {}
     ~DesktopApp();
     DesktopApp(const DesktopApp&) = delete;
     DesktopApp& operator=(const DesktopApp&) = delete;
@@ -164,6 +165,11 @@ private:
     int _drawableHeight = 0;
     Vector2 _pixelScale{1.0f};
     std::optional<Platform::ScreenOrientation> _appliedOrientation;
+    // The shape the user wants while the scene allows any: the asked size's, then the last turn
+    // (O) or resize made under AutoRotation.
+    bool _userLandscape = false;
+    // The size this app last gave the window, so its own resize is not taken for the user's.
+    std::pair<int, int> _sizeSet{0, 0};
 
     Phase _phase = Phase::StartingUp;
     bool _running = true;
@@ -270,8 +276,11 @@ void DesktopApp::EnforceOrientation(bool force) {
     _appliedOrientation = requested;
     int width = 0, height = 0;
     SDL_GetWindowSize(_window, &width, &height);
-    const auto [wantedWidth, wantedHeight] = WindowSizeFor(requested, width, height);
-    if (wantedWidth != width || wantedHeight != height) SDL_SetWindowSize(_window, wantedWidth, wantedHeight);
+    const auto [wantedWidth, wantedHeight] = WindowSizeFor(requested, width, height, _userLandscape);
+    if (wantedWidth != width || wantedHeight != height) {
+        _sizeSet = {wantedWidth, wantedHeight};
+        SDL_SetWindowSize(_window, wantedWidth, wantedHeight);
+    }
     UpdateDrawableSize();
 }
 
@@ -283,6 +292,8 @@ void DesktopApp::Rotate() {
     }
     int width = 0, height = 0;
     SDL_GetWindowSize(_window, &width, &height);
+    _userLandscape = height > width;
+    _sizeSet = {height, width};
     SDL_SetWindowSize(_window, height, width);
     UpdateDrawableSize();
 }
@@ -311,6 +322,9 @@ void DesktopApp::HandleWindowEvent(const SDL_WindowEvent& event) {
     _redrawRequested = true;
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (Platform::Screen::Orientation() == Platform::ScreenOrientation::AutoRotation &&
+                std::pair{event.data1, event.data2} != _sizeSet && event.data1 != event.data2)
+                _userLandscape = event.data1 > event.data2;
             UpdateDrawableSize();
             // A window dragged into the wrong shape while the scene holds one orientation
             // snaps back to it.
@@ -368,8 +382,13 @@ void DesktopApp::HandleKey(const SDL_KeyboardEvent& event) {
         case SDL_SCANCODE_3:
         case SDL_SCANCODE_4:
         case SDL_SCANCODE_5:
-            if (const auto type = PrimitiveForDigit(static_cast<char>('1' + (key - SDL_SCANCODE_1))))
-                PlaceAt(*type, _hover.value_or(Vector2(_drawableWidth * 0.5f, _drawableHeight * 0.5f)));
+            if (const auto type = PrimitiveForDigit(static_cast<char>('1' + (key - SDL_SCANCODE_1)))) {
+                std::string why;
+                if (PressPrimitiveButton(*type, &why))
+                    Print("created a " + std::string(PrimitiveName(*type)) + " from its primitive button");
+                else
+                    Print("cannot create a " + std::string(PrimitiveName(*type)) + ": " + why);
+            }
             break;
         default: break;
     }

@@ -121,7 +121,7 @@ DevicePose LookDevice(const DevicePose& pose, float dxPixels, float dyPixels, co
     return turned;
 }
 
-std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int width, int height) {
+std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int width, int height, bool userLandscape) {
     using Platform::ScreenOrientation;
     switch (requested) {
         case ScreenOrientation::Portrait:
@@ -132,7 +132,9 @@ std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int wid
         case ScreenOrientation::LandscapeRight:
             if (height > width) return {height, width};
             break;
-        case ScreenOrientation::AutoRotation: break;
+        case ScreenOrientation::AutoRotation:
+            if (width != height && (width > height) != userLandscape) return {height, width};
+            break;
     }
     return {width, height};
 }

@@ -110,8 +110,10 @@ private:
 };
 
 // The window size that honours `requested`: the portrait requests want a window taller than
-// wide, the landscape ones wider than tall, AutoRotation takes any shape.
-std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int width, int height);
+// wide, the landscape ones wider than tall. AutoRotation takes the shape the user chose (the
+// asked size, or the last turn or resize while the scene allowed any), so a window a locked
+// scene turned on the way in gets its own shape back once the Designer opens.
+std::pair<int, int> WindowSizeFor(Platform::ScreenOrientation requested, int width, int height, bool userLandscape);
 // Whether the orientation key may turn the window while `requested` is in force.
 bool CanRotate(Platform::ScreenOrientation requested);
 

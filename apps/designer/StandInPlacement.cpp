@@ -7,6 +7,8 @@
 #include "designer/FiguresManager.h"
 #include "figures/FigureCreator.h"
 #include "platform/host/Host.h"
+#include "platform/ui/Button.h"
+#include "ui/designer_window/FigureActorPanel.h"
 
 namespace Kelvo3D::Desktop {
 
@@ -53,17 +55,45 @@ std::optional<KelvoPrimitiveType> PrimitiveForDigit(char digit) {
     return PRIMITIVES[static_cast<std::size_t>(digit - '1')].second;
 }
 
-Figures::PrimitiveActor* PlacePrimitiveAt(KelvoPrimitiveType type, Platform::Vector2 screenPoint, std::string* why) {
+namespace {
+
+// The creator is handed over when the scene's initialiser runs, a frame or more after the
+// scene objects exist; until then the scene is not open for figures.
+Designer::FiguresManager* OpenDesignerManager() {
     Platform::Host* host = Platform::Host::TryCurrent();
-    // The creator is handed over when the scene's initialiser runs, a frame or more after the
-    // scene objects exist; until then the scene is not open for figures.
-    Designer::FiguresManager* manager = nullptr;
-    if (host)
-        for (auto* candidate : host->FindObjectsOfType<Designer::FiguresManager>())
-            if (candidate->FigureCreator() && candidate->FiguresStorage()) {
-                manager = candidate;
-                break;
-            }
+    if (!host) return nullptr;
+    for (auto* candidate : host->FindObjectsOfType<Designer::FiguresManager>())
+        if (candidate->FigureCreator() && candidate->FiguresStorage()) return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
+bool PressPrimitiveButton(KelvoPrimitiveType type, std::string* why) {
+    Designer::FiguresManager* manager = OpenDesignerManager();
+    auto* panel = manager ? Platform::Host::Current().FindObjectOfType<UI::FigureActorPanel>() : nullptr;
+    if (!panel) {
+        Explain(why, "no Designer scene is open");
+        return false;
+    }
+    Platform::Button* button = nullptr;
+    for (const auto& ref : panel->PrimitiveButtons())
+        if (const UI::PrimitiveActorButton* candidate = ref.Get(); candidate && candidate->Type() == type)
+            button = candidate->GetComponent<Platform::Button>();
+    // A hidden button takes no finger; the key follows the screen.
+    if (!button || !button->Object().ActiveInHierarchy() || !button->IsInteractable()) {
+        Explain(why, "the primitive buttons are not shown (apply or cancel the edit first)");
+        return false;
+    }
+    const std::size_t before = manager->FiguresStorage()->Count();
+    button->OnClick.Raise();
+    if (manager->FiguresStorage()->Count() > before) return true;
+    Explain(why, "no surface under the centre of the view yet");
+    return false;
+}
+
+Figures::PrimitiveActor* PlacePrimitiveAt(KelvoPrimitiveType type, Platform::Vector2 screenPoint, std::string* why) {
+    Designer::FiguresManager* manager = OpenDesignerManager();
     if (!manager) {
         Explain(why, "no Designer scene is open");
         return nullptr;

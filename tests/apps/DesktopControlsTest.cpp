@@ -158,21 +158,31 @@ TEST(DevicePoseTest, RightDragTurnsRightAndUpDragLooksUpWithinTheLimit) {
 TEST(WindowShapeTest, OrientationRequestsDecideTheShape) {
     struct Case {
         ScreenOrientation Requested;
-        int Width, Height, WantedWidth, WantedHeight;
+        int Width, Height;
+        bool UserLandscape;
+        int WantedWidth, WantedHeight;
         bool Rotates;
     };
     const Case cases[] = {
-        {ScreenOrientation::Portrait, 960, 540, 540, 960, false},
-        {ScreenOrientation::Portrait, 540, 960, 540, 960, false},
-        {ScreenOrientation::PortraitUpsideDown, 800, 600, 600, 800, false},
-        {ScreenOrientation::LandscapeLeft, 540, 960, 960, 540, false},
-        {ScreenOrientation::LandscapeRight, 960, 540, 960, 540, false},
-        {ScreenOrientation::AutoRotation, 960, 540, 960, 540, true},
-        {ScreenOrientation::AutoRotation, 540, 960, 540, 960, true},
+        // A locked scene turns the window whatever the user asked for.
+        {ScreenOrientation::Portrait, 960, 540, true, 540, 960, false},
+        {ScreenOrientation::Portrait, 540, 960, true, 540, 960, false},
+        {ScreenOrientation::PortraitUpsideDown, 800, 600, false, 600, 800, false},
+        {ScreenOrientation::LandscapeLeft, 540, 960, false, 960, 540, false},
+        {ScreenOrientation::LandscapeRight, 960, 540, false, 960, 540, false},
+        // A scene that allows any shape gives the window back the user's: a landscape window the
+        // portrait start-up turned becomes landscape again.
+        {ScreenOrientation::AutoRotation, 540, 960, true, 960, 540, true},
+        {ScreenOrientation::AutoRotation, 960, 540, true, 960, 540, true},
+        {ScreenOrientation::AutoRotation, 960, 540, false, 540, 960, true},
+        {ScreenOrientation::AutoRotation, 540, 960, false, 540, 960, true},
+        {ScreenOrientation::AutoRotation, 700, 700, true, 700, 700, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << Platform::ToString(c.Requested) << " " << c.Width << "x" << c.Height);
-        EXPECT_EQ(WindowSizeFor(c.Requested, c.Width, c.Height), std::make_pair(c.WantedWidth, c.WantedHeight));
+        SCOPED_TRACE(testing::Message() << Platform::ToString(c.Requested) << " " << c.Width << "x" << c.Height
+                                        << (c.UserLandscape ? " user landscape" : " user portrait"));
+        EXPECT_EQ(WindowSizeFor(c.Requested, c.Width, c.Height, c.UserLandscape),
+                  std::make_pair(c.WantedWidth, c.WantedHeight));
         EXPECT_EQ(CanRotate(c.Requested), c.Rotates);
     }
 }

@@ -49,13 +49,13 @@ protected:
     }
 
     // The exit status of a window run of a few seconds that saves its last frame to `shot`.
-    int RunWindow(const fs::path& shot, const std::string& extra) {
+    int RunWindow(const fs::path& shot, const std::string& extra, int width = WIDTH, int height = HEIGHT) {
         const char* binary = std::getenv("KELVO3D_BINARY");  // to check another build
         const std::string command = "KELVO_DATA_HOME=" + Quoted(_folder) + " KELVO_DATA_DIR=" +
                                     Quoted(fs::path(KELVO_SOURCE_DIR) / "data") +
                                     " xvfb-run -a -s '-screen 0 1280x1024x24' " +
                                     Quoted(binary && *binary ? binary : KELVO3D_BINARY) + " --window --new-scene --size " +
-                                    std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
+                                    std::to_string(width) + "x" + std::to_string(height) +
                                     " --quit-after 3 --screenshot-on-quit " + Quoted(shot) + " " + extra + " > " +
                                     Quoted(_folder / "output.txt") + " 2>&1";
         const int status = std::system(command.c_str());
@@ -110,6 +110,16 @@ TEST_F(DesktopWindowTest, ShowsTheRoomAndAPlacedFigureWithItsOutline) {
     ASSERT_EQ(RunWindow(placed, "--place cube"), 0) << _output;
     EXPECT_NE(_output.find("placed a cube"), std::string::npos) << _output;
     EXPECT_GT(OutlinePixels(Load(placed)), 200) << "the new cube is selected and outlined";
+}
+
+// The main scene's start-up holds portrait and turns the window; the Designer allows any shape
+// and gives the window back the one asked for.
+TEST_F(DesktopWindowTest, TheDesignerOpensInTheAskedLandscapeSize) {
+    const fs::path shot = _folder / "landscape.png";
+    ASSERT_EQ(RunWindow(shot, "", HEIGHT, WIDTH), 0) << _output;
+    const Platform::RgbaImage image = Load(shot);
+    EXPECT_EQ(image.Width, HEIGHT);
+    EXPECT_EQ(image.Height, WIDTH);
 }
 
 TEST_F(DesktopWindowTest, AnEnvironmentThatCannotBeReadFailsTheRun) {

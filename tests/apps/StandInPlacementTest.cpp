@@ -15,6 +15,8 @@
 #include "platform/render/Outline.h"
 #include "shell/Application.h"
 #include "shell/scenes/SceneInitializers.h"
+#include "ui/joystick/TouchJoystickButton.h"
+#include "ui/joystick/TouchJoystickPanel.h"
 
 namespace Kelvo3D::Desktop {
 namespace {
@@ -114,6 +116,38 @@ TEST_F(StandInPlacementTest, PlacesASelectedPrimitiveOnTheSurfaceUnderThePoint) 
     EXPECT_TRUE(torus->Selected());
     EXPECT_FALSE(cone->Selected());
     EXPECT_GT(torus->Object().GetTransform().Position().x, cone->Object().GetTransform().Position().x);
+}
+
+// A number key goes the primitive button's way: the figure is created in edit mode, so the
+// joystick comes up as cancel and apply, and the buttons (and the keys) wait for the edit to end.
+TEST_F(StandInPlacementTest, APrimitiveKeyPressesTheButtonAndBringsUpTheJoystick) {
+    ASSERT_NO_FATAL_FAILURE(OpenDesigner());
+    auto* planes = _host.FindObjectOfType<Platform::ARPlaneManager>();
+    ASSERT_NE(planes, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !planes->Planes().empty(); }, 300));
+    auto* joystick = _host.FindObjectOfType<UI::TouchJoystickPanel>();
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_FALSE(joystick->LeftButton().Object().ActiveInHierarchy()) << "an empty scene shows no joystick";
+
+    std::string why;
+    ASSERT_TRUE(PressPrimitiveButton(KelvoPrimitiveType::Cone, &why)) << why;
+    _host.Tick(1.0 / 60.0);
+    EXPECT_EQ(Storage()->Count(), 1u);
+    EXPECT_TRUE(joystick->LeftButton().Object().ActiveInHierarchy());
+    EXPECT_TRUE(joystick->RightButton().Object().ActiveInHierarchy());
+    EXPECT_EQ(joystick->LeftButton().JoystickType(), UI::TouchJoystickType::Cancel);
+    EXPECT_EQ(joystick->RightButton().JoystickType(), UI::TouchJoystickType::Apply);
+
+    EXPECT_FALSE(PressPrimitiveButton(KelvoPrimitiveType::Cube, &why));
+    EXPECT_EQ(why, "the primitive buttons are not shown (apply or cancel the edit first)");
+    EXPECT_EQ(Storage()->Count(), 1u);
+}
+
+TEST_F(StandInPlacementTest, APrimitiveKeyWithoutADesignerSaysSo) {
+    _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+    std::string why;
+    EXPECT_FALSE(PressPrimitiveButton(KelvoPrimitiveType::Cube, &why));
+    EXPECT_EQ(why, "no Designer scene is open");
 }
 
 TEST_F(StandInPlacementTest, APointWithNoSurfaceBehindItPlacesNothing) {

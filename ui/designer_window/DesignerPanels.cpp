@@ -56,6 +56,13 @@ constexpr float GROUP_BUTTON = 140.0f;
 // figure being edited in the middle of the screen stays in view; its rows scroll for the rest.
 constexpr float LANDSCAPE_PALETTE_WIDTH = DesignerWindow::REFERENCE_WIDTH - JOYSTICK_CORNER - 2.0f * STRIP_MARGIN;
 static_assert(STRIP_MARGIN + LANDSCAPE_PALETTE_WIDTH < DesignerWindow::REFERENCE_HEIGHT / 3.0f);
+// The primitive row takes the palette's place in landscape (the two are never shown together),
+// with its buttons a little closer, so the middle of the strip shows the table the figures stand on.
+constexpr int PRIMITIVE_COUNT = 5;
+constexpr float LANDSCAPE_PRIMITIVE_SLOT = 112.0f;
+static_assert(LANDSCAPE_PRIMITIVE_SLOT > PRIMITIVE_BUTTON);
+static_assert(2.0f * STRIP_MARGIN + LANDSCAPE_PRIMITIVE_SLOT * PRIMITIVE_COUNT + STRIP_MARGIN <
+              DesignerWindow::REFERENCE_HEIGHT / 3.0f);
 
 // The primitive buttons find their glyph by this name.
 static_assert(std::string_view(PrimitiveActorButton::ICON_CHILD) == WidgetBuilder::GLYPH_CHILD);
@@ -147,7 +154,8 @@ void BuildHeader(SceneObject& canvas) {
 SceneObject& MakePrimitiveButton(SceneObject& container, const std::string& name) {
     const float index = static_cast<float>(container.ChildCount());
     auto& button = RoundButton(name, container, nullptr, PRIMITIVE_BUTTON, 0.72f);
-    WidgetBuilder::Place(button.Object(), {0.0f, 0.5f}, {0.5f, 0.5f}, {PRIMITIVE_SLOT * (index + 0.5f), 0.0f},
+    // Anchored by share of the row, so the row's width alone sets the spacing in either shape.
+    WidgetBuilder::Place(button.Object(), {(index + 0.5f) / PRIMITIVE_COUNT, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f},
                          {PRIMITIVE_BUTTON, PRIMITIVE_BUTTON});
     button.Object().AddComponent<PrimitiveActorButton>();
     return button.Object();
@@ -205,21 +213,26 @@ void BuildFigurePanel(SceneObject& canvas) {
     rect.SizeDelta = {-JOYSTICK_CORNER, JOYSTICK_CORNER};
     FigureActorPanel::Parts parts;
 
-    const float rowWidth = PRIMITIVE_SLOT * 5.0f;
-    const float rowY = (JOYSTICK_CORNER - PRIMITIVE_ROW_HEIGHT) * 0.5f;
     SceneObject& background = WidgetBuilder::Create("PrimitiveBackground", panel);
-    WidgetBuilder::Place(background, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY},
-                         {rowWidth + 2.0f * STRIP_MARGIN, PRIMITIVE_ROW_HEIGHT});
-    Picture(background,
-            IconCanvas::CardSprite(static_cast<int>(rowWidth + 2.0f * STRIP_MARGIN),
-                                   static_cast<int>(PRIMITIVE_ROW_HEIGHT), 78.0f, "card"),
-            PANEL_COLOR, true);
+    Picture(background, nullptr, PANEL_COLOR, true);
     parts.PrimitiveBackground = &background;
-
     SceneObject& buttons = WidgetBuilder::Create("PrimitiveButtons", panel);
-    WidgetBuilder::Place(buttons, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, rowY}, {rowWidth, PRIMITIVE_ROW_HEIGHT});
     parts.PrimitiveActorButtonsContainer = &buttons;
     parts.PrimitiveActorButtonTemplate = MakePrimitiveButton;
+    panel.AddComponent<ScreenShapeLayout>().SetApply([](SceneObject& object, bool landscape) {
+        SceneObject& background = *object.Find("PrimitiveBackground");
+        SceneObject& buttons = *object.Find("PrimitiveButtons");
+        const float rowWidth = (landscape ? LANDSCAPE_PRIMITIVE_SLOT : PRIMITIVE_SLOT) * PRIMITIVE_COUNT;
+        const Vector2 cardSize{rowWidth + 2.0f * STRIP_MARGIN, PRIMITIVE_ROW_HEIGHT};
+        // Portrait: centred in the strip left of the joystick; landscape: the bottom-left corner.
+        const Vector2 anchor = landscape ? Vector2{0.0f, 0.0f} : Vector2{0.5f, 0.0f};
+        const Vector2 cardAt = landscape ? Vector2{STRIP_MARGIN + cardSize.x * 0.5f, STRIP_MARGIN + cardSize.y * 0.5f}
+                                         : Vector2{0.0f, JOYSTICK_CORNER * 0.5f};
+        WidgetBuilder::Place(background, anchor, {0.5f, 0.5f}, cardAt, cardSize);
+        WidgetBuilder::Place(buttons, anchor, {0.5f, 0.5f}, cardAt, {rowWidth, PRIMITIVE_ROW_HEIGHT});
+        background.GetComponent<Platform::Image>()->Sprite = IconCanvas::CardSprite(static_cast<int>(cardSize.x), static_cast<int>(cardSize.y),
+                                                        78.0f, "card");
+    });
 
     SceneObject& palette = WidgetBuilder::Create("Palette", panel);
     palette.AddComponent<ScreenShapeLayout>().SetApply([](SceneObject& object, bool landscape) {
