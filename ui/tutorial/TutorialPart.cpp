@@ -257,11 +257,15 @@ void BuildTutorialPopupPanel(SceneObject& canvas, const TutorialSprites& sprites
         {"BtnCircleCenter", &TutorialPopupPanel::Parts::BtnCircleCenter},
         {"BtnCircleRight", &TutorialPopupPanel::Parts::BtnCircleRight},
     }};
+    // The card has two pages: a third dot that can never light would promise a page that is not
+    // there, so it is kept (the page state still colours it) but not shown, and the two centred.
+    constexpr std::size_t PAGE_COUNT = 2;
     for (std::size_t i = 0; i < dotSlots.size(); ++i) {
         SceneObject& dot = WidgetBuilder::Create(dotSlots[i].first, dots);
         // The touch area is larger than the dot a finger has to hit.
-        WidgetBuilder::Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {-64.0f + 64.0f * static_cast<float>(i), 0.0f},
-                             {60.0f, 60.0f});
+        const float x = 64.0f * (static_cast<float>(i) - 0.5f * static_cast<float>(PAGE_COUNT - 1));
+        WidgetBuilder::Place(dot, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0.0f}, {60.0f, 60.0f});
+        dot.SetActive(i < PAGE_COUNT);
         WidgetBuilder::AddImage(dot, nullptr, Vector4(0.0f), true);
         dot.AddComponent<Platform::Button>();
         SceneObject& fill = WidgetBuilder::Create("Fill", dot);

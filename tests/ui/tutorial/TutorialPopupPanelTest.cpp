@@ -46,7 +46,14 @@ protected:
         SCOPED_TRACE(line);
         EXPECT_EQ(popup.Page(), 0);
         EXPECT_EQ(DotColors(), "FFFFFF 737373 737373");
+        ExpectADotPerPage();
         EXPECT_FALSE(Visible(CARD + "/BtnBack"));
+    }
+    // Two pages, two dots: a third that never lights would promise a page that is not there.
+    static void ExpectADotPerPage() {
+        EXPECT_TRUE(Visible(DOTS + "BtnCircleLeft"));
+        EXPECT_TRUE(Visible(DOTS + "BtnCircleCenter"));
+        EXPECT_FALSE(Visible(DOTS + "BtnCircleRight"));
     }
     void ExpectSecondPage(int line) {
         SCOPED_TRACE(line);
