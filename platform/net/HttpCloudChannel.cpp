@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -96,20 +97,22 @@ public:
 
     void Unsubscribe(SubscriptionId id) override {
         std::shared_ptr<Subscription> sub;
+        std::string stream;
         {
             std::lock_guard lock(_mutex);
             const auto it = _handlers.find(id);
             if (it == _handlers.end()) return;
             sub = it->second;
+            stream = sub->Stream;
             _handlers.erase(it);
         }
         std::lock_guard calling(sub->Calling);
         sub->Active = false;
         const auto remote = sub->Remote.load();
-        if (remote && !sub->Stream.empty()) {
+        if (remote && !stream.empty()) {
             CloudRequest r;
             r.Method = "POST";
-            r.Path = "/v1/events/" + sub->Stream + "/unsubscribe";
+            r.Path = "/v1/events/" + stream + "/unsubscribe";
             r.SessionToken = sub->Token;
             r.Json = "{\"subscription\":" + std::to_string(remote) + "}";
             Call(std::move(r), [](CloudReply) {});
@@ -241,32 +244,43 @@ private:
             std::string buffer, stream;
             std::map<SubscriptionId, std::shared_ptr<Subscription>> byRemote;
             std::mutex byRemoteMutex;
+            bool open = true;  // under _mutex
+            // Adds every subscription not yet on this stream, also those made while it is open.
             auto addAll = [&] {
-                std::vector<std::shared_ptr<Subscription>> subs;
-                {
-                    std::lock_guard lock(_mutex);
-                    for (auto& [id, s] : _handlers)
-                        if (s->Stream != stream) subs.push_back(s);
-                }
                 auto adder = MakeClient();
-                for (auto& s : subs) {
-                    CloudRequest r;
-                    r.Method = "POST";
-                    r.Path = "/v1/events/" + stream + "/subscribe";
-                    r.SessionToken = token;
-                    r.Json = "{\"path\":" + JsonString(s->Path) + "}";
-                    // Events for it may come before this answer; they wait in byRemote's lock.
-                    std::lock_guard lock(byRemoteMutex);
-                    const CloudReply reply = Send(*adder, r);
-                    rapidjson::Document doc;
-                    doc.Parse(reply.Json.data(), reply.Json.size());
-                    if (reply.Ok() && doc.IsObject() && doc.HasMember("subscription") && doc["subscription"].IsUint64()) {
-                        s->Stream = stream;
-                        s->Remote = doc["subscription"].GetUint64();
-                        byRemote[s->Remote] = s;
-                    } else if (reply.Status != 0) {
-                        s->Stream = stream;
-                        Deliver(s, {CloudChange::Kind::Ended, s->Path, reply.Json});
+                while (true) {
+                    std::vector<std::shared_ptr<Subscription>> subs;
+                    {
+                        std::unique_lock lock(_mutex);
+                        const auto pending = [&] {
+                            return std::any_of(_handlers.begin(), _handlers.end(),
+                                               [&](const auto& h) { return h.second->Stream != stream; });
+                        };
+                        _wake.wait(lock, [&] { return _stopping || !open || pending(); });
+                        if (_stopping || !open) return;
+                        for (auto& [id, sub] : _handlers)
+                            if (sub->Stream != stream) {
+                                sub->Stream = stream;
+                                subs.push_back(sub);
+                            }
+                    }
+                    for (auto& sub : subs) {
+                        CloudRequest r;
+                        r.Method = "POST";
+                        r.Path = "/v1/events/" + stream + "/subscribe";
+                        r.SessionToken = sub->Token;
+                        r.Json = "{\"path\":" + JsonString(sub->Path) + "}";
+                        // Its first events may come before this answer: they wait for this lock.
+                        std::lock_guard lock(byRemoteMutex);
+                        const CloudReply reply = Send(*adder, r);
+                        rapidjson::Document doc;
+                        doc.Parse(reply.Json.data(), reply.Json.size());
+                        if (reply.Ok() && doc.IsObject() && doc.HasMember("subscription") && doc["subscription"].IsUint64()) {
+                            sub->Remote = doc["subscription"].GetUint64();
+                            byRemote[sub->Remote] = sub;
+                        } else if (reply.Status != 0) {
+                            Deliver(sub, {CloudChange::Kind::Ended, sub->Path, reply.Json});
+                        }
                     }
                 }
             };
@@ -303,6 +317,11 @@ private:
                 std::lock_guard lock(_mutex);
                 return !_stopping;
             });
+            {
+                std::lock_guard lock(_mutex);
+                open = false;
+            }
+            _wake.notify_all();
             if (adderThread.joinable()) adderThread.join();
             {
                 std::lock_guard lock(_streamMutex);
@@ -311,7 +330,7 @@ private:
             {
                 std::lock_guard lock(_mutex);
                 if (_stopping) return;
-                for (auto& [id, s] : _handlers) s->Stream.clear();
+                for (auto& [id, sub] : _handlers) sub->Stream.clear();
             }
             if (result && result->status != 200) {
                 // The session cannot open a stream: end what it watches rather than retry for ever.

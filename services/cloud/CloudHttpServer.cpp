@@ -157,8 +157,9 @@ struct CloudHttpServer::Impl {
     std::shared_ptr<Stream> StreamFor(const httplib::Request& req) {
         std::lock_guard lock(StreamsMutex);
         const auto it = Streams.find(req.matches[1]);
-        // A stream answers only to the session that opened it.
-        if (it == Streams.end() || it->second->Token != BearerOf(req)) return nullptr;
+        // The id is known only to the stream's opener; each subscription still needs a session
+        // of its own with the right to its path, so one stream can outlive a change of user.
+        if (it == Streams.end()) return nullptr;
         return it->second;
     }
 
@@ -170,7 +171,7 @@ struct CloudHttpServer::Impl {
         auto path = body ? StringField(*body, "path", 1024) : std::nullopt;
         if (!path) return Answer(res, CloudReply::Failure(400, "bad-request", "The body needs a \"path\"."));
         auto number = std::make_shared<std::atomic<Platform::CloudChannel::SubscriptionId>>(0);
-        const auto id = Core->Subscribe(*path, stream->Token, [stream, number](const CloudChange& change) {
+        const auto id = Core->Subscribe(*path, BearerOf(req), [stream, number](const CloudChange& change) {
             rapidjson::StringBuffer buffer;
             rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
             w.StartObject();
