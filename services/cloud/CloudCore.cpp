@@ -717,7 +717,7 @@ CloudReply CloudCore::Impl::Database(const CloudRequest& r, const std::string& u
     auto body = Body(r, Core._settings, error);
     if (!body) return error;
     const auto it = body->FindMember("value");
-    if (it == body->MemberEnd()) return BadRequest("The body must hold a \"value\".");
+    if (!(it != body->MemberEnd())) return BadRequest("The body must hold a \"value\".");
     bool bad = false;
     Core._store->Write([&](CloudTx& tx) {
         tx.ClearTree(path);
@@ -914,7 +914,7 @@ CloudReply CloudCore::Impl::Messaging(const CloudRequest& r, const std::string& 
         if (key.empty() || Sha256(r.SessionToken) != Sha256(key))
             return Fail(403, "permission-denied", "Sending messages needs the operator's key.");
         const auto it = body->FindMember("message");
-        if (it == body->MemberEnd() || !it->value.IsObject()) return BadRequest("The body needs a \"message\" object.");
+        if (!(it != body->MemberEnd()) || !it->value.IsObject()) return BadRequest("The body needs a \"message\" object.");
         const std::string message = ToJson(it->value);
         const std::string path = "messages/" + *device;
         Core._store->Write([&](CloudTx& tx) {

@@ -208,7 +208,7 @@ struct CloudHttpServer::Impl {
         std::string why;
         auto body = ParseJsonObject(req.body, 4096, 4, why);
         const auto it = body ? body->FindMember("subscription") : rapidjson::Value::ConstMemberIterator();
-        if (!body || it == body->MemberEnd() || !it->value.IsUint64())
+        if (!body || !(it != body->MemberEnd()) || !it->value.IsUint64())
             return Answer(res, CloudReply::Failure(400, "bad-request", "The body needs a \"subscription\"."));
         bool mine = false;
         {
