@@ -28,29 +28,15 @@
 #include "services/cloud/CloudHttpServer.h"
 #include "services/cloud/EmbeddedCloudChannel.h"
 #include "services/cloud/SqliteCloudStore.h"
+#include "tests/services/cloud/CloudTestSupport.h"
 
 namespace {
 
 using namespace Kelvo3D;
 using Platform::CloudReply;
 using Platform::CloudRequest;
-
-CloudReply CallSync(Platform::CloudChannel& channel, CloudRequest request) {
-    std::promise<CloudReply> promise;
-    auto future = promise.get_future();
-    channel.Call(std::move(request), [&](CloudReply reply) { promise.set_value(std::move(reply)); });
-    return future.get();
-}
-
-CloudRequest Req(std::string method, std::string path, std::string token = {}, std::string json = {}, std::string bytes = {}) {
-    CloudRequest r;
-    r.Method = std::move(method);
-    r.Path = std::move(path);
-    r.SessionToken = std::move(token);
-    r.Json = std::move(json);
-    r.Bytes = std::move(bytes);
-    return r;
-}
+using Cloud::Testing::CallSync;
+using Cloud::Testing::Req;
 
 std::pair<std::string, std::string> Guest(Platform::CloudChannel& channel) {
     const std::string json = CallSync(channel, Req("POST", "/v1/auth/guest")).Json;

@@ -18,6 +18,7 @@
 
 #include "platform/host/Log.h"
 #include "platform/net/CloudChannel.h"
+#include "platform/net/JobQueue.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -50,11 +51,10 @@ public:
     }
 
     ~HttpCloudChannel() override {
-        std::deque<Job> left;
+        auto left = _jobs.Stop();
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
-            left.swap(_jobs);
             _handlers.clear();
         }
         _wake.notify_all();
@@ -69,15 +69,8 @@ public:
 
     void Call(CloudRequest request, Completion done) override {
         request.ClientAddress.clear();
-        {
-            std::lock_guard lock(_mutex);
-            if (!_stopping) {
-                _jobs.push_back({std::move(request), std::move(done)});
-                done = nullptr;
-            }
-        }
-        if (done) done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
-        _wake.notify_one();
+        Job job{std::move(request), std::move(done)};
+        if (!_jobs.Push(job)) job.Done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
     }
 
     SubscriptionId Subscribe(std::string path, std::string sessionToken, ChangeHandler handler) override {
@@ -180,17 +173,8 @@ private:
 
     void Work() {
         auto client = MakeClient();
-        while (true) {
-            Job job;
-            {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [&] { return _stopping || !_jobs.empty(); });
-                if (_stopping) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-            }
-            job.Done(Send(*client, job.Request));
-        }
+        Job job;
+        while (_jobs.Pop(job)) job.Done(Send(*client, job.Request));
     }
 
     void Deliver(const std::shared_ptr<Subscription>& sub, const CloudChange& change) {
@@ -356,7 +340,7 @@ private:
     HttpCloudChannelOptions _options;
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<Job> _jobs;
+    JobQueue<Job> _jobs;
     bool _stopping = false;
     std::vector<std::thread> _workers;
     std::map<SubscriptionId, std::shared_ptr<Subscription>> _handlers;

@@ -493,6 +493,24 @@ std::optional<Json> Body(const CloudRequest& r, const CloudSettings& s, CloudRep
     return doc;
 }
 
+// A device's POST (functions, messaging): its body and its "deviceUniqueIdentifier", or false
+// with the reply that refuses it.
+bool DeviceRequest(const CloudRequest& r, const CloudSettings& s, std::optional<Json>& body,
+                   std::optional<std::string>& device, CloudReply& error) {
+    if (r.Method != "POST") {
+        error = NotFound("This route is called with POST.");
+        return false;
+    }
+    body = Body(r, s, error);
+    if (!body) return false;
+    device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
+    if (!device || device->empty() || HasControl(*device)) {
+        error = BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+        return false;
+    }
+    return true;
+}
+
 CloudReply PathRefused(PathAccess access, const std::string& why) {
     if (access == PathAccess::BadPath) return Fail(400, "bad-path", "The path is not allowed: " + why + ".");
     return Fail(403, "permission-denied", "This path belongs to another user's space.");
@@ -847,13 +865,10 @@ CloudReply CloudCore::Impl::Scenes(const CloudRequest& r, const std::string& uid
 // ---- functions ----------------------------------------------------------------------------
 
 CloudReply CloudCore::Impl::Functions(const CloudRequest& r, const std::string& uid, const std::string& name) {
-    if (r.Method != "POST") return NotFound("Functions are called with POST.");
     CloudReply error;
-    auto body = Body(r, Core._settings, error);
-    if (!body) return error;
-    auto device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
-    if (!device || device->empty() || HasControl(*device))
-        return BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+    std::optional<Json> body;
+    std::optional<std::string> device;
+    if (!DeviceRequest(r, Core._settings, body, device, error)) return error;
 
     if (name == "signIn") {
         std::string describedAs;
@@ -896,13 +911,10 @@ CloudReply CloudCore::Impl::Functions(const CloudRequest& r, const std::string& 
 // ---- messaging and analytics --------------------------------------------------------------
 
 CloudReply CloudCore::Impl::Messaging(const CloudRequest& r, const std::string& action) {
-    if (r.Method != "POST") return NotFound("No such messaging route.");
     CloudReply error;
-    auto body = Body(r, Core._settings, error);
-    if (!body) return error;
-    auto device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
-    if (!device || device->empty() || HasControl(*device))
-        return BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+    std::optional<Json> body;
+    std::optional<std::string> device;
+    if (!DeviceRequest(r, Core._settings, body, device, error)) return error;
     if (action == "register") {
         const auto uid = UserOf(r.SessionToken);
         if (!uid) return Unauthenticated();

@@ -47,6 +47,19 @@ std::string Html(std::string_view text) {
     return out;
 }
 
+// A JSON object of string fields, for the pages that turn a form or a link into a core request.
+std::string StringsObject(std::initializer_list<std::pair<const char*, std::string>> fields) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    for (const auto& [key, value] : fields) {
+        w.Key(key);
+        w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    }
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
+}
+
 // One open change stream: events queued by the core's handlers, written by the stream's thread.
 struct Stream {
     std::mutex Mutex;
@@ -224,14 +237,7 @@ struct CloudHttpServer::Impl {
         r.Method = "POST";
         r.Path = "/v1/auth/verify-email/confirm";
         r.ClientAddress = req.remote_addr;
-        std::string token = req.get_param_value("token");
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        w.Key("token");
-        w.String(token.c_str(), static_cast<rapidjson::SizeType>(token.size()));
-        w.EndObject();
-        r.Json = buffer.GetString();
+        r.Json = StringsObject({{"token", req.get_param_value("token")}});
         const CloudReply reply = Core->Handle(r);
         res.status = reply.Ok() ? 200 : reply.Status;
         res.set_content(reply.Ok() ? "Your e-mail address has been verified." : reply.ErrorMessage(), "text/plain; charset=utf-8");
@@ -252,16 +258,7 @@ struct CloudHttpServer::Impl {
         r.Method = "POST";
         r.Path = "/v1/auth/password-reset/confirm";
         r.ClientAddress = req.remote_addr;
-        const std::string token = req.get_param_value("token"), password = req.get_param_value("password");
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        w.Key("token");
-        w.String(token.c_str(), static_cast<rapidjson::SizeType>(token.size()));
-        w.Key("password");
-        w.String(password.c_str(), static_cast<rapidjson::SizeType>(password.size()));
-        w.EndObject();
-        r.Json = buffer.GetString();
+        r.Json = StringsObject({{"token", req.get_param_value("token")}, {"password", req.get_param_value("password")}});
         const CloudReply reply = Core->Handle(r);
         res.status = reply.Ok() ? 200 : reply.Status;
         res.set_content(reply.Ok() ? "Your new password has been saved." : reply.ErrorMessage(), "text/plain; charset=utf-8");

@@ -204,25 +204,6 @@ TEST_F(CloudCoreTest, TheDatabaseStoresATreeAndListsChildrenInKeyOrder) {
     EXPECT_EQ(Call("GET", index + "/a", s.Token).Json, R"({"value":null})");
 }
 
-struct ChangeLog {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    std::vector<CloudChange> Changes;
-    void Add(const CloudChange& c) {
-        std::lock_guard lock(Mutex);
-        Changes.push_back(c);
-        Wake.notify_all();
-    }
-    bool WaitFor(std::size_t count) {
-        std::unique_lock lock(Mutex);
-        return Wake.wait_for(lock, std::chrono::seconds(20), [&] { return Changes.size() >= count; });
-    }
-    CloudChange At(std::size_t i) {
-        std::lock_guard lock(Mutex);
-        return Changes.at(i);
-    }
-};
-
 TEST_F(CloudCoreTest, SubscribersSeeTheCurrentValueThenEveryChangeBelowTheirPathUntilTheyLeave) {
     const Session s = SignUp("sub@example.org");
     const std::string index = "scenes/" + s.Uid;

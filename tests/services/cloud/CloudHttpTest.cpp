@@ -77,35 +77,22 @@ TEST_F(CloudHttpTest, AChangeReachesASecondClientOverTheEventStream) {
     auto writer = Connect(server->Address());
     auto watcher = Connect(server->Address());
     const Session s = SignUp(*writer, "watch@example.org");
-    std::mutex m;
-    std::condition_variable wake;
-    std::vector<CloudChange> seen;
-    const auto id = watcher->Subscribe("scenes/" + s.Uid, s.Token, [&](const CloudChange& c) {
-        std::lock_guard lock(m);
-        seen.push_back(c);
-        wake.notify_all();
-    });
-    auto waitFor = [&](std::size_t n) {
-        std::unique_lock lock(m);
-        return wake.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= n; });
-    };
-    ASSERT_TRUE(waitFor(1));
-    EXPECT_EQ(seen[0].What, CloudChange::Kind::Deleted);
+    ChangeLog log;
+    const auto id = watcher->Subscribe("scenes/" + s.Uid, s.Token, [&](const CloudChange& c) { log.Add(c); });
+    ASSERT_TRUE(log.WaitFor(1));
+    EXPECT_EQ(log.At(0).What, CloudChange::Kind::Deleted);
     ASSERT_TRUE(CallSync(*writer, Req("PUT", "/v1/scenes/s-9", s.Token, R"({"name":"Nine"})", "bytes")).Ok());
-    ASSERT_TRUE(waitFor(2));
-    EXPECT_EQ(seen[1].What, CloudChange::Kind::Value);
-    EXPECT_THAT(seen[1].Json, ::testing::HasSubstr(R"("name":"Nine")"));
+    ASSERT_TRUE(log.WaitFor(2));
+    EXPECT_EQ(log.At(1).What, CloudChange::Kind::Value);
+    EXPECT_THAT(log.At(1).Json, ::testing::HasSubstr(R"("name":"Nine")"));
     watcher->Unsubscribe(id);
 
     // Another user's path is refused on the stream too.
     const Session other = SignUp(*writer, "other@example.org");
-    std::atomic<int> ended{0};
-    watcher->Subscribe("scenes/" + s.Uid, other.Token, [&](const CloudChange& c) {
-        if (c.What == CloudChange::Kind::Ended) ++ended;
-        wake.notify_all();
-    });
-    std::unique_lock lock(m);
-    EXPECT_TRUE(wake.wait_for(lock, std::chrono::seconds(20), [&] { return ended.load() == 1; }));
+    ChangeLog refused;
+    watcher->Subscribe("scenes/" + s.Uid, other.Token, [&](const CloudChange& c) { refused.Add(c); });
+    ASSERT_TRUE(refused.WaitFor(1));
+    EXPECT_EQ(refused.At(0).What, CloudChange::Kind::Ended);
 }
 
 // Saves run flat out while the server is killed: afterwards the entry and the file are of the

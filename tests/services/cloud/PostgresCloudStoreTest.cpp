@@ -43,22 +43,12 @@ TEST_F(PostgresCloudStoreTest, TwoInstancesShareAccountsScenesAndEachOthersChang
     EXPECT_EQ(CallSync(*cb, Req("GET", "/v1/auth/user", s.Token)).Status, 200) << "a session of A holds on B";
     EXPECT_EQ(CallSync(*cb, Req("POST", "/v1/auth/signup", {}, R"({"email":"PG@example.org","password":"secret1","displayName":"P"})")).Status, 409);
 
-    std::mutex m;
-    std::condition_variable wake;
-    std::vector<CloudChange> seen;
-    cb->Subscribe("scenes/" + s.Uid, s.Token, [&](const CloudChange& c) {
-        std::lock_guard lock(m);
-        seen.push_back(c);
-        wake.notify_all();
-    });
-    auto waitFor = [&](std::size_t n) {
-        std::unique_lock lock(m);
-        return wake.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= n; });
-    };
-    ASSERT_TRUE(waitFor(1));
+    ChangeLog log;
+    cb->Subscribe("scenes/" + s.Uid, s.Token, [&](const CloudChange& c) { log.Add(c); });
+    ASSERT_TRUE(log.WaitFor(1));
     ASSERT_TRUE(CallSync(*ca, Req("PUT", "/v1/scenes/s-1", s.Token, R"({"name":"Über"})", "scene bytes")).Ok());
-    ASSERT_TRUE(waitFor(2)) << "B hears A's write through the database";
-    EXPECT_THAT(seen[1].Json, ::testing::HasSubstr(R"("name":"Über")"));
+    ASSERT_TRUE(log.WaitFor(2)) << "B hears A's write through the database";
+    EXPECT_THAT(log.At(1).Json, ::testing::HasSubstr(R"("name":"Über")"));
     EXPECT_EQ(CallSync(*cb, Req("GET", "/v1/files/users/" + s.Uid + "/scenes/s-1/scene.zip", s.Token)).Bytes, "scene bytes");
     // Keys sort by their bytes, as on SQLite.
     ASSERT_TRUE(CallSync(*ca, Req("PUT", "/v1/db/users/" + s.Uid + "/k", s.Token, R"({"value":{"b":1,"a-c":2,"a":{"x":3}}})")).Ok());
