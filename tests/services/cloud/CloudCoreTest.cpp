@@ -320,7 +320,12 @@ TEST_F(CloudCoreTest, AnAccountHoldsThreeDevicesAndARefusedSignInKeepsNoSession)
               "The device was not signed in.");
     const Session again = signIn();
     EXPECT_TRUE(Parse(Call("POST", "/v1/functions/signIn", again.Token, device("d4")).Json)["canSignIn"].GetBool());
-    EXPECT_EQ(Call("POST", "/v1/functions/signIn", again.Token, "{}").Status, 400);
+    // Signing out with the device frees it in the same step, so a cut-off "signOut" call cannot
+    // leave it counting against the account.
+    ASSERT_EQ(Call("POST", "/v1/auth/signout", again.Token, R"({"deviceUniqueIdentifier":"d4"})").Status, 200);
+    const Session fifth = signIn();
+    EXPECT_TRUE(Parse(Call("POST", "/v1/functions/signIn", fifth.Token, device("d5")).Json)["canSignIn"].GetBool());
+    EXPECT_EQ(Call("POST", "/v1/functions/signIn", fifth.Token, "{}").Status, 400);
 }
 
 TEST_F(CloudCoreTest, APasswordResetReplacesThePasswordAndEndsEverySession) {
@@ -408,6 +413,22 @@ TEST_F(CloudCoreTest, TheOutboxMailerRecordsMailsAndLogsNoToken) {
     const std::string token = body.substr(body.find("token=") + 6, 64);
     EXPECT_THAT(log.Lines(), ::testing::Contains("cloud: mail queued (verification)"));
     for (const auto& line : log.Lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr(token)));
+}
+
+class RefusingMailer final : public AccountMailer {
+public:
+    bool Send(const AccountMail&) override { return false; }
+};
+
+TEST_F(CloudCoreTest, APasswordResetWhoseMailCannotBeSentIsReportedAsAFailure) {
+    SignUp("late@example.org");
+    channel.reset();
+    core = std::make_shared<CloudCore>(OpenSqliteCloudStore(folder.Path() / "cloud.db"), folder.Path() / "blobs",
+                                       CloudSettings{}, std::make_unique<RefusingMailer>(), clock.Function());
+    channel = MakeEmbeddedCloudChannel(core);
+    EXPECT_EQ(Call("POST", "/v1/auth/password-reset", {}, R"({"email":"late@example.org"})").ErrorCode(), "unavailable");
+    // An unknown address still answers like a sent mail: nothing tells which accounts exist.
+    EXPECT_EQ(Call("POST", "/v1/auth/password-reset", {}, R"({"email":"none@example.org"})").Status, 200);
 }
 
 TEST_F(CloudCoreTest, HealthGivesTheSchemaVersion) {
