@@ -768,7 +768,7 @@ CloudReply CloudCore::Impl::StoreBlob(const std::string& uid, const std::string&
     }
     std::optional<FileRecord> old;
     try {
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             old = tx.PutFile(filePath, uid, {blob, static_cast<std::int64_t>(bytes.size())});
             if (tx.BytesOf(uid) > s.QuotaBytes) throw QuotaExceeded{};
             if (alsoInTransaction) alsoInTransaction(tx);
@@ -803,7 +803,7 @@ CloudReply CloudCore::Impl::Files(const CloudRequest& r, const std::string& uid,
     }
     if (r.Method == "DELETE") {
         std::optional<FileRecord> old;
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             old = tx.RemoveFile(path);
             if (old) tx.AnnounceChange(path);
         });
@@ -845,7 +845,7 @@ CloudReply CloudCore::Impl::Scenes(const CloudRequest& r, const std::string& uid
     if (r.Method == "DELETE") {
         bool found = false;
         std::vector<FileRecord> removed;
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             found = !tx.ReadTree(index).empty();
             for (const char* file : {"scene.zip", "preview.jpg"})
                 if (auto old = tx.RemoveFile(folder + file)) {

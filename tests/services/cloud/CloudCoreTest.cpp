@@ -23,16 +23,18 @@ public:
     explicit FlakyStore(std::unique_ptr<CloudStore> inner) : _inner(std::move(inner)) {}
     std::atomic<bool> FailWrites{false};
     void Read(const std::function<void(CloudTx&)>& work) override { _inner->Read(work); }
-    void Write(const std::function<void(CloudTx&)>& work) override {
-        _inner->Write([&](CloudTx& tx) {
-            work(tx);
-            if (FailWrites) throw CloudStoreUnavailable("test: the database went away");
-        });
-    }
+    void Write(const std::function<void(CloudTx&)>& work) override { _inner->Write(Failing(work)); }
+    void WriteDurably(const std::function<void(CloudTx&)>& work) override { _inner->WriteDurably(Failing(work)); }
     int SchemaVersion() override { return _inner->SchemaVersion(); }
     void OnChange(std::function<void(const std::string&)> changed) override { _inner->OnChange(std::move(changed)); }
 
 private:
+    std::function<void(CloudTx&)> Failing(const std::function<void(CloudTx&)>& work) {
+        return [this, &work](CloudTx& tx) {
+            work(tx);
+            if (FailWrites) throw CloudStoreUnavailable("test: the database went away");
+        };
+    }
     std::unique_ptr<CloudStore> _inner;
 };
 
