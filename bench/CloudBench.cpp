@@ -3,7 +3,8 @@
 //              step, over the embedded channel)  vs  the same bytes replaced atomically in a file
 //              and read back (AtomicFile: temporary, fsync, rename), the least a durable save does
 //   HTTP:      64 clients, each on its own keep-alive connection, alternating an index read and a
-//              small write against kelvo-cloud's HTTP face on SQLite: requests/s and p99
+//              small write against kelvo-cloud's HTTP face, on SQLite and on a throwaway
+//              PostgreSQL cluster: requests/s and p99
 //   Change:    a write by one HTTP client until a second client's subscription hears it
 // See bench/README.md.
 
@@ -27,8 +28,10 @@
 #include "platform/net/CloudChannel.h"
 #include "services/cloud/CloudHttpServer.h"
 #include "services/cloud/EmbeddedCloudChannel.h"
+#include "services/cloud/PostgresCloudStore.h"
 #include "services/cloud/SqliteCloudStore.h"
 #include "tests/services/cloud/CloudTestSupport.h"
+#include "tests/services/cloud/PostgresCluster.h"
 
 namespace {
 
@@ -117,13 +120,20 @@ BENCHMARK(BM_SceneLoad_File)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct HttpFixture {
     Platform::OwnedTemporaryFolder Folder{"kelvo-cloud-bench-http"};
+    std::unique_ptr<Cloud::Testing::PostgresCluster> Cluster;
     std::shared_ptr<Cloud::CloudCore> Core;
     std::unique_ptr<Cloud::CloudHttpServer> Server;
     std::thread Serving;
     std::string Address;
-    HttpFixture() {
-        Core = std::make_shared<Cloud::CloudCore>(Cloud::OpenSqliteCloudStore(Folder.Path() / "cloud.db"),
-                                                  Folder.Path() / "blobs", BenchSettings());
+    explicit HttpFixture(bool postgres) {
+        std::unique_ptr<Cloud::CloudStore> store;
+        if (postgres) {
+            Cluster = std::make_unique<Cloud::Testing::PostgresCluster>();
+            store = Cloud::OpenPostgresCloudStore(Cluster->Url());
+        } else {
+            store = Cloud::OpenSqliteCloudStore(Folder.Path() / "cloud.db");
+        }
+        Core = std::make_shared<Cloud::CloudCore>(std::move(store), Folder.Path() / "blobs", BenchSettings());
         Cloud::CloudHttpOptions options;
         options.Threads = 160;
         Server = std::make_unique<Cloud::CloudHttpServer>(Core, options);
@@ -143,14 +153,18 @@ struct HttpFixture {
 };
 
 HttpFixture& Http() {
-    static HttpFixture fixture;
+    static HttpFixture fixture(false);
     return fixture;
 }
 
-void BM_Http64Clients_IndexReadsAndSmallWrites(benchmark::State& state) {
+HttpFixture& HttpOnPostgres() {
+    static HttpFixture fixture(true);
+    return fixture;
+}
+
+void Http64Clients(benchmark::State& state, HttpFixture& h) {
     constexpr int CLIENTS = 64;
     constexpr auto DURATION = std::chrono::seconds(3);
-    auto& h = Http();
     std::vector<std::unique_ptr<Platform::CloudChannel>> channels;
     std::vector<std::pair<std::string, std::string>> users;
     for (int i = 0; i < CLIENTS; ++i) {
@@ -185,7 +199,13 @@ void BM_Http64Clients_IndexReadsAndSmallWrites(benchmark::State& state) {
         state.counters["failures"] = failures.load();
     }
 }
-BENCHMARK(BM_Http64Clients_IndexReadsAndSmallWrites)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_Http64Clients_IndexReadsAndSmallWrites_Sqlite(benchmark::State& state) { Http64Clients(state, Http()); }
+void BM_Http64Clients_IndexReadsAndSmallWrites_Postgresql(benchmark::State& state) {
+    if (!Cloud::Testing::PostgresCluster::Installed()) return state.SkipWithError("PostgreSQL's server is not installed");
+    Http64Clients(state, HttpOnPostgres());
+}
+BENCHMARK(BM_Http64Clients_IndexReadsAndSmallWrites_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Http64Clients_IndexReadsAndSmallWrites_Postgresql)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ChangeNotification_WriteToSecondClient(benchmark::State& state) {
     auto& h = Http();
