@@ -4,10 +4,8 @@
 // tree · subscriptions · routes: auth, db, files, scenes, functions, messaging, analytics.
 
 #include <argon2.h>
-#include <openssl/evp.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +19,7 @@
 #include "services/cloud/BlobFolder.h"
 #include "services/cloud/CloudJson.h"
 #include "services/cloud/CloudPaths.h"
+#include "services/cloud/CloudSecrets.h"
 
 namespace Kelvo3D::Cloud {
 
@@ -48,48 +47,12 @@ constexpr std::size_t MAX_ANALYTICS_BYTES = 256;
 const char* const VERIFY_KIND = "verify";
 const char* const RESET_KIND = "reset";
 
-std::string Hex(const unsigned char* data, std::size_t size) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += HEX[data[i] >> 4];
-        out += HEX[data[i] & 15];
-    }
-    return out;
-}
-
-void Random(unsigned char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = getrandom(data + got, size - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        got += static_cast<std::size_t>(n);
-    }
-}
-
 // 256 bits from the OS, as 64 hex digits.
-std::string NewToken() {
-    unsigned char bytes[32];
-    Random(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
+std::string NewToken() { return RandomHex(32); }
 
-std::string NewUid() {
-    unsigned char bytes[14];
-    Random(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
+std::string NewUid() { return RandomHex(14); }
 
-std::string Sha256(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
-}
+std::string Sha256(std::string_view text) { return Sha256Hex(text); }
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -351,14 +314,14 @@ struct CloudCore::Impl {
     std::int64_t Time() const { return Now(); }
 
     std::string HashPassword(const std::string& password) const {
-        unsigned char salt[16];
-        Random(salt, sizeof salt);
+        const std::string saltHex = RandomHex(16);
+        const auto* salt = reinterpret_cast<const unsigned char*>(saltHex.data());
         const auto& s = Core._settings;
         const std::uint32_t kib = std::max(s.Argon2MemoryKiB, MIN_ARGON2_KIB);
         const std::uint32_t passes = std::max(s.Argon2Passes, MIN_ARGON2_PASSES);
-        const std::size_t length = argon2_encodedlen(passes, kib, 1, sizeof salt, 32, Argon2_id);
+        const std::size_t length = argon2_encodedlen(passes, kib, 1, saltHex.size(), 32, Argon2_id);
         std::string encoded(length, '\0');
-        const int rc = argon2id_hash_encoded(passes, kib, 1, password.data(), password.size(), salt, sizeof salt, 32,
+        const int rc = argon2id_hash_encoded(passes, kib, 1, password.data(), password.size(), salt, saltHex.size(), 32,
                                              encoded.data(), encoded.size());
         if (rc != ARGON2_OK) throw std::runtime_error(std::string("argon2: ") + argon2_error_message(rc));
         encoded.resize(std::strlen(encoded.c_str()));

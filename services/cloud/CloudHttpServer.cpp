@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/random.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 
 #include "platform/host/Log.h"
 #include "services/cloud/CloudJson.h"
+#include "services/cloud/CloudSecrets.h"
 
 namespace Kelvo3D::Cloud {
 namespace {
@@ -123,10 +123,7 @@ struct CloudHttpServer::Impl {
         if (!user.Ok()) return Answer(res, user);
         auto stream = std::make_shared<Stream>();
         stream->Token = token;
-        unsigned char raw[16];
-        std::string id;
-        if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) return Answer(res, CloudReply::Failure(500, "internal", "No stream id."));
-        for (const unsigned char b : raw) id += "0123456789abcdef"[b >> 4], id += "0123456789abcdef"[b & 15];
+        const std::string id = RandomHex(16);
         stream->Events.push_back("event: ready\ndata: {\"stream\":\"" + id + "\"}\n\n");
         {
             std::lock_guard lock(StreamsMutex);
