@@ -433,6 +433,21 @@ TEST_F(CloudCoreTest, APasswordResetWhoseMailCannotBeSentIsReportedAsAFailure) {
     EXPECT_EQ(Call("POST", "/v1/auth/password-reset", {}, R"({"email":"none@example.org"})").Status, 200);
 }
 
+TEST_F(CloudCoreTest, RequestsPastTheRateOfAnAddressAreRefusedUntilItRefills) {
+    CloudSettings settings;
+    settings.RequestsPerSecond = 0.001;  // nothing refills within the test
+    settings.RequestBurst = 3;
+    Open(settings);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("GET", "/v1/auth/user").Status, 401) << i;
+    const CloudReply limited = Call("GET", "/v1/auth/user");
+    EXPECT_EQ(limited.Status, 429);
+    EXPECT_EQ(limited.ErrorCode(), "rate-limited");
+    // Another address has its own allowance.
+    auto request = Req("GET", "/v1/auth/user");
+    request.ClientAddress = "192.0.2.7";
+    EXPECT_EQ(core->Handle(request).Status, 401);
+}
+
 TEST_F(CloudCoreTest, HealthGivesTheSchemaVersion) {
     EXPECT_EQ(core->Health().Json, R"({"status":"ok","schemaVersion":1})");
 }
