@@ -166,6 +166,8 @@ TEST(LayeringTest, TheRuleTellsUpAcrossAndDown) {
         {"service from a layer", "designer/A.cpp", "services/rooms/B.h", false},
         {"service from the composition root", "shell/A.cpp", "services/rooms/B.h", true},
         {"service from an executable", "apps/rooms/main.cpp", "services/rooms/B.h", true},
+        {"service from an app", "apps/cloud/main.cpp", "services/cloud/B.h", true},
+        {"service from the shell", "shell/A.cpp", "services/cloud/B.h", true},
         {"service onto platform", "services/rooms/A.cpp", "platform/B.h", true},
         {"service onto a product layer", "services/rooms/A.cpp", "designer/B.h", false},
         {"tests anywhere", "tests/ui/A.cpp", "ui/B.h", true},
