@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/tasks/Awaitables.h"
+#include "platform/util/DeploymentSettings.h"
 
 namespace Kelvo3D::AppServices {
 namespace {
@@ -81,9 +82,7 @@ ReachabilityProbe::Check& InjectedCheck() {
 }  // namespace
 
 std::string ReachabilityProbe::ConfiguredAddress() {
-    const char* value = std::getenv(ADDRESS_VARIABLE);
-    if (value && *value) return value;
-    return std::string(DEFAULT_ADDRESS);
+    return Platform::DeploymentSettings::Get(ADDRESS_VARIABLE, DEFAULT_ADDRESS);
 }
 
 bool ReachabilityProbe::TryConnect(std::string_view address, std::chrono::milliseconds timeout) {

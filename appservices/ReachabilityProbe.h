@@ -3,7 +3,7 @@
 // ask it: a TCP connection to one configured address ("host:port"), attempted with a short
 // time-out on a background thread so that the frame never waits for the network.
 //
-// The address is a deployment setting, $KELVO_REACHABILITY_ADDRESS, defaulting to
+// The address is a deployment setting (environment or settings file), KELVO_REACHABILITY_ADDRESS, defaulting to
 // DEFAULT_ADDRESS. Port 0 means "no probe": the device counts as online, which is right for the
 // default set-up where the cloud and room services run in-process. Point it at the cloud
 // service's host and port when the services run elsewhere.
@@ -28,7 +28,7 @@ public:
     // any thread (now or later).
     using Check = std::function<void(std::function<void(bool reachable)> done)>;
 
-    // $KELVO_REACHABILITY_ADDRESS when set and not empty, else DEFAULT_ADDRESS.
+    // KELVO_REACHABILITY_ADDRESS when set and not empty, else DEFAULT_ADDRESS.
     static std::string ConfiguredAddress();
 
     // Blocking: true when a TCP connection to `address` is accepted within `timeout`, or when

@@ -1,6 +1,6 @@
 // Saving and loading a large scene document, each against a baseline measured in the same run:
-//   Save: KelvoSceneParser::Serialize      vs  zlib compress2 (level 5) of the same JSON bytes
-//   Load: KelvoSceneParser::Deserialize    vs  zlib uncompress + RapidJSON DOM parse of that JSON
+//   Save: KelvoSceneParser::Serialize      vs  libdeflate level 5 of the same JSON bytes
+//   Load: KelvoSceneParser::Deserialize    vs  libdeflate inflate + simdjson DOM parse of that JSON
 // The baselines do the least any implementation must (deflate the text, inflate and tokenise it);
 // the ratios printed at the end are what the document layer adds on top. See bench/README.md.
 
@@ -8,13 +8,14 @@
 #include "document/KelvoSceneParser.h"
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
-#include <zlib.h>
+#include <libdeflate.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -27,7 +28,7 @@ namespace {
 using namespace Kelvo3D::Document;
 
 constexpr int FIGURE_COUNT = 300;
-constexpr int ZLIB_LEVEL = 5;
+constexpr int DEFLATE_LEVEL = 5;
 
 struct Surface {
     Float3 Position;
@@ -130,16 +131,20 @@ struct Fixture {
     KelvoScene Scene = MakeLargeScene();
     std::string Json = ToJson(Scene);
     std::vector<std::uint8_t> Container = KelvoSceneParser::Serialize(Scene);
-    std::vector<Bytef> Deflated = Compress(Json);
+    std::vector<std::uint8_t> Deflated = Compress(Json);
 
-    static std::vector<Bytef> Compress(const std::string& json) {
-        uLongf size = compressBound(json.size());
-        std::vector<Bytef> out(size);
-        if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(json.data()), json.size(), ZLIB_LEVEL) != Z_OK) {
-            throw std::runtime_error("compress2 failed");
+    // The least a save must do once the text exists: one libdeflate call at the same level into a
+    // block of the bound's size, the stream then copied out at its own size.
+    static std::vector<std::uint8_t> Compress(const std::string& json) {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(DEFLATE_LEVEL);
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, json.size());
+        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[bound]);
+        const std::size_t size = libdeflate_deflate_compress(compressor, json.data(), json.size(), block.get(), bound);
+        libdeflate_free_compressor(compressor);
+        if (size == 0) {
+            throw std::runtime_error("libdeflate_deflate_compress failed");
         }
-        out.resize(size);
-        return out;
+        return std::vector<std::uint8_t>(block.get(), block.get() + size);
     }
 };
 
@@ -177,22 +182,26 @@ void Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Data().Json.size()));
 }
 
+// The size is known here, as an honest header gives it; simdjson wants its padding after the text.
 void LoadBaseline(benchmark::State& state) {
-    const std::vector<Bytef>& deflated = Data().Deflated;
+    const std::vector<std::uint8_t>& deflated = Data().Deflated;
     const std::size_t jsonSize = Data().Json.size();
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     for (auto _ : state) {
-        std::string json(jsonSize, '\0');
-        uLongf size = jsonSize;
-        if (uncompress(reinterpret_cast<Bytef*>(json.data()), &size, deflated.data(), deflated.size()) != Z_OK) {
-            state.SkipWithError("uncompress failed");
+        std::unique_ptr<char[]> json(new char[jsonSize + simdjson::SIMDJSON_PADDING]);
+        std::size_t size = 0;
+        if (libdeflate_deflate_decompress(decompressor, deflated.data(), deflated.size(), json.get(), jsonSize,
+                                          &size) != LIBDEFLATE_SUCCESS) {
+            state.SkipWithError("libdeflate_deflate_decompress failed");
         }
-        rapidjson::Document document;
-        document.Parse(json.data(), size);
-        if (document.HasParseError() || !document.IsObject()) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        if (parser.parse(json.get(), size, false).get(document) != simdjson::SUCCESS || !document.is_object()) {
             state.SkipWithError("the JSON did not parse");
         }
         benchmark::DoNotOptimize(document);
     }
+    libdeflate_free_decompressor(decompressor);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * jsonSize));
 }
 
@@ -249,7 +258,7 @@ int main(int argc, char** argv) {
     addVertices(data.Scene.KelvoPrimitives);
     addVertices(data.Scene.KelvoSketches);
     addVertices(data.Scene.KelvoModels);
-    std::printf("scene: %d figures, %zu vertices, JSON %.1f MiB, container %.1f MiB, zlib %.1f MiB\n", FIGURE_COUNT,
+    std::printf("scene: %d figures, %zu vertices, JSON %.1f MiB, container %.1f MiB, libdeflate %.1f MiB\n", FIGURE_COUNT,
                 vertices, static_cast<double>(data.Json.size()) / (1 << 20),
                 static_cast<double>(data.Container.size()) / (1 << 20),
                 static_cast<double>(data.Deflated.size()) / (1 << 20));

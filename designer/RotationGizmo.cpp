@@ -1,5 +1,6 @@
 #include "designer/RotationGizmo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -225,6 +226,17 @@ void RotationGizmo::OnLateUpdate() {
     const float scale = glm::distance(cameraPosition, centre) * SCALE_MULTIPLIER;
     root.SetLocalScale(Vector3(scale));
     _imgAngle->GetTransform().SetLocalScale(Vector3(scale));
+    // At distance d the short side spans 2·d·tan(fov/2)·min(aspect, 1); the outer ring's radius
+    // is OUTER × scale × ring scale, with scale = d × SCALE_MULTIPLIER, so d drops out.
+    const float tanHalf = std::tan(glm::radians(camera->FieldOfView) * 0.5f);
+    const float shortSide = 2.0f * tanHalf * std::min(camera->Aspect(), 1.0f);
+    constexpr float OUTER = GizmoMeshes::RING_RADIUS + GizmoMeshes::RING_HALF_WIDTH;
+    const float ringScale = SCREEN_SPAN * 0.5f * shortSide / (OUTER * SCALE_MULTIPLIER);
+    if (std::isfinite(ringScale) && ringScale > 0.0f && !_isRotate) {
+        _ringScale = ringScale;
+        for (Axis axis : {Axis::X, Axis::Y, Axis::Z}) Handle(axis).GetTransform().SetLocalScale(Vector3(ringScale));
+        _angleCanvas->GetTransform().SetLocalScale(Vector3(ringScale));
+    }
 
     if (_isRotate) return;
     _planeX = Platform::Plane::FromNormalAndPoint(root.Right(), centre);
@@ -234,6 +246,10 @@ void RotationGizmo::OnLateUpdate() {
     const bool cY = !_planeY.GetSide(cameraPosition);
     const bool cZ = !_planeZ.GetSide(cameraPosition);
     for (Axis axis : {Axis::X, Axis::Y, Axis::Z}) Handle(axis).SetCameraPosition(cX, cZ, cY);
+}
+
+float RotationGizmo::SnapRadius() const {
+    return _root->GetTransform().LocalScale().x * SNAP_DISTANCE * _ringScale;
 }
 
 void RotationGizmo::OnDisable() {
@@ -308,7 +324,7 @@ void RotationGizmo::UpdateDrag(const Vector3& screenPoint, const Vector3& /*delt
     // normal; built that way it stays about the normal when the two are opposite.
     Quaternion q = glm::angleAxis(glm::radians(angle), n);
 
-    if (r < rootScale * SNAP_DISTANCE) {
+    if (r < SnapRadius()) {
         const int k = static_cast<int>((a + SNAP_ANGLE * 0.5f) / SNAP_ANGLE);
         q = glm::angleAxis(glm::radians(static_cast<float>(k) * SNAP_ANGLE), n);
         const float rest = std::fmod(a, SNAP_ANGLE);

@@ -27,6 +27,9 @@ public:
     static constexpr float SCALE_MULTIPLIER = 3.5f;
     static constexpr float SNAP_ANGLE = 45.0f;
     static constexpr float SNAP_DISTANCE = 0.075f;
+    // The share of the screen's short side the outer rings span, whatever the distance, the
+    // field of view or the orientation.
+    static constexpr float SCREEN_SPAN = 0.5f;
     // Below this distance from the centre (relative to the root's scale) a finger gives no
     // direction to turn toward.
     static constexpr float DEGENERATE_DISTANCE = 1e-4f;
@@ -68,6 +71,11 @@ public:
     Platform::SceneObject& RotationCircle() const { return *_imgRotationCircle; }
     Platform::Vector4 AngleIndicatorColor() const;
 
+    // The rings' (and the angle canvas's) own scale under the root, so that they span
+    // SCREEN_SPAN of the short side; the snapping zone shrinks with them, keeping its place
+    // inside the rings. 1 until the first frame with a camera.
+    float RingScale() const { return _ringScale; }
+
     // Drag state.
     bool IsRotating() const { return _isRotate; }
     bool IsRotatingTarget() const { return _isRotate && _useTarget; }
@@ -77,6 +85,8 @@ public:
 protected:
     void OnCreate() override;
     void OnLateUpdate() override;
+    // Root scale × SNAP_DISTANCE, with the rings' own scale.
+    float SnapRadius() const;
     void OnDisable() override;
     void OnDestroy() override;
 
@@ -108,6 +118,7 @@ private:
     // What OnEndRotate reports should the target go away mid-drag.
     Platform::Quaternion _lastTargetRotation = Platform::IdentityQuaternion();
     float _prevAngle = 0.0f;
+    float _ringScale = 1.0f;
     int _angleImageLimit = 0;
     Platform::Plane _planeX;
     Platform::Plane _planeY;

@@ -8,10 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
-// The writer produces the whole document into one string. It reserves an upper bound of the
+// The writer produces the whole document into one block. It reserves an upper bound of the
 // output before writing (one pass over the array sizes), so the hot loops over vertex data write
 // through a raw pointer with no per-element size checks or allocations.
 
@@ -94,21 +97,20 @@ private:
 
 class Writer {
 public:
-    // Writes after the first `length` bytes of out; the bytes beyond are room to write into.
-    Writer(std::string& out, std::size_t length, std::string_view context)
-        : _out(out), _context(context), _length(length) {}
+    // Writes after the text already in out.
+    Writer(JsonText& out, std::string_view context) : _out(out), _context(context), _length(out.Size()) {}
 
-    void Finish() { _out.resize(_length); }
+    void Finish() { _out.SetSize(_length); }
 
     // Makes room for n more bytes and returns where they go. With the size estimated up front
     // this only grows for the odd caller that skipped the estimate.
     char* Reserve(std::size_t n) {
-        if (_out.size() - _length < n) [[unlikely]] {
-            _out.resize(std::max(_out.size() + _out.size() / 2, _length + n));
+        if (_out.Capacity() - _length < n) [[unlikely]] {
+            _out.Reserve(std::max(_out.Capacity() + _out.Capacity() / 2, _length + n));
         }
-        return _out.data() + _length;
+        return _out.Data() + _length;
     }
-    void Commit(const char* end) { _length = static_cast<std::size_t>(end - _out.data()); }
+    void Commit(const char* end) { _length = static_cast<std::size_t>(end - _out.Data()); }
 
     void Put(char c) {
         *Reserve(1) = c;
@@ -259,37 +261,73 @@ private:
         Commit(p);
     }
 
-    std::string& _out;
+    JsonText& _out;
     std::string_view _context;
     std::size_t _length;
 };
 
 }  // namespace
 
+JsonText::JsonText(JsonText&& other) noexcept
+    : _data(std::exchange(other._data, nullptr)),
+      _size(std::exchange(other._size, 0)),
+      _capacity(std::exchange(other._capacity, 0)) {}
+
+JsonText& JsonText::operator=(JsonText&& other) noexcept {
+    if (this != &other) {
+        std::free(_data);
+        _data = std::exchange(other._data, nullptr);
+        _size = std::exchange(other._size, 0);
+        _capacity = std::exchange(other._capacity, 0);
+    }
+    return *this;
+}
+
+JsonText::~JsonText() { std::free(_data); }
+
+void JsonText::Reserve(std::size_t capacity) {
+    if (capacity <= _capacity) {
+        return;
+    }
+    void* grown = std::realloc(_data, capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    _data = static_cast<char*>(grown);
+    _capacity = capacity;
+}
+
 template <DocumentRecord T>
-void AppendJson(std::string& out, const T& record, std::string_view context) {
+JsonText WriteJson(const T& record, std::string_view context) {
     SizeEstimator estimate;
     VisitFields(estimate, record);
-    const std::size_t start = out.size();
-    out.resize(start + estimate.Total);
-    Writer writer(out, start, context);
-    try {
-        writer.Record(record, nullptr);
-    } catch (...) {
-        out.resize(start);
-        throw;
-    }
+    JsonText text;
+    text.Reserve(estimate.Total);
+    Writer writer(text, context);
+    writer.Record(record, nullptr);
     writer.Finish();
+    return text;
+}
+
+template <DocumentRecord T>
+void AppendJson(std::string& out, const T& record, std::string_view context) {
+    const JsonText text = WriteJson(record, context);
+    out.append(text.View());
 }
 
 void AppendJsonString(std::string& out, std::string_view text, std::string_view context) {
-    Writer writer(out, out.size(), context);
+    JsonText quoted;
+    quoted.Reserve(text.size() * MAX_ESCAPED_CHAR + 2);
+    Writer writer(quoted, context);
     const PathNode node{nullptr, "text", 0};
     writer.String(text, &node);
     writer.Finish();
+    out.append(quoted.View());
 }
 
-#define KELVO_INSTANTIATE(T) template void AppendJson<T>(std::string&, const T&, std::string_view);
+#define KELVO_INSTANTIATE(T)                                                  \
+    template JsonText WriteJson<T>(const T&, std::string_view);               \
+    template void AppendJson<T>(std::string&, const T&, std::string_view);
 KELVO_FOR_EACH_DOCUMENT_RECORD(KELVO_INSTANTIATE)
 #undef KELVO_INSTANTIATE
 

@@ -4,7 +4,9 @@
 #include "document/JsonReader.h"
 #include "document/JsonWriter.h"
 #include "document/Utf8.h"
+#include "document/ZipWriter.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ namespace {
 constexpr std::string_view SCENE_CONTEXT = "scene document";
 constexpr std::string_view FIGURE_CONTEXT = "figure document";
 constexpr std::string_view JSON_EXTENSION = ".json";
-constexpr std::uint32_t DEFLATE_LEVEL = 5;
+constexpr int DEFLATE_LEVEL = 5;
 // Inflating in chunks of this size bounds how far past a limit a bomb gets before it is stopped.
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
 // Deflate cannot expand data by more than about 1032:1; a header claiming more is lying.
@@ -82,11 +84,6 @@ bool HasJsonExtension(std::string_view name) {
 
 // --- Writing -----------------------------------------------------------------------------------
 
-struct SourceDeleter {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
-
 // The entry name for a record's id. Ids come from documents and peers, and other programs extract
 // these archives to disk, so a name is never a path: an id that is a plain token (every id this
 // program makes is a GUID) names its entry as it is, and any other byte of an id becomes '_'.
@@ -103,7 +100,7 @@ std::string EntryNameFor(std::string_view id) {
     return name + std::string(JSON_EXTENSION);
 }
 
-std::vector<std::uint8_t> WriteContainer(std::string_view id, const std::string& json, std::string_view context) {
+std::vector<std::uint8_t> WriteContainer(std::string_view id, std::string_view json, std::string_view context) {
     if (id.find('\0') != std::string_view::npos) {
         Fail(context, "the id holds a NUL byte and cannot name an entry");
     }
@@ -112,63 +109,7 @@ std::vector<std::uint8_t> WriteContainer(std::string_view id, const std::string&
     }
     const std::string entryName = EntryNameFor(id);
 
-    zip_error_t error;
-    zip_error_init(&error);
-    SourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!target) {
-        Fail(context, std::string("cannot create the archive (") + zip_error_strerror(&error) + ")");
-    }
-    zip_t* archive = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        const std::string what = std::string("cannot create the archive (") + zip_error_strerror(&error) + ")";
-        zip_error_fini(&error);
-        Fail(context, what);
-    }
-    zip_source_keep(target.get());  // the archive releases its hold on close; the bytes stay here
-
-    auto abandon = [&](const char* step) {
-        const std::string what = std::string("cannot ") + step + " (" + zip_error_strerror(zip_get_error(archive)) + ")";
-        zip_discard(archive);
-        Fail(context, what);
-    };
-    zip_source_t* data = zip_source_buffer(archive, json.data(), json.size(), 0);
-    if (data == nullptr) {
-        abandon("add the entry");
-    }
-    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(data);
-        abandon("add the entry");
-    }
-    const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, DEFLATE_LEVEL) < 0) {
-        abandon("set the compression");
-    }
-    if (zip_file_set_mtime(archive, entry, std::time(nullptr), 0) < 0) {
-        abandon("set the time stamp");
-    }
-    if (zip_close(archive) < 0) {
-        abandon("write the archive");
-    }
-
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(target.get(), &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-        zip_source_open(target.get()) < 0) {
-        Fail(context, "cannot read back the written archive");
-    }
-    std::vector<std::uint8_t> bytes(stat.size);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const zip_int64_t got = zip_source_read(target.get(), bytes.data() + done, bytes.size() - done);
-        if (got <= 0) {
-            zip_source_close(target.get());
-            Fail(context, "cannot read back the written archive");
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    zip_source_close(target.get());
-    return bytes;
+    return Detail::WriteSingleEntryZip(entryName, json, DEFLATE_LEVEL, std::time(nullptr), context);
 }
 
 // --- Reading -----------------------------------------------------------------------------------
@@ -264,8 +205,9 @@ public:
     }
 
 private:
-    // Inflates one entry completely, bounding its size, the archive's total and the ratio as the
-    // bytes come; keeps the bytes in _buffer when asked to.
+    // Inflates one entry completely, bounding its size, the archive's total and the ratio while
+    // inflating; keeps the bytes in _buffer when asked to (deflated and stored entries are always
+    // left there).
     void Inflate(zip_t* archive, zip_uint64_t index, const std::string& entry, bool keep) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -277,6 +219,119 @@ private:
         std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : _bytes.size();
         compressed = std::clamp<std::uint64_t>(compressed, 1, _bytes.size());
 
+        const bool plain = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method == ZIP_EM_NONE;
+        const bool known = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+                           (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
+        if (plain && known && (stat.valid & ZIP_STAT_CRC) != 0) {
+            InflateWhole(archive, index, entry, stat, compressed);
+        } else {
+            InflateStreaming(archive, index, entry, keep, stat, compressed);
+        }
+    }
+
+    // What an entry may inflate to before one of the bounds stops it, and the message of the bound
+    // that stops it first (the entry's, then the archive's, then the ratio, as when checked by chunk).
+    struct Ceiling {
+        std::size_t Bytes = 0;
+        std::string Message;
+    };
+    Ceiling CeilingFor(const std::string& entry, std::uint64_t compressed) const {
+        const std::size_t leftInTotal = _limits.MaxTotalBytes > _totalBytes ? _limits.MaxTotalBytes - _totalBytes : 0;
+        const double byRatio = static_cast<double>(_limits.MaxInflateRatio) * static_cast<double>(compressed);
+        const std::size_t ratioCeiling =
+            byRatio >= static_cast<double>(_limits.MaxEntryBytes)
+                ? _limits.MaxEntryBytes
+                : std::max(_limits.RatioCheckAboveBytes, static_cast<std::size_t>(byRatio));
+        if (_limits.MaxEntryBytes <= leftInTotal && _limits.MaxEntryBytes <= ratioCeiling) {
+            return {_limits.MaxEntryBytes, entry + " inflates past " + SizeText(_limits.MaxEntryBytes)};
+        }
+        if (leftInTotal <= ratioCeiling) {
+            return {leftInTotal,
+                    std::string(_context) + ": the archive inflates past " + SizeText(_limits.MaxTotalBytes) + " in total"};
+        }
+        return {ratioCeiling,
+                entry + " inflates more than " + std::to_string(_limits.MaxInflateRatio) + " times its compressed size"};
+    }
+
+    // A deflated or stored entry: its raw bytes are taken from libzip and inflated in one call by
+    // libdeflate into a block no larger than the bounds allow, so a bomb stops at the ceiling
+    // whatever the headers claim. The size in the header only picks the first block; when the
+    // data needs more, the block is doubled (up to the ceiling) and inflated again, which only a
+    // lying header pays for. The CRC is checked on the inflated bytes.
+    void InflateWhole(zip_t* archive, zip_uint64_t index, const std::string& entry, const zip_stat_t& stat,
+                      std::uint64_t compressed) {
+        FilePtr file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+        if (!file) {
+            FailEntry(entry, "cannot be read (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
+        }
+        _packed.resize(static_cast<std::size_t>(compressed));
+        std::size_t packed = 0;
+        while (packed < _packed.size()) {
+            const zip_int64_t got = zip_fread(file.get(), _packed.data() + packed, _packed.size() - packed);
+            if (got < 0) {
+                FailEntry(entry, "is damaged (" + std::string(zip_error_strerror(zip_file_get_error(file.get()))) + ")");
+            }
+            if (got == 0) {
+                break;
+            }
+            packed += static_cast<std::size_t>(got);
+        }
+        file.reset();
+        if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && packed != stat.comp_size) {
+            FailEntry(entry, "is damaged (its data ends early)");
+        }
+
+        const Ceiling ceiling = CeilingFor(entry, compressed);
+        _buffer.Clear();
+        std::size_t entryBytes = 0;
+        if (stat.comp_method == ZIP_CM_STORE) {
+            if (packed > ceiling.Bytes) {
+                throw DocumentError(ceiling.Message);
+            }
+            _buffer.Reserve(packed + Detail::JSON_PADDING);
+            std::memcpy(_buffer.Data(), _packed.data(), packed);
+            entryBytes = packed;
+        } else {
+            std::uint64_t hint = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+            hint = std::min({hint, compressed * DEFLATE_MAX_RATIO, std::uint64_t{ceiling.Bytes}});
+            std::size_t room = static_cast<std::size_t>(hint);
+            for (;;) {
+                _buffer.Reserve(room + Detail::JSON_PADDING);
+                const libdeflate_result result = libdeflate_deflate_decompress_ex(
+                    Decompressor(), _packed.data(), packed, _buffer.Data(), room, nullptr, &entryBytes);
+                if (result == LIBDEFLATE_SUCCESS) {
+                    break;
+                }
+                if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+                    FailEntry(entry, "is damaged (its deflated data is invalid)");
+                }
+                if (room >= ceiling.Bytes) {
+                    throw DocumentError(ceiling.Message);
+                }
+                room = std::min(std::max(room * 2, READ_CHUNK), ceiling.Bytes);
+            }
+        }
+        if (static_cast<std::uint32_t>(libdeflate_crc32(0, _buffer.Data(), entryBytes)) != stat.crc) {
+            FailEntry(entry, "is damaged (CRC error)");
+        }
+        _buffer.Added(entryBytes);
+        _totalBytes += entryBytes;
+    }
+
+    libdeflate_decompressor* Decompressor() {
+        if (!_decompressor) {
+            _decompressor.reset(libdeflate_alloc_decompressor());
+            if (!_decompressor) {
+                throw std::bad_alloc();
+            }
+        }
+        return _decompressor.get();
+    }
+
+    // Entries of the rarer methods (bzip2, xz and the like), which libzip decodes as the bytes
+    // come; the bounds are checked after every chunk, and the bytes kept in _buffer when asked to.
+    void InflateStreaming(zip_t* archive, zip_uint64_t index, const std::string& entry, bool keep,
+                          const zip_stat_t& stat, std::uint64_t compressed) {
         FilePtr file(zip_fopen_index(archive, index, 0));
         if (!file) {
             FailEntry(entry, "cannot be read (" + std::string(zip_error_strerror(zip_get_error(archive))) + ")");
@@ -350,6 +405,11 @@ private:
     std::string_view _context;
     EntryBuffer _buffer;
     std::vector<char> _scratch;
+    std::vector<std::uint8_t> _packed;
+    struct DecompressorFree {
+        void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+    };
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> _decompressor;
     std::size_t _totalBytes = 0;
 };
 
@@ -370,9 +430,8 @@ std::optional<T> ReadContainer(std::span<const std::uint8_t> bytes, const ReadLi
 // --- Public operations ---------------------------------------------------------------------------
 
 std::vector<std::uint8_t> KelvoSceneParser::Serialize(const KelvoScene& scene) {
-    std::string json;
-    Detail::AppendJson(json, scene, SCENE_CONTEXT);
-    return WriteContainer(scene.Id, json, SCENE_CONTEXT);
+    const Detail::JsonText json = Detail::WriteJson(scene, SCENE_CONTEXT);
+    return WriteContainer(scene.Id, json.View(), SCENE_CONTEXT);
 }
 
 std::optional<KelvoScene> KelvoSceneParser::Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {
@@ -381,9 +440,8 @@ std::optional<KelvoScene> KelvoSceneParser::Deserialize(std::span<const std::uin
 
 template <FigureRecord T>
 std::vector<std::uint8_t> KelvoSceneParser::Serialize(std::string_view id, const T& record) {
-    std::string json;
-    Detail::AppendJson(json, record, FIGURE_CONTEXT);
-    return WriteContainer(id, json, FIGURE_CONTEXT);
+    const Detail::JsonText json = Detail::WriteJson(record, FIGURE_CONTEXT);
+    return WriteContainer(id, json.View(), FIGURE_CONTEXT);
 }
 
 template <FigureRecord T>

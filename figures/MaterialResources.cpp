@@ -73,7 +73,8 @@ const std::vector<BuiltIn>& BuiltIns() {
         {"Plastic",
          [] {
              auto material = Textured("Plastic", ProceduralTextures::Plastic(), 0.0f, 0.75f);
-             material->Color = {0.20f, 0.45f, 0.85f, 1.0f};
+             // The red of its palette swatch (the moulding's white texture is 0.93).
+             material->Color = {0.86f, 0.26f, 0.31f, 1.0f};
              return material;
          }},
         {"Curriculum_Pancam",

@@ -216,8 +216,9 @@ std::shared_ptr<Texture> ProceduralTextures::BrushedMetal(int size) {
         const float coarse = Noise(u, v, 2, streaks, 31u) - 0.5f;
         const float medium = Noise(u, v, 4, std::max(2, streaks / 2), 32u) - 0.5f;
         const float grain = Hash01(x, y, 33u) - 0.5f;
-        const float level = 0.64f + 0.16f * coarse + 0.08f * medium + 0.03f * grain;
-        return Rgb{level, level * 1.01f, level * 1.04f};
+        // Bright: a metal's colour is what it reflects, and the room it reflects is mid grey.
+        const float level = 0.88f + 0.1f * coarse + 0.05f * medium + 0.02f * grain;
+        return Rgb{level, level * 1.03f, std::min(level * 1.09f, 1.0f)};
     });
 }
 
@@ -233,8 +234,8 @@ std::shared_ptr<Texture> ProceduralTextures::Water(int size) {
         {1.0f, 6.0f, 0.7f, 0.4f},
         {-7.0f, -2.0f, 4.2f, 0.3f},
     }};
-    const Rgb deep{0.04f, 0.24f, 0.44f};
-    const Rgb shallow{0.30f, 0.62f, 0.82f};
+    const Rgb deep{0.10f, 0.42f, 0.66f};
+    const Rgb shallow{0.42f, 0.78f, 0.96f};
     return Make(size, "Water", [=](int, int, float u, float v) {
         const float wobble = 0.6f * (Fractal(u, v, 4, 3, 41u) - 0.5f);
         float height = 0.0f;

@@ -7,7 +7,10 @@
 #include "document/KelvoMesh.h"
 #include "document/KelvoSceneParser.h"
 #include "document/Guid.h"
+#include "appservices/EmailUtility.h"
+#include "appservices/ExportMail.h"
 #include "export/ObjectExporter.h"
+#include "platform/mail/MailAddress.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureMaterials.h"
 #include "figures/FigureRecordCheck.h"
@@ -51,6 +54,9 @@ constexpr const char* USAGE =
     "  pack JSON OUT   write the container of a JSON text in any layout\n"
     "  repack IN OUT   read a container and write it again\n"
     "  obj SCENE OUT   rebuild the scene's figures and write them as one Wavefront OBJ file\n"
+    "  mail-obj SCENE ADDRESS\n"
+    "                  the same OBJ file mailed to ADDRESS through the configured relay\n"
+    "                  (EXPORT_SMTP_HOST...; exit 0 only when the relay accepted it)\n"
     "  primitive cube|sphere|cylinder|cone|torus OUT [--material N]\n"
     "                  a scene document holding one new default primitive, with a fresh id\n"
     "\n"
@@ -268,6 +274,16 @@ private:
     std::size_t _records = 0;
 };
 
+// Every figure of the scene, in the document's order, into one OBJ text.
+void WriteScene(KelvoScene& scene, FigureHost& figures, Kelvo3D::Export::ObjectExporter::TextWriter& writer) {
+    StreamedFigures streamed(figures, writer);
+    streamed.Add(scene.KelvoPrimitives);
+    streamed.Add(scene.KelvoSketches);
+    streamed.Add(scene.KelvoModels);
+    streamed.Finish();
+    writer.Finish();
+}
+
 int RunObj(const std::string& scenePath, const std::string& outPath) {
     KelvoScene scene = ReadContainer<SceneKind>(scenePath);
     FigureHost figures;
@@ -276,16 +292,32 @@ int RunObj(const std::string& scenePath, const std::string& outPath) {
             Kelvo3D::Export::ObjectExporter::TextWriter writer([&](std::string_view piece) {
                 chunks(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
             });
-            StreamedFigures streamed(figures, writer);
-            streamed.Add(scene.KelvoPrimitives);
-            streamed.Add(scene.KelvoSketches);
-            streamed.Add(scene.KelvoModels);
-            streamed.Finish();
-            writer.Finish();
+            WriteScene(scene, figures, writer);
         });
     if (!fault.empty()) {
         throw ToolError(fault);
     }
+    return EXIT_OK;
+}
+
+int RunMailObj(const std::string& scenePath, const std::string& address) {
+    if (!Kelvo3D::Platform::MailAddress::IsValid(address)) throw ToolError("mail-obj: the address is not valid");
+    KelvoScene scene = ReadContainer<SceneKind>(scenePath);
+    FigureHost figures;
+    std::string text;
+    bool tooBig = false;
+    Kelvo3D::Export::ObjectExporter::TextWriter writer([&](std::string_view piece) {
+        if (text.size() + piece.size() > Kelvo3D::AppServices::EmailUtility::MAX_ATTACHMENT_BYTES) tooBig = true;
+        if (!tooBig) text.append(piece);
+    });
+    WriteScene(scene, figures, writer);
+    if (tooBig) throw ToolError("mail-obj: the OBJ file is too big to mail");
+    const auto settings = Kelvo3D::AppServices::MailSettings::Configured();
+    if (settings.ExportFrom.empty()) throw ToolError("mail-obj: EXPORT_SENDER_ADDRESS is not set");
+    const auto message = Kelvo3D::AppServices::EmailUtility::ExportMessage(
+        address, settings.ExportFrom, Kelvo3D::AppServices::ExportMail::ExportFileName() + ".obj", std::move(text));
+    const auto outcome = Kelvo3D::AppServices::EmailUtility::Deliver(message, settings);
+    if (!outcome.Sent) throw ToolError(outcome.Error);
     return EXIT_OK;
 }
 
@@ -320,7 +352,7 @@ std::size_t Arity(const std::string& command) {
     if (command == "validate" || command == "dump") {
         return 1;
     }
-    if (command == "pack" || command == "repack" || command == "obj" || command == "primitive") {
+    if (command == "pack" || command == "repack" || command == "obj" || command == "mail-obj" || command == "primitive") {
         return 2;
     }
     return 0;
@@ -377,7 +409,7 @@ int main(int argc, char** argv) {
     if (material && command != "primitive") {
         return Usage("--material goes with the primitive command");
     }
-    if (figure && (command == "obj" || command == "primitive")) {
+    if (figure && (command == "obj" || command == "mail-obj" || command == "primitive")) {
         return Usage("--figure does not go with " + command);
     }
     std::optional<int> materialType;
@@ -400,6 +432,9 @@ int main(int argc, char** argv) {
     try {
         if (command == "obj") {
             return RunObj(args[0], args[1]);
+        }
+        if (command == "mail-obj") {
+            return RunMailObj(args[0], args[1]);
         }
         if (command == "primitive") {
             return RunPrimitive(*primitiveType, args[1], materialType);

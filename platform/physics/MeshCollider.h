@@ -56,7 +56,7 @@ private:
     std::shared_ptr<Mesh> _mesh;
     std::unique_ptr<Bvh> _bvh;
     // The list of the host whose raycasts see this collider; empty while disabled.
-    std::optional<std::weak_ptr<ColliderRegistry::List>> _registeredIn;
+    std::optional<std::weak_ptr<ColliderRegistry::Members>> _registeredIn;
 };
 
 }  // namespace Kelvo3D::Platform

@@ -27,6 +27,8 @@ in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
 uniform sampler2D uTexture;
+uniform samplerCube uEnvironment;
+uniform float uEnvironmentLods;  // mip levels below the sharpest
 uniform vec4 uColor;
 uniform int uLighting;       // 0 unlit, 1 metallic workflow, 2 specular workflow
 uniform float uAlphaCutoff;  // below 0: no alpha test
@@ -39,6 +41,10 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 out vec4 fragColor;
+const float PI = 3.14159265;
+// Colours and images are sRGB; light adds up in linear terms.
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 ToDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
 void main() {
     vec4 albedo = texture(uTexture, vUv) * uColor;
     if (albedo.a < uAlphaCutoff) discard;
@@ -46,31 +52,56 @@ void main() {
         fragColor = uPremultiply == 1 ? vec4(albedo.rgb * albedo.a, albedo.a) : albedo;
         return;
     }
+    vec3 base = ToLinear(albedo.rgb);
     vec3 toEye = normalize(uCameraPosition - vWorldPosition);
     float len = length(vNormal);
     // Meshes without normals still show their colour, lit as if facing the eye.
     vec3 n = len > 1e-6 ? vNormal / len : toEye;
     if (!gl_FrontFacing) n = -n;
     vec3 toLight = -normalize(uLightDirection);
-    float lambert = max(dot(n, toLight), 0.0);
+    float nl = max(dot(n, toLight), 0.0);
+    float nv = max(dot(n, toEye), 1e-3);
+    vec3 f0;
     vec3 diffuseColor;
-    vec3 specularColor;
     if (uLighting == 2) {
-        specularColor = uSpecularColor;
-        diffuseColor = albedo.rgb * (1.0 - max(max(specularColor.r, specularColor.g), specularColor.b));
+        f0 = ToLinear(uSpecularColor);
+        diffuseColor = base * (1.0 - max(max(f0.r, f0.g), f0.b));
     } else {
-        specularColor = mix(vec3(0.04), albedo.rgb, uMetallic);
-        diffuseColor = albedo.rgb * (1.0 - uMetallic);
+        f0 = mix(vec3(0.04), base, uMetallic);
+        diffuseColor = base * (1.0 - uMetallic);
     }
-    float shininess = exp2(10.0 * uSmoothness + 1.0);
-    vec3 halfway = normalize(toLight + toEye);
-    float highlight = pow(max(dot(n, halfway), 0.0), shininess) * lambert * (0.25 + uSmoothness);
-    vec3 diffuse = diffuseColor * (uAmbient + uLightColor * lambert);
-    vec3 specular = specularColor * (uLightColor * highlight + uAmbient * 0.5 * uSmoothness);
-    if (uPremultiply == 1)
-        fragColor = vec4(diffuse * albedo.a + specular, albedo.a);
-    else
-        fragColor = vec4(diffuse + specular, albedo.a);
+    float roughness = clamp(1.0 - uSmoothness, 0.04, 1.0);
+    float alpha = roughness * roughness;
+    // The key light: GGX distribution, Smith-Schlick visibility, Schlick Fresnel. The light's
+    // colour is what a white matte surface facing it reflects, hence the factor PI on the lobe.
+    vec3 h = normalize(toLight + toEye);
+    float nh = max(dot(n, h), 0.0);
+    float vh = max(dot(toEye, h), 0.0);
+    float a2 = alpha * alpha;
+    float d = a2 / (PI * pow(nh * nh * (a2 - 1.0) + 1.0, 2.0));
+    float k = alpha * 0.5;
+    float visibility = 0.25 / ((nl * (1.0 - k) + k) * (nv * (1.0 - k) + k));
+    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
+    vec3 direct = (diffuseColor * (1.0 - fresnel) + PI * d * visibility * fresnel) * uLightColor * nl;
+    // The room around: a hemisphere of ambient light for the diffuse part, the environment map
+    // blurred by roughness for reflections (an analytic fit of the split-sum terms).
+    vec3 ambient = uAmbient * mix(0.75, 1.15, 0.5 + 0.5 * n.y);
+    vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022), c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+    vec4 r = roughness * c0 + c1;
+    float a004 = min(r.x * r.x, exp2(-9.28 * nv)) * r.x + r.y;
+    vec2 scaleBias = vec2(-1.04, 1.04) * a004 + r.zw;
+    vec3 reflected = textureLod(uEnvironment, reflect(-toEye, n), roughness * uEnvironmentLods).rgb;
+    vec3 specularAmbient = reflected * (f0 * scaleBias.x + scaleBias.y);
+    vec3 diffuse = diffuseColor * ambient;
+    vec3 lit = direct + diffuse + specularAmbient;
+    vec3 colour = ToDisplay(lit);
+    if (uPremultiply == 1) {
+        // Highlights stay bright while the surface fades.
+        vec3 surface = ToDisplay(diffuse + diffuseColor * uLightColor * nl);
+        fragColor = vec4(surface * albedo.a + max(colour - surface, vec3(0.0)), albedo.a);
+    } else {
+        fragColor = vec4(colour, albedo.a);
+    }
 }
 )";
 

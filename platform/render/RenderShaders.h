@@ -7,8 +7,9 @@ namespace Kelvo3D::Platform::RenderShaders {
 // The side of the outline mask's tiles in pixels; the GLSL sources spell it out as TILE.
 inline constexpr int MASK_TILE_SIDE = 4;
 
-// Surfaces: lit (one directional light, ambient, Blinn-Phong highlight from smoothness and the
-// metallic or specular workflow) or unlit; alpha test for cutout; premultiplied output for the
+// Surfaces: lit, physically based (one directional light, hemisphere ambient and reflections of
+// the environment cube map `uEnvironment`, metallic or specular workflow, in linear light with
+// sRGB colours in and out) or unlit; alpha test for cutout; premultiplied output for the
 // transparent mode, whose highlights stay bright while the surface fades.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;

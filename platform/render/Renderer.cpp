@@ -38,6 +38,9 @@ constexpr float MAX_OUTLINE_WIDTH = 32.0f;
 // texels took llvmpipe longer per fetch than the extra batches cost).
 constexpr int OUTLINE_BATCH = 32;
 constexpr int MASK_TILE = RenderShaders::MASK_TILE_SIDE;
+// The environment cube map's face side; its mips run down to 1×1.
+constexpr int ENVIRONMENT_SIDE = 32;
+constexpr int ENVIRONMENT_TEXTURE_UNIT = 2;
 
 // ---- GL helpers -------------------------------------------------------------------------------
 
@@ -250,7 +253,8 @@ struct DrawItem {
 
 struct MeshUniforms {
     GLint Model, NormalMatrix, ViewProjection, Tiling, Texture, Color, Lighting, AlphaCutoff, Premultiply, Metallic,
-        Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition;
+        Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition, Environment,
+        EnvironmentLods;
 };
 
 struct OutlinePart {
@@ -289,6 +293,8 @@ struct Renderer::State {
     GLint UiViewport = -1, UiTexture = -1;
     GLuint MaterialSampler = 0, UiSampler = 0;
     GLuint WhiteTexture = 0;
+    GLuint EnvironmentTexture = 0;
+    std::array<Vector3, 3> EnvironmentColours{};  // up, horizon, down it was made from
     GLuint OutlineVao = 0, OutlineBuffer = 0, EmptyVao = 0;
     GLuint UiVao = 0, UiBuffer = 0;
     GLuint MaskFramebuffer = 0, MaskTexture = 0;
@@ -313,6 +319,7 @@ struct Renderer::State {
     void DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection);
     void DrawUi(const Target& target, const UiDrawList& ui);
     void EnsureMask(int width, int height);
+    void EnsureEnvironment();
     RgbaImage Read(const Target& target);
 
     // Per-frame lists, kept between frames for their storage: a frame that frees what the next
@@ -336,6 +343,7 @@ bool Renderer::State::Initialise(std::string& error) {
         return false;
     }
     GlReady = true;
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     MeshProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MESH_FRAGMENT, error);
     if (MeshProgram == 0) return false;
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
@@ -351,7 +359,8 @@ bool Renderer::State::Initialise(std::string& error) {
     Mesh = {at("uModel"),         at("uNormalMatrix"),  at("uViewProjection"), at("uTiling"),
             at("uTexture"),       at("uColor"),         at("uLighting"),       at("uAlphaCutoff"),
             at("uPremultiply"),   at("uMetallic"),      at("uSmoothness"),     at("uSpecularColor"),
-            at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition")};
+            at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition"),
+            at("uEnvironment"),   at("uEnvironmentLods")};
     MaskModel = glGetUniformLocation(MaskProgram, "uModel");
     MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
     MaskBit = glGetUniformLocation(MaskProgram, "uBit");
@@ -423,6 +432,7 @@ void Renderer::State::ReleaseAll() {
     glDeleteFramebuffers(1, &MaskFramebuffer);
     glDeleteTextures(1, &MaskTexture);
     glDeleteTextures(1, &WhiteTexture);
+    glDeleteTextures(1, &EnvironmentTexture);
     glDeleteSamplers(1, &MaterialSampler);
     glDeleteSamplers(1, &UiSampler);
     glDeleteVertexArrays(1, &OutlineVao);
@@ -529,6 +539,46 @@ void Renderer::State::DrawItems(const std::vector<DrawItem>& items) {
         ++Stats.DrawCalls;
     }
     glFrontFace(GL_CW);
+}
+
+// The environment cube map, made again only when its colours change: a room's gradient from
+// the floor through the walls to the ceiling, with a soft band where walls meet the floor.
+// Small on purpose: reflections of a blurred room need no detail, and mips give the roughness.
+void Renderer::State::EnsureEnvironment() {
+    const std::array<Vector3, 3> colours{Lighting.EnvironmentUp, Lighting.EnvironmentHorizon, Lighting.EnvironmentDown};
+    if (EnvironmentTexture != 0 && colours == EnvironmentColours) return;
+    EnvironmentColours = colours;
+    if (EnvironmentTexture == 0) glGenTextures(1, &EnvironmentTexture);
+    constexpr int SIDE = ENVIRONMENT_SIDE;
+    auto radiance = [&](const Vector3& direction) {
+        const float y = glm::normalize(direction).y;
+        const Vector3 above = glm::mix(colours[1], colours[0], glm::smoothstep(0.0f, 0.9f, y));
+        const Vector3 below = glm::mix(colours[1] * 0.8f, colours[2], glm::smoothstep(0.0f, 0.5f, -y));
+        return y >= 0.0f ? above : below;
+    };
+    std::vector<float> face(static_cast<std::size_t>(SIDE) * SIDE * 3);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, EnvironmentTexture);
+    for (int f = 0; f < 6; ++f) {
+        for (int y = 0; y < SIDE; ++y)
+            for (int x = 0; x < SIDE; ++x) {
+                const float s = 2.0f * (static_cast<float>(x) + 0.5f) / SIDE - 1.0f;
+                const float t = 2.0f * (static_cast<float>(y) + 0.5f) / SIDE - 1.0f;
+                // The face orientations of the cube map convention.
+                const Vector3 directions[6] = {{1.0f, -t, -s}, {-1.0f, -t, s}, {s, 1.0f, t},
+                                               {s, -1.0f, -t}, {s, -t, 1.0f}, {-s, -t, -1.0f}};
+                const Vector3 c = radiance(directions[f]);
+                float* out = &face[(static_cast<std::size_t>(y) * SIDE + x) * 3];
+                out[0] = c.x, out[1] = c.y, out[2] = c.z;
+            }
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(f), 0, GL_RGB16F, SIDE, SIDE, 0, GL_RGB,
+                     GL_FLOAT, face.data());
+    }
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 void Renderer::State::EnsureMask(int width, int height) {
@@ -853,6 +903,12 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glUniform3fv(Mesh.Ambient, 1, glm::value_ptr(Lighting.Ambient));
     glUniform3fv(Mesh.CameraPosition, 1, glm::value_ptr(eye));
     glUniform1i(Mesh.Texture, 0);
+    EnsureEnvironment();
+    glActiveTexture(GL_TEXTURE0 + ENVIRONMENT_TEXTURE_UNIT);
+    glBindSampler(ENVIRONMENT_TEXTURE_UNIT, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, EnvironmentTexture);
+    glUniform1i(Mesh.Environment, ENVIRONMENT_TEXTURE_UNIT);
+    glUniform1f(Mesh.EnvironmentLods, std::log2(static_cast<float>(ENVIRONMENT_SIDE)));
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, MaterialSampler);
     glEnable(GL_DEPTH_TEST);

@@ -37,6 +37,11 @@ struct SceneLighting {
     Vector3 Direction{0.3f, -1.0f, 0.45f};  // the way the light travels, world space
     Vector3 Color{0.85f, 0.82f, 0.78f};
     Vector3 Ambient{0.38f, 0.4f, 0.44f};
+    // What glossy surfaces and metals reflect: the room seen from within, as linear colours of
+    // its ceiling (straight up), its walls (the horizon) and its floor (straight down).
+    Vector3 EnvironmentUp{0.62f, 0.62f, 0.6f};
+    Vector3 EnvironmentHorizon{0.52f, 0.5f, 0.46f};
+    Vector3 EnvironmentDown{0.2f, 0.14f, 0.11f};
 };
 
 class Renderer {

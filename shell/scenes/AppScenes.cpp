@@ -7,6 +7,7 @@
 #include "platform/host/SceneObject.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/dialog/ModalWindow.h"
+#include "ui/feedback/FeedbackView.h"
 #include "ui/windows/AppWindows.h"
 
 namespace Kelvo3D::Shell {
@@ -31,6 +32,7 @@ void RegisterScene(Platform::Host& host, AppServices::SceneType sceneType, std::
 void RegisterAppScenes(Platform::Host& host) {
     UI::RegisterAppWindowResources();
     UI::RegisterModalWindowResource();
+    UI::RegisterFeedbackViewResource();
     RegisterScene<MainInit>(host, AppServices::SceneType::Main, "MainInit");
     RegisterScene<OnboardingInit>(host, AppServices::SceneType::Onboarding, "OnboardingInit");
     RegisterScene<DesignerInit>(host, AppServices::SceneType::Designer, DesignerInit::OBJECT_NAME);

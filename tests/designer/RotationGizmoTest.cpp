@@ -124,7 +124,7 @@ protected:
 
     // The screen point of a gizmo-local point (root units, before any re-orientation).
     Vector3 ScreenOfLocal(const Vector3& local) const {
-        const Vector3 world = _gizmo->Root().GetTransform().Position() + local * RootScale();
+        const Vector3 world = _gizmo->Root().GetTransform().Position() + local * RootScale() * _gizmo->RingScale();
         const Vector3 screen = _camera->WorldToScreenPoint(world);
         return {screen.x, screen.y, 0.0f};
     }
@@ -172,7 +172,7 @@ TEST_F(RotationGizmoTest, RingIsPickedThroughFiguresAndOtherLayers) {
     const auto ray = _camera->ScreenPointToRay(screenPoint);
     const Vector3 world =
         _gizmo->Root().GetTransform().Position() +
-        InPlane(FrameOf(Axis::Z), VisibleMidAngle(Axis::Z)) * GizmoMeshes::RING_RADIUS * RootScale();
+        InPlane(FrameOf(Axis::Z), VisibleMidAngle(Axis::Z)) * GizmoMeshes::RING_RADIUS * RootScale() * _gizmo->RingScale();
     const float distance = glm::distance(ray.Origin, world);
     for (int layer : {Raycaster::FIGURES_LAYER, 0}) {
         auto& blocker = SceneObject::Create("Blocker" + std::to_string(layer));
@@ -207,6 +207,52 @@ TEST_F(RotationGizmoTest, DragsThatMissTheGizmoDoNothing) {
 }
 
 // ---- Per-frame layout ------------------------------------------------------------------------
+
+// Whatever the figure's size (so the camera's distance) and the screen's orientation, the rings
+// span about half the short side, centred on the figure's screen point: the projected bounds of
+// every arc of the three rings, shown or not.
+TEST_F(RotationGizmoTest, SpansHalfTheShortSideCentredOnItsFigure) {
+    struct Case {
+        float FigureSize;
+        int Width, Height;
+    };
+    const Case cases[] = {{0.1f, 1080, 1920}, {1.0f, 1080, 1920}, {0.1f, 1920, 1080}, {1.0f, 1920, 1080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.FigureSize << " m figure on " << c.Width << "x" << c.Height);
+        Platform::Screen::SetSize(c.Width, c.Height);
+        // The figure off to one side and below the view's middle, framed from four sizes away.
+        const Vector3 figure(0.3f * c.FigureSize, -0.2f * c.FigureSize, 0.0f);
+        _pivot->SetPosition(figure);
+        _cameraObject->GetTransform().SetPosition(Vector3(0.0f, 1.0f, -4.0f) * c.FigureSize);
+        _cameraObject->GetTransform().SetRotation(Platform::SimulatedDevice::LookRotation({0.0f, -0.25f, 1.0f}));
+        _gizmo->Show(*_pivot);
+        _host.Tick(FRAME);
+
+        float lowX = 1e9f, lowY = 1e9f, highX = -1e9f, highY = -1e9f;
+        for (Axis axis : {Axis::X, Axis::Y, Axis::Z})
+            for (int k = 0; k < GizmoHandle::PART_COUNT; ++k) {
+                SceneObject* part = _gizmo->Handle(axis).Part(k);
+                const auto& mesh = part->GetComponent<Platform::MeshFilter>()->SharedMesh();
+                const Platform::Matrix4 toWorld = part->GetTransform().LocalToWorldMatrix();
+                for (const Vector3& v : mesh->Vertices()) {
+                    const Vector3 screen = _camera->WorldToScreenPoint(Vector3(toWorld * Platform::Vector4(v, 1.0f)));
+                    lowX = std::min(lowX, screen.x), highX = std::max(highX, screen.x);
+                    lowY = std::min(lowY, screen.y), highY = std::max(highY, screen.y);
+                }
+            }
+        const float shortSide = static_cast<float>(std::min(c.Width, c.Height));
+        EXPECT_NEAR((highX - lowX) / shortSide, 0.5f, 0.05f);
+        EXPECT_NEAR((highY - lowY) / shortSide, 0.5f, 0.05f);
+        const Vector3 centre = _camera->WorldToScreenPoint(figure);
+        EXPECT_NEAR((lowX + highX) * 0.5f, centre.x, 0.02f * shortSide);
+        EXPECT_NEAR((lowY + highY) * 0.5f, centre.y, 0.02f * shortSide);
+        // Inside the screen, not clipped.
+        EXPECT_GE(lowX, 0.0f);
+        EXPECT_LE(highX, static_cast<float>(c.Width));
+        EXPECT_GE(lowY, 0.0f);
+        EXPECT_LE(highY, static_cast<float>(c.Height));
+    }
+}
 
 TEST_F(RotationGizmoTest, KeepsItsScreenSizeAndShowsTheQuarterFacingTheCamera) {
     const Vector3 positions[] = {{1.2f, 1.5f, -2.0f},   {-1.2f, 1.5f, -2.0f}, {1.2f, -1.5f, -2.0f},

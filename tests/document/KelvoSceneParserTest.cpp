@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +98,63 @@ TEST(KelvoSceneParserTest, SceneIsOneDeflatedEntryNamedByIdHoldingTheCompactJson
     EXPECT_GE(stat.mtime, before - 2);
     EXPECT_LE(stat.mtime, after + 2);
     zip_discard(archive);
+}
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::filesystem::path(KELVO_SOURCE_DIR) / "tests/document/fixtures" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
+
+// The containers in fixtures/ were written by the libzip-based writer this program used before it
+// deflated with libdeflate; beside each is the canonical JSON its records had when it was written.
+TEST(KelvoSceneParserTest, ContainersWrittenBeforeOpenWithTheSameRecords) {
+    const std::vector<std::uint8_t> scene = Bytes(ReadFixture("written-before-scene.kelvo"));
+    const std::vector<std::uint8_t> figure = Bytes(ReadFixture("written-before-figure.kelvo"));
+    ASSERT_FALSE(scene.empty());
+    ASSERT_FALSE(figure.empty());
+
+    const std::optional<KelvoScene> readScene = KelvoSceneParser::Deserialize(scene);
+    ASSERT_TRUE(readScene.has_value());
+    EXPECT_EQ(ToJson(*readScene), ReadFixture("written-before-scene.json"));
+    const auto readFigure = KelvoSceneParser::Deserialize<KelvoPrimitiveObject>(figure);
+    ASSERT_TRUE(readFigure.has_value());
+    EXPECT_EQ(ToJson(*readFigure), ReadFixture("written-before-figure.json"));
+
+    // Written again by today's writer, the records come back the same once more.
+    EXPECT_EQ(KelvoSceneParser::Deserialize(KelvoSceneParser::Serialize(*readScene)), readScene);
+}
+
+// Other programs unpack saved scenes, so the container is checked by a stock unzip, which tests
+// every header, the sizes and the CRC; the large scene takes the deflate stream past many blocks.
+TEST(KelvoSceneParserTest, AStockUnzipFindsTheContainerSound) {
+    KelvoScene large = MakeScene();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+    for (int i = 0; i < 20000; ++i) {
+        large.KelvoPrimitives[0].Renderer.Mesh.Vertices.push_back(value(random));
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"scene", KelvoSceneParser::Serialize(MakeScene())},
+        {"empty scene", KelvoSceneParser::Serialize(KelvoScene{})},
+        {"large scene", KelvoSceneParser::Serialize(large)},
+        {"figure", KelvoSceneParser::Serialize("f1", MakePrimitive("f1"))},
+    };
+    std::string folder = (std::filesystem::path(::testing::TempDir()) / "kelvo-unzip-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    for (const Case& c : cases) {
+        const std::filesystem::path path = std::filesystem::path(folder) / "container.zip";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                    static_cast<std::streamsize>(c.bytes.size()));
+        const std::string command = "unzip -tq '" + path.string() + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(KelvoSceneParserTest, ScenesAndEachFigureKindReadBack) {

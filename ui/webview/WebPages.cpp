@@ -1,14 +1,11 @@
 #include "ui/webview/WebPages.h"
 
-#include <cstdlib>
+#include "platform/util/DeploymentSettings.h"
 
 namespace Kelvo3D::UI {
 namespace {
 
-std::string Setting(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : std::string(fallback);
-}
+std::string Setting(const char* name, const char* fallback) { return Platform::DeploymentSettings::Get(name, fallback); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// The product's web pages the Designer opens: deployment settings read from the environment
-// on every call, with defaults for a development machine.
+// The product's web pages the Designer opens: deployment settings (platform/util/DeploymentSettings:
+// the environment, then the settings file) read on every call, with defaults for a development machine.
 //   KELVO_TUTORIALS_URL   the tutorials page
 //   KELVO_HELP_URL        the chat-support page
 //   KELVO_NEWS_URL        the news page

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 
 #include "platform/render/Outline.h"
@@ -175,9 +177,11 @@ TEST_F(RendererGLTest, LitSurfaceFacingTheLightIsBrighterThanOneInShade) {
     _renderer->Lighting().Direction = {0, 0, -1};  // from behind the quad
     const int shaded = At(Frame(), CENTRE, CENTRE).G;
     const SceneLighting defaults;
-    // Only ambient light reaches the shaded side.
-    EXPECT_NEAR(shaded, 0.8f * defaults.Ambient.y * 255.0f, 6.0f);
-    EXPECT_GT(facing, shaded + 100);
+    // Only ambient light reaches the shaded side (in linear light, from the horizon of the
+    // ambient hemisphere for an upright quad), and a little of the room's reflection.
+    const float ambientOnly = std::pow(std::pow(0.8f, 2.2f) * defaults.Ambient.y * 0.95f, 1.0f / 2.2f) * 255.0f;
+    EXPECT_NEAR(shaded, ambientOnly + 4.0f, 6.0f);
+    EXPECT_GT(facing, shaded + 80);
 }
 
 TEST_F(RendererGLTest, OpaqueDrawsAreGroupedByMaterial) {

@@ -1,0 +1,106 @@
+#include "ui/feedback/FeedbackView.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "appservices/FeedbackApi.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/Preferences.h"
+#include "platform/host/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/UiDriver.h"
+
+namespace Kelvo3D::UI {
+namespace {
+
+using Platform::UiDriver;
+
+class FeedbackViewTest : public ::testing::Test {
+protected:
+    FeedbackViewTest() {
+        Platform::Screen::SetSize(1080, 1920);
+        RegisterFeedbackViewResource();
+        view = &UiManager::Get<FeedbackView>();
+        subscription = view->OnSend.SubscribeScoped(
+            [this](const std::string& subject, const std::string& text) { sent.emplace_back(subject, text); });
+        view->SetActive(true);
+        host.Tick(1.0 / 60.0);
+    }
+
+    void Fill(const std::string& subject, const std::string& text) {
+        view->_inptfldTitle->SetText(subject);
+        view->_inptfldForm->SetText(text);
+    }
+    bool Shown() { return UiDriver::Require("FeedbackView").ActiveSelf(); }
+
+    Platform::Host host;
+    FeedbackView* view = nullptr;
+    Platform::ScopedSubscription subscription;
+    std::vector<std::pair<std::string, std::string>> sent;
+};
+
+TEST_F(FeedbackViewTest, SendWithBothFieldsRaisesHidesAndClears) {
+    Fill("Crash on save", "It crashed. Twice.");
+    UiDriver::Click("FeedbackView/Card/BtnApply");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::make_pair(std::string("Crash on save"), std::string("It crashed. Twice.")));
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(view->_inptfldTitle->GetText(), "");
+    EXPECT_EQ(view->_inptfldForm->GetText(), "");
+}
+
+TEST_F(FeedbackViewTest, AnEmptyFieldSendsNothingAndKeepsTheForm) {
+    for (const auto& [subject, text] : {std::pair{"", "text"}, std::pair{"subject", ""}}) {
+        Fill(subject, text);
+        UiDriver::Click("FeedbackView/Card/BtnApply");
+        EXPECT_TRUE(sent.empty());
+        EXPECT_TRUE(Shown());
+    }
+}
+
+TEST_F(FeedbackViewTest, ASubjectLeavesTheFormOnOneLine) {
+    Fill("a\r\nBcc: eve@example.com", "text");
+    view->Send();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first.find_first_of("\r\n"), std::string::npos);
+}
+
+TEST_F(FeedbackViewTest, EachWayOutHides) {
+    for (const char* path : {"FeedbackView/Card/BtnCancel0", "FeedbackView/Card/BtnCancel1"}) {
+        view->SetActive(true);
+        host.Tick(1.0 / 60.0);
+        UiDriver::Click(path);
+        EXPECT_FALSE(Shown()) << path;
+    }
+    // The backdrop lies under the card at its centre, where the driver presses: a tap beside the
+    // card reaches it as this click.
+    view->SetActive(true);
+    UiDriver::Require("FeedbackView/BtnCancel2").GetComponent<Platform::Button>()->OnClick.Raise();
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(FeedbackViewTest, TheMarkerShowsUntilFeedbackWasSentAndStaysHidden) {
+    host.GetPreferences().SetInt(AppServices::FeedbackApi::FEEDBACK_STATUS_KEY, 0);
+    auto& badge = Platform::SceneObject::Create("Badge");
+    auto& holder = Platform::SceneObject::Create("Holder");
+    auto& element = holder.AddComponent<FeedbackStatusElement>();
+    element._target = &badge;
+    host.Tick(1.0 / 60.0);
+    EXPECT_TRUE(badge.ActiveSelf());
+    AppServices::FeedbackApi::SetHasFeedbackSend(true);
+    AppServices::FeedbackApi::OnFeedbackStatusChanged().Raise(true);
+    EXPECT_FALSE(badge.ActiveSelf());
+
+    auto& later = Platform::SceneObject::Create("Later");
+    auto& laterBadge = Platform::SceneObject::Create("LaterBadge");
+    later.AddComponent<FeedbackStatusElement>()._target = &laterBadge;
+    host.Tick(1.0 / 60.0);
+    EXPECT_FALSE(laterBadge.ActiveSelf());
+    AppServices::FeedbackApi::SetHasFeedbackSend(false);
+}
+
+}  // namespace
+}  // namespace Kelvo3D::UI

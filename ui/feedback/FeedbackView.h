@@ -1,0 +1,68 @@
+#pragma once
+// The feedback form of the user menu: a subject, a text and Send; three ways out (the close
+// cross, Cancel, a tap on the backdrop). Send with both fields filled raises OnSend, hides the
+// form and clears it; with either empty nothing happens and the form stays. Sending the mail is
+// the caller's (AppServices::FeedbackApi); this view knows no mail.
+//
+// A window resource ("FeedbackView"). Widget paths below it:
+//   BtnCancel2                   the backdrop
+//   Card/TxtHeader               "Feedback"
+//   Card/InptfldTitle            the subject (one line; line breaks typed or pasted are dropped)
+//   Card/InptfldForm             the text
+//   Card/BtnApply                "Send"
+//   Card/BtnCancel1              "Cancel"
+//   Card/BtnCancel0              the close cross
+
+#include <string>
+#include <vector>
+
+#include "platform/events/Event.h"
+#include "platform/host/Ref.h"
+#include "ui/windows/PanelBase.h"
+#include "ui/windows/UiManager.h"
+
+namespace Kelvo3D::Platform {
+class InputField;
+}
+
+namespace Kelvo3D::UI {
+
+class FeedbackView : public PanelBase {
+public:
+    static constexpr UiWindow WINDOW_ID = UiWindow::FeedbackView;
+
+    Platform::Event<const std::string&, const std::string&> OnSend;
+
+    Platform::Ref<Platform::InputField> _inptfldTitle;
+    Platform::Ref<Platform::InputField> _inptfldForm;
+
+    void EnableRoot() override;
+    void DisableRoot() override;
+    void Send();
+
+protected:
+    void OnCreate() override;
+
+private:
+    std::vector<Platform::ScopedSubscription> _subscriptions;
+};
+
+// Shows its target while no feedback has been sent, and follows the feedback status while active.
+class FeedbackStatusElement : public UIBase {
+public:
+    Platform::Ref<Platform::SceneObject> _target;
+
+protected:
+    void OnStart() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    void HandleOnFeedbackStatusChanged(bool hasFeedbackSend);
+    Platform::ScopedSubscription _subscription;
+};
+
+// Registers the "FeedbackView" resource.
+void RegisterFeedbackViewResource();
+
+}  // namespace Kelvo3D::UI
