@@ -6,6 +6,7 @@
 #include "designer/Raycaster.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Log.h"
+#include "shell/CloudBackend.h"
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
 #include "shell/scenes/AppScenes.h"
@@ -101,6 +102,7 @@ void AddViewerSteps() {
 
 void InstallApplication(Platform::Host& host) {
     StartupSteps::Clear();
+    AddCloudSteps();
     AddMaterialSteps();
     AddMainControllerSteps();
     AddDesignerSteps();
