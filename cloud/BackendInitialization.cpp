@@ -19,14 +19,14 @@ struct BackendState {
 
 BackendState& State() { return Platform::Host::Current().State<BackendState>(); }
 
-std::string CheckHealth(const Platform::CloudReply& reply, const BackendRequirements& requirements) {
+std::string CheckHealth(const Platform::CloudReply& reply, const BackendOptions& options) {
     if (reply.Status == 0) return "unreachable";
     if (reply.Status == 503) return "unavailable";
     const auto health = ParseReplyObject(reply.Json);
     if (!reply.Ok() || !health) return "bad-health-reply";
     const auto version = NumberField(*health, "schemaVersion");
     if (!version) return "bad-health-reply";
-    if (*version < requirements.MinSchemaVersion || *version > requirements.MaxSchemaVersion)
+    if (*version < options.MinSchemaVersion || *version > options.MaxSchemaVersion)
         return "schema-version-" + std::to_string(*version) + "-unsupported";
     return "available";
 }
@@ -34,14 +34,14 @@ std::string CheckHealth(const Platform::CloudReply& reply, const BackendRequirem
 }  // namespace
 
 Platform::Task<void> BackendInitialization::Initialize(std::shared_ptr<Platform::CloudChannel> channel,
-                                                       BackendRequirements requirements) {
+                                                       BackendOptions options) {
     CloudConnection::Disconnect();
     std::string status = "no-backend";
     if (channel) {
         // Connected for the check only; a failed one leaves nothing connected behind it.
-        CloudConnection::Connect(std::move(channel));
+        CloudConnection::Connect(std::move(channel), options.Lockstep);
         const Platform::CloudReply health = co_await CloudConnection::Call(CloudConnection::Request("GET", "/health"));
-        status = CheckHealth(health, requirements);
+        status = CheckHealth(health, options);
     }
     State().Status = status;
     if (status != "available") {

@@ -15,10 +15,12 @@
 
 namespace Kelvo3D::Cloud {
 
-struct BackendRequirements {
+struct BackendOptions {
     // The backend's schema versions this client can work with.
     int MinSchemaVersion = 1;
     int MaxSchemaVersion = 1;
+    // For a backend in this process: see CloudConnection::Connect.
+    bool Lockstep = false;
 };
 
 class BackendInitialization {
@@ -28,7 +30,7 @@ public:
     // Completes when the check has finished, whether it succeeded or not; never throws for the
     // backend's sake. A null channel fails the check ("no-backend").
     static Platform::Task<void> Initialize(std::shared_ptr<Platform::CloudChannel> channel,
-                                           BackendRequirements requirements = {});
+                                           BackendOptions options = {});
     // The backend is connected: the check passed in this host.
     static bool IsAvailable();
     // "available", or the name of what failed: "no-backend", "unreachable", "unavailable",

@@ -1,6 +1,8 @@
 #include "cloud/CloudConnection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -38,8 +40,36 @@ struct Subscriptions {
     std::map<Platform::CloudChannel::SubscriptionId, std::shared_ptr<CloudConnection::ChangeHandler>> Handlers;
 };
 
+// Calls whose answer has not been handed to the frame yet.
+class InFlight {
+public:
+    void Begin() {
+        std::lock_guard lock(_mutex);
+        ++_count;
+    }
+    void End() {
+        {
+            std::lock_guard lock(_mutex);
+            --_count;
+        }
+        _idle.notify_all();
+    }
+    void WaitIdle(double seconds) {
+        std::unique_lock lock(_mutex);
+        _idle.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return _count == 0; });
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _idle;
+    int _count = 0;
+};
+
 struct ConnectionState {
     std::shared_ptr<Platform::CloudChannel> Channel;
+    std::shared_ptr<InFlight> Flight = std::make_shared<InFlight>();
+    bool Lockstep = false;
+    bool HookAdded = false;
     std::shared_ptr<FrameDoor> Door;
     std::shared_ptr<Subscriptions> Live = std::make_shared<Subscriptions>();
 
@@ -64,11 +94,22 @@ struct PendingReply {
 
 }  // namespace
 
-void CloudConnection::Connect(std::shared_ptr<Platform::CloudChannel> channel) {
+void CloudConnection::Connect(std::shared_ptr<Platform::CloudChannel> channel, bool lockstep) {
     ConnectionState& state = State();
     state.Close();
+    state.Lockstep = false;
     if (!channel) return;
     state.Channel = std::move(channel);
+    state.Lockstep = lockstep;
+    if (lockstep && !state.HookAdded) {
+        state.HookAdded = true;
+        Platform::Host* host = &Platform::Host::Current();
+        // Input hooks run before the frame's continuations, which then take the answers.
+        host->AddInputHook([host] {
+            ConnectionState& current = host->State<ConnectionState>();
+            if (current.Lockstep) current.Flight->WaitIdle(LOCKSTEP_WAIT_SECONDS);
+        });
+    }
     state.Door = std::make_shared<FrameDoor>(&Platform::Host::Current().Scheduler());
 }
 
@@ -83,11 +124,14 @@ Platform::Task<CloudReply> CloudConnection::Call(CloudRequest request, Platform:
         co_return CloudReply::Failure(0, "not-initialized", "The cloud backend is not initialised.");
     auto pending = std::make_shared<PendingReply>();
     std::shared_ptr<FrameDoor> door = state.Door;
-    state.Channel->Call(std::move(request), [pending, door](CloudReply reply) {
+    std::shared_ptr<InFlight> flight = state.Flight;
+    flight->Begin();
+    state.Channel->Call(std::move(request), [pending, door, flight](CloudReply reply) {
         door->Post([pending, reply = std::move(reply)]() mutable {
             pending->Reply = std::move(reply);
             pending->Done = true;
         });
+        flight->End();
     });
     auto answered = Platform::WaitUntil([pending] { return pending->Done; }, cancellation);
     co_await answered;

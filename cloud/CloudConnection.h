@@ -26,7 +26,11 @@ public:
     using ChangeHandler = std::function<void(const Platform::CloudChange&)>;
 
     // Makes `channel` the connection of the current host (null disconnects). Frame thread only.
-    static void Connect(std::shared_ptr<Platform::CloudChannel> channel);
+    // `lockstep` (a backend in this process, answering in milliseconds): each frame begins only
+    // once every call in flight has been answered (at most LOCKSTEP_WAIT_SECONDS), so a run
+    // takes the same frames whatever the threads do: scripted runs repeat exactly.
+    static constexpr double LOCKSTEP_WAIT_SECONDS = 5.0;
+    static void Connect(std::shared_ptr<Platform::CloudChannel> channel, bool lockstep = false);
     static void Disconnect() { Connect(nullptr); }
     static bool IsConnected();
 

@@ -49,7 +49,10 @@ void AddCloudSteps() {
     using AppServices::ScenePlace;
     using AppServices::StartupSteps;
     StartupSteps::Add(MainPlace::Backend, "cloud backend", []() -> Platform::Task<void> {
-        co_await Cloud::BackendInitialization::Initialize(MakeConfiguredCloudChannel());
+        Cloud::BackendOptions options;
+        // The embedded core answers within the frame; kelvo-cloud in its own time.
+        options.Lockstep = !Platform::DeploymentSettings::Get(CLOUD_ADDRESS_SETTING).has_value();
+        co_await Cloud::BackendInitialization::Initialize(MakeConfiguredCloudChannel(), options);
         // Installed either way: without a backend its operations fail cleanly, one by one.
         Document::KelvoSceneApi::Install(std::make_shared<Cloud::KelvoSceneApi>());
     });

@@ -177,7 +177,7 @@ TEST_F(KelvoSceneApiTest, TheDependencyCheckFailsForNoBackendADownOneAndAnUnknow
     struct Case {
         const char* Name;
         std::function<std::shared_ptr<Platform::CloudChannel>()> Channel;
-        BackendRequirements Requirements;
+        BackendOptions Options;
         const char* Status;
     };
     std::unique_ptr<Testing::KelvoCloudProcess> server;
@@ -201,7 +201,7 @@ TEST_F(KelvoSceneApiTest, TheDependencyCheckFailsForNoBackendADownOneAndAnUnknow
         Device.reset();
         Device = std::make_unique<Platform::Host>();
         Log.Clear();
-        Testing::Finish(*Device, BackendInitialization::Initialize(c.Channel(), c.Requirements));
+        Testing::Finish(*Device, BackendInitialization::Initialize(c.Channel(), c.Options));
         EXPECT_EQ(BackendInitialization::Status(), c.Status);
         EXPECT_FALSE(BackendInitialization::IsAvailable());
         EXPECT_FALSE(KelvoStorage::IsInitialized());

@@ -101,7 +101,9 @@ std::optional<std::string> Violation(const Include& include, const std::map<std:
     const std::string from = TopFolder(include.File);
     const std::string to = TopFolder(fs::path(include.Target));
     if (from == to || !known.contains(to)) return std::nullopt;  // itself, or a library header
-    if (to == "services" && !SERVICE_USERS.contains(from)) return "only shell/ and apps/ may include a service";
+    if (to == "services")
+        return SERVICE_USERS.contains(from) ? std::nullopt
+                                            : std::optional<std::string>("only shell/ and apps/ may include a service");
     for (const OutsideRule& rule : OUTSIDE_RULES)
         if (rule.Folder == from)
             return rule.AnyFolder || rule.MayInclude.contains(to)
