@@ -1,5 +1,5 @@
 // kelvo-cloud: the cloud backend served over HTTP.
-//   kelvo-cloud --listen ADDR:PORT --db sqlite:PATH [--blobs DIR] [--cert FILE --key FILE]
+//   kelvo-cloud --listen ADDR:PORT --db sqlite:PATH|postgresql://… [--blobs DIR] [--cert FILE --key FILE]
 // Secrets come from the environment (KELVO_CLOUD_ADMIN_KEY), never from the command line.
 
 #include <csignal>
@@ -11,6 +11,7 @@
 
 #include "platform/host/Log.h"
 #include "services/cloud/CloudHttpServer.h"
+#include "services/cloud/PostgresCloudStore.h"
 #include "services/cloud/SqliteCloudStore.h"
 
 namespace {
@@ -25,7 +26,7 @@ void HandleSignal(int) {
 
 int Usage(const std::string& why) {
     std::cerr << "kelvo-cloud: " << why << "\n"
-              << "usage: kelvo-cloud --listen ADDR:PORT --db sqlite:PATH [--blobs DIR] [--cert FILE --key FILE]\n"
+              << "usage: kelvo-cloud --listen ADDR:PORT --db sqlite:PATH|postgresql://... [--blobs DIR] [--cert FILE --key FILE]\n"
               << "       [--public-url URL] [--session-days N] [--max-devices N] [--max-file-mib N] [--quota-mib N]\n";
     return 2;
 }
@@ -88,8 +89,12 @@ int main(int argc, char** argv) {
             if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
             store = Cloud::OpenSqliteCloudStore(file);
             if (blobs.empty()) blobs = (file.parent_path() / "blobs").string();
+        } else if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
+            // Instances sharing the database share the file bytes too: --blobs names one folder for all.
+            if (blobs.empty()) return Usage("--db postgresql://… needs --blobs DIR (one folder shared by the instances)");
+            store = Cloud::OpenPostgresCloudStore(db);
         } else {
-            return Usage("--db must be sqlite:PATH");
+            return Usage("--db must be sqlite:PATH or postgresql://…");
         }
     } catch (const std::exception& e) {
         std::cerr << "kelvo-cloud: " << e.what() << "\n";

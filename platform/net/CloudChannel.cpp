@@ -12,7 +12,7 @@ std::string Field(const std::string& json, const char* name) {
     doc.Parse(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) return {};
     const auto it = doc.FindMember(name);
-    if (it == doc.MemberEnd() || !it->value.IsString()) return {};
+    if (!(it != doc.MemberEnd()) || !it->value.IsString()) return {};
     return {it->value.GetString(), it->value.GetStringLength()};
 }
 

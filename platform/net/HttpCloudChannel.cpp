@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,7 @@
 
 #include "platform/host/Log.h"
 #include "platform/net/CloudChannel.h"
+#include "platform/net/JobQueue.h"
 
 namespace Kelvo3D::Platform {
 namespace {
@@ -49,11 +51,10 @@ public:
     }
 
     ~HttpCloudChannel() override {
-        std::deque<Job> left;
+        auto left = _jobs.Stop();
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
-            left.swap(_jobs);
             _handlers.clear();
         }
         _wake.notify_all();
@@ -68,15 +69,8 @@ public:
 
     void Call(CloudRequest request, Completion done) override {
         request.ClientAddress.clear();
-        {
-            std::lock_guard lock(_mutex);
-            if (!_stopping) {
-                _jobs.push_back({std::move(request), std::move(done)});
-                done = nullptr;
-            }
-        }
-        if (done) done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
-        _wake.notify_one();
+        Job job{std::move(request), std::move(done)};
+        if (!_jobs.Push(job)) job.Done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
     }
 
     SubscriptionId Subscribe(std::string path, std::string sessionToken, ChangeHandler handler) override {
@@ -96,20 +90,22 @@ public:
 
     void Unsubscribe(SubscriptionId id) override {
         std::shared_ptr<Subscription> sub;
+        std::string stream;
         {
             std::lock_guard lock(_mutex);
             const auto it = _handlers.find(id);
             if (it == _handlers.end()) return;
             sub = it->second;
+            stream = sub->Stream;
             _handlers.erase(it);
         }
         std::lock_guard calling(sub->Calling);
         sub->Active = false;
         const auto remote = sub->Remote.load();
-        if (remote && !sub->Stream.empty()) {
+        if (remote && !stream.empty()) {
             CloudRequest r;
             r.Method = "POST";
-            r.Path = "/v1/events/" + sub->Stream + "/unsubscribe";
+            r.Path = "/v1/events/" + stream + "/unsubscribe";
             r.SessionToken = sub->Token;
             r.Json = "{\"subscription\":" + std::to_string(remote) + "}";
             Call(std::move(r), [](CloudReply) {});
@@ -177,17 +173,8 @@ private:
 
     void Work() {
         auto client = MakeClient();
-        while (true) {
-            Job job;
-            {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [&] { return _stopping || !_jobs.empty(); });
-                if (_stopping) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-            }
-            job.Done(Send(*client, job.Request));
-        }
+        Job job;
+        while (_jobs.Pop(job)) job.Done(Send(*client, job.Request));
     }
 
     void Deliver(const std::shared_ptr<Subscription>& sub, const CloudChange& change) {
@@ -241,32 +228,43 @@ private:
             std::string buffer, stream;
             std::map<SubscriptionId, std::shared_ptr<Subscription>> byRemote;
             std::mutex byRemoteMutex;
+            bool open = true;  // under _mutex
+            // Adds every subscription not yet on this stream, also those made while it is open.
             auto addAll = [&] {
-                std::vector<std::shared_ptr<Subscription>> subs;
-                {
-                    std::lock_guard lock(_mutex);
-                    for (auto& [id, s] : _handlers)
-                        if (s->Stream != stream) subs.push_back(s);
-                }
                 auto adder = MakeClient();
-                for (auto& s : subs) {
-                    CloudRequest r;
-                    r.Method = "POST";
-                    r.Path = "/v1/events/" + stream + "/subscribe";
-                    r.SessionToken = token;
-                    r.Json = "{\"path\":" + JsonString(s->Path) + "}";
-                    // Events for it may come before this answer; they wait in byRemote's lock.
-                    std::lock_guard lock(byRemoteMutex);
-                    const CloudReply reply = Send(*adder, r);
-                    rapidjson::Document doc;
-                    doc.Parse(reply.Json.data(), reply.Json.size());
-                    if (reply.Ok() && doc.IsObject() && doc.HasMember("subscription") && doc["subscription"].IsUint64()) {
-                        s->Stream = stream;
-                        s->Remote = doc["subscription"].GetUint64();
-                        byRemote[s->Remote] = s;
-                    } else if (reply.Status != 0) {
-                        s->Stream = stream;
-                        Deliver(s, {CloudChange::Kind::Ended, s->Path, reply.Json});
+                while (true) {
+                    std::vector<std::shared_ptr<Subscription>> subs;
+                    {
+                        std::unique_lock lock(_mutex);
+                        const auto pending = [&] {
+                            return std::any_of(_handlers.begin(), _handlers.end(),
+                                               [&](const auto& h) { return h.second->Stream != stream; });
+                        };
+                        _wake.wait(lock, [&] { return _stopping || !open || pending(); });
+                        if (_stopping || !open) return;
+                        for (auto& [id, sub] : _handlers)
+                            if (sub->Stream != stream) {
+                                sub->Stream = stream;
+                                subs.push_back(sub);
+                            }
+                    }
+                    for (auto& sub : subs) {
+                        CloudRequest r;
+                        r.Method = "POST";
+                        r.Path = "/v1/events/" + stream + "/subscribe";
+                        r.SessionToken = sub->Token;
+                        r.Json = "{\"path\":" + JsonString(sub->Path) + "}";
+                        // Its first events may come before this answer: they wait for this lock.
+                        std::lock_guard lock(byRemoteMutex);
+                        const CloudReply reply = Send(*adder, r);
+                        rapidjson::Document doc;
+                        doc.Parse(reply.Json.data(), reply.Json.size());
+                        if (reply.Ok() && doc.IsObject() && doc.HasMember("subscription") && doc["subscription"].IsUint64()) {
+                            sub->Remote = doc["subscription"].GetUint64();
+                            byRemote[sub->Remote] = sub;
+                        } else if (reply.Status != 0) {
+                            Deliver(sub, {CloudChange::Kind::Ended, sub->Path, reply.Json});
+                        }
                     }
                 }
             };
@@ -303,6 +301,11 @@ private:
                 std::lock_guard lock(_mutex);
                 return !_stopping;
             });
+            {
+                std::lock_guard lock(_mutex);
+                open = false;
+            }
+            _wake.notify_all();
             if (adderThread.joinable()) adderThread.join();
             {
                 std::lock_guard lock(_streamMutex);
@@ -311,7 +314,7 @@ private:
             {
                 std::lock_guard lock(_mutex);
                 if (_stopping) return;
-                for (auto& [id, s] : _handlers) s->Stream.clear();
+                for (auto& [id, sub] : _handlers) sub->Stream.clear();
             }
             if (result && result->status != 200) {
                 // The session cannot open a stream: end what it watches rather than retry for ever.
@@ -337,7 +340,7 @@ private:
     HttpCloudChannelOptions _options;
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<Job> _jobs;
+    JobQueue<Job> _jobs;
     bool _stopping = false;
     std::vector<std::thread> _workers;
     std::map<SubscriptionId, std::shared_ptr<Subscription>> _handlers;

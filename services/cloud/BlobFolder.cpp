@@ -1,6 +1,5 @@
 #include "services/cloud/BlobFolder.h"
 
-#include <sys/random.h>
 #include <sys/statvfs.h>
 
 #include <fstream>
@@ -9,22 +8,12 @@
 
 #include "platform/host/Log.h"
 #include "platform/io/AtomicFile.h"
+#include "services/cloud/CloudSecrets.h"
 
 namespace Kelvo3D::Cloud {
 namespace {
 
-std::string RandomName() {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-        throw std::system_error(errno, std::generic_category(), "blob name: getrandom failed");
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string name;
-    for (const unsigned char b : bytes) {
-        name += HEX[b >> 4];
-        name += HEX[b & 15];
-    }
-    return name + ".blob";
-}
+std::string RandomName() { return RandomHex(16) + ".blob"; }
 
 bool IsBlobName(const std::string& name) {
     return name.size() == 37 && name.ends_with(".blob") &&

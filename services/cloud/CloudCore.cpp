@@ -4,10 +4,8 @@
 // tree · subscriptions · routes: auth, db, files, scenes, functions, messaging, analytics.
 
 #include <argon2.h>
-#include <openssl/evp.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +19,7 @@
 #include "services/cloud/BlobFolder.h"
 #include "services/cloud/CloudJson.h"
 #include "services/cloud/CloudPaths.h"
+#include "services/cloud/CloudSecrets.h"
 
 namespace Kelvo3D::Cloud {
 
@@ -48,48 +47,12 @@ constexpr std::size_t MAX_ANALYTICS_BYTES = 256;
 const char* const VERIFY_KIND = "verify";
 const char* const RESET_KIND = "reset";
 
-std::string Hex(const unsigned char* data, std::size_t size) {
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += HEX[data[i] >> 4];
-        out += HEX[data[i] & 15];
-    }
-    return out;
-}
-
-void Random(unsigned char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = getrandom(data + got, size - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        got += static_cast<std::size_t>(n);
-    }
-}
-
 // 256 bits from the OS, as 64 hex digits.
-std::string NewToken() {
-    unsigned char bytes[32];
-    Random(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
+std::string NewToken() { return RandomHex(32); }
 
-std::string NewUid() {
-    unsigned char bytes[14];
-    Random(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
+std::string NewUid() { return RandomHex(14); }
 
-std::string Sha256(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
-}
+std::string Sha256(std::string_view text) { return Sha256Hex(text); }
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -351,14 +314,14 @@ struct CloudCore::Impl {
     std::int64_t Time() const { return Now(); }
 
     std::string HashPassword(const std::string& password) const {
-        unsigned char salt[16];
-        Random(salt, sizeof salt);
+        const std::string saltHex = RandomHex(16);
+        const auto* salt = reinterpret_cast<const unsigned char*>(saltHex.data());
         const auto& s = Core._settings;
         const std::uint32_t kib = std::max(s.Argon2MemoryKiB, MIN_ARGON2_KIB);
         const std::uint32_t passes = std::max(s.Argon2Passes, MIN_ARGON2_PASSES);
-        const std::size_t length = argon2_encodedlen(passes, kib, 1, sizeof salt, 32, Argon2_id);
+        const std::size_t length = argon2_encodedlen(passes, kib, 1, saltHex.size(), 32, Argon2_id);
         std::string encoded(length, '\0');
-        const int rc = argon2id_hash_encoded(passes, kib, 1, password.data(), password.size(), salt, sizeof salt, 32,
+        const int rc = argon2id_hash_encoded(passes, kib, 1, password.data(), password.size(), salt, saltHex.size(), 32,
                                              encoded.data(), encoded.size());
         if (rc != ARGON2_OK) throw std::runtime_error(std::string("argon2: ") + argon2_error_message(rc));
         encoded.resize(std::strlen(encoded.c_str()));
@@ -491,6 +454,24 @@ std::optional<Json> Body(const CloudRequest& r, const CloudSettings& s, CloudRep
                                s.MaxJsonDepth, why);
     if (!doc) error = r.Json.size() > s.MaxJsonBytes ? Fail(413, "too-large", why) : BadRequest(why);
     return doc;
+}
+
+// A device's POST (functions, messaging): its body and its "deviceUniqueIdentifier", or false
+// with the reply that refuses it.
+bool DeviceRequest(const CloudRequest& r, const CloudSettings& s, std::optional<Json>& body,
+                   std::optional<std::string>& device, CloudReply& error) {
+    if (r.Method != "POST") {
+        error = NotFound("This route is called with POST.");
+        return false;
+    }
+    body = Body(r, s, error);
+    if (!body) return false;
+    device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
+    if (!device || device->empty() || HasControl(*device)) {
+        error = BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+        return false;
+    }
+    return true;
 }
 
 CloudReply PathRefused(PathAccess access, const std::string& why) {
@@ -717,7 +698,7 @@ CloudReply CloudCore::Impl::Database(const CloudRequest& r, const std::string& u
     auto body = Body(r, Core._settings, error);
     if (!body) return error;
     const auto it = body->FindMember("value");
-    if (it == body->MemberEnd()) return BadRequest("The body must hold a \"value\".");
+    if (!(it != body->MemberEnd())) return BadRequest("The body must hold a \"value\".");
     bool bad = false;
     Core._store->Write([&](CloudTx& tx) {
         tx.ClearTree(path);
@@ -750,7 +731,7 @@ CloudReply CloudCore::Impl::StoreBlob(const std::string& uid, const std::string&
     }
     std::optional<FileRecord> old;
     try {
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             old = tx.PutFile(filePath, uid, {blob, static_cast<std::int64_t>(bytes.size())});
             if (tx.BytesOf(uid) > s.QuotaBytes) throw QuotaExceeded{};
             if (alsoInTransaction) alsoInTransaction(tx);
@@ -785,7 +766,7 @@ CloudReply CloudCore::Impl::Files(const CloudRequest& r, const std::string& uid,
     }
     if (r.Method == "DELETE") {
         std::optional<FileRecord> old;
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             old = tx.RemoveFile(path);
             if (old) tx.AnnounceChange(path);
         });
@@ -827,7 +808,7 @@ CloudReply CloudCore::Impl::Scenes(const CloudRequest& r, const std::string& uid
     if (r.Method == "DELETE") {
         bool found = false;
         std::vector<FileRecord> removed;
-        Core._store->Write([&](CloudTx& tx) {
+        Core._store->WriteDurably([&](CloudTx& tx) {
             found = !tx.ReadTree(index).empty();
             for (const char* file : {"scene.zip", "preview.jpg"})
                 if (auto old = tx.RemoveFile(folder + file)) {
@@ -847,13 +828,10 @@ CloudReply CloudCore::Impl::Scenes(const CloudRequest& r, const std::string& uid
 // ---- functions ----------------------------------------------------------------------------
 
 CloudReply CloudCore::Impl::Functions(const CloudRequest& r, const std::string& uid, const std::string& name) {
-    if (r.Method != "POST") return NotFound("Functions are called with POST.");
     CloudReply error;
-    auto body = Body(r, Core._settings, error);
-    if (!body) return error;
-    auto device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
-    if (!device || device->empty() || HasControl(*device))
-        return BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+    std::optional<Json> body;
+    std::optional<std::string> device;
+    if (!DeviceRequest(r, Core._settings, body, device, error)) return error;
 
     if (name == "signIn") {
         std::string describedAs;
@@ -896,13 +874,10 @@ CloudReply CloudCore::Impl::Functions(const CloudRequest& r, const std::string& 
 // ---- messaging and analytics --------------------------------------------------------------
 
 CloudReply CloudCore::Impl::Messaging(const CloudRequest& r, const std::string& action) {
-    if (r.Method != "POST") return NotFound("No such messaging route.");
     CloudReply error;
-    auto body = Body(r, Core._settings, error);
-    if (!body) return error;
-    auto device = StringField(*body, "deviceUniqueIdentifier", MAX_DEVICE_FIELD_BYTES);
-    if (!device || device->empty() || HasControl(*device))
-        return BadRequest("The request needs a \"deviceUniqueIdentifier\".");
+    std::optional<Json> body;
+    std::optional<std::string> device;
+    if (!DeviceRequest(r, Core._settings, body, device, error)) return error;
     if (action == "register") {
         const auto uid = UserOf(r.SessionToken);
         if (!uid) return Unauthenticated();
@@ -914,7 +889,7 @@ CloudReply CloudCore::Impl::Messaging(const CloudRequest& r, const std::string& 
         if (key.empty() || Sha256(r.SessionToken) != Sha256(key))
             return Fail(403, "permission-denied", "Sending messages needs the operator's key.");
         const auto it = body->FindMember("message");
-        if (it == body->MemberEnd() || !it->value.IsObject()) return BadRequest("The body needs a \"message\" object.");
+        if (!(it != body->MemberEnd()) || !it->value.IsObject()) return BadRequest("The body needs a \"message\" object.");
         const std::string message = ToJson(it->value);
         const std::string path = "messages/" + *device;
         Core._store->Write([&](CloudTx& tx) {

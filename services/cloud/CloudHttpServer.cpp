@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <sys/random.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 
 #include "platform/host/Log.h"
 #include "services/cloud/CloudJson.h"
+#include "services/cloud/CloudSecrets.h"
 
 namespace Kelvo3D::Cloud {
 namespace {
@@ -45,6 +45,19 @@ std::string Html(std::string_view text) {
         }
     }
     return out;
+}
+
+// A JSON object of string fields, for the pages that turn a form or a link into a core request.
+std::string StringsObject(std::initializer_list<std::pair<const char*, std::string>> fields) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    for (const auto& [key, value] : fields) {
+        w.Key(key);
+        w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    }
+    w.EndObject();
+    return {buffer.GetString(), buffer.GetSize()};
 }
 
 // One open change stream: events queued by the core's handlers, written by the stream's thread.
@@ -110,10 +123,7 @@ struct CloudHttpServer::Impl {
         if (!user.Ok()) return Answer(res, user);
         auto stream = std::make_shared<Stream>();
         stream->Token = token;
-        unsigned char raw[16];
-        std::string id;
-        if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) return Answer(res, CloudReply::Failure(500, "internal", "No stream id."));
-        for (const unsigned char b : raw) id += "0123456789abcdef"[b >> 4], id += "0123456789abcdef"[b & 15];
+        const std::string id = RandomHex(16);
         stream->Events.push_back("event: ready\ndata: {\"stream\":\"" + id + "\"}\n\n");
         {
             std::lock_guard lock(StreamsMutex);
@@ -157,8 +167,9 @@ struct CloudHttpServer::Impl {
     std::shared_ptr<Stream> StreamFor(const httplib::Request& req) {
         std::lock_guard lock(StreamsMutex);
         const auto it = Streams.find(req.matches[1]);
-        // A stream answers only to the session that opened it.
-        if (it == Streams.end() || it->second->Token != BearerOf(req)) return nullptr;
+        // The id is known only to the stream's opener; each subscription still needs a session
+        // of its own with the right to its path, so one stream can outlive a change of user.
+        if (it == Streams.end()) return nullptr;
         return it->second;
     }
 
@@ -170,7 +181,7 @@ struct CloudHttpServer::Impl {
         auto path = body ? StringField(*body, "path", 1024) : std::nullopt;
         if (!path) return Answer(res, CloudReply::Failure(400, "bad-request", "The body needs a \"path\"."));
         auto number = std::make_shared<std::atomic<Platform::CloudChannel::SubscriptionId>>(0);
-        const auto id = Core->Subscribe(*path, stream->Token, [stream, number](const CloudChange& change) {
+        const auto id = Core->Subscribe(*path, BearerOf(req), [stream, number](const CloudChange& change) {
             rapidjson::StringBuffer buffer;
             rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
             w.StartObject();
@@ -207,7 +218,7 @@ struct CloudHttpServer::Impl {
         std::string why;
         auto body = ParseJsonObject(req.body, 4096, 4, why);
         const auto it = body ? body->FindMember("subscription") : rapidjson::Value::ConstMemberIterator();
-        if (!body || it == body->MemberEnd() || !it->value.IsUint64())
+        if (!body || !(it != body->MemberEnd()) || !it->value.IsUint64())
             return Answer(res, CloudReply::Failure(400, "bad-request", "The body needs a \"subscription\"."));
         bool mine = false;
         {
@@ -223,14 +234,7 @@ struct CloudHttpServer::Impl {
         r.Method = "POST";
         r.Path = "/v1/auth/verify-email/confirm";
         r.ClientAddress = req.remote_addr;
-        std::string token = req.get_param_value("token");
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        w.Key("token");
-        w.String(token.c_str(), static_cast<rapidjson::SizeType>(token.size()));
-        w.EndObject();
-        r.Json = buffer.GetString();
+        r.Json = StringsObject({{"token", req.get_param_value("token")}});
         const CloudReply reply = Core->Handle(r);
         res.status = reply.Ok() ? 200 : reply.Status;
         res.set_content(reply.Ok() ? "Your e-mail address has been verified." : reply.ErrorMessage(), "text/plain; charset=utf-8");
@@ -251,16 +255,7 @@ struct CloudHttpServer::Impl {
         r.Method = "POST";
         r.Path = "/v1/auth/password-reset/confirm";
         r.ClientAddress = req.remote_addr;
-        const std::string token = req.get_param_value("token"), password = req.get_param_value("password");
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        w.Key("token");
-        w.String(token.c_str(), static_cast<rapidjson::SizeType>(token.size()));
-        w.Key("password");
-        w.String(password.c_str(), static_cast<rapidjson::SizeType>(password.size()));
-        w.EndObject();
-        r.Json = buffer.GetString();
+        r.Json = StringsObject({{"token", req.get_param_value("token")}, {"password", req.get_param_value("password")}});
         const CloudReply reply = Core->Handle(r);
         res.status = reply.Ok() ? 200 : reply.Status;
         res.set_content(reply.Ok() ? "Your new password has been saved." : reply.ErrorMessage(), "text/plain; charset=utf-8");

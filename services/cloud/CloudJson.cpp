@@ -53,7 +53,7 @@ std::optional<rapidjson::Document> ParseJsonObject(std::string_view json, std::s
 std::optional<std::string> StringField(const rapidjson::Value& object, const char* name, std::size_t maxBytes) {
     if (!object.IsObject()) return std::nullopt;
     const auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString() || it->value.GetStringLength() > maxBytes)
+    if (!(it != object.MemberEnd()) || !it->value.IsString() || it->value.GetStringLength() > maxBytes)
         return std::nullopt;
     return std::string(it->value.GetString(), it->value.GetStringLength());
 }

@@ -107,6 +107,9 @@ public:
     virtual ~CloudStore() = default;
     virtual void Read(const std::function<void(CloudTx&)>& work) = 0;
     virtual void Write(const std::function<void(CloudTx&)>& work) = 0;
+    // A Write that is on the disk when it returns, also past a power cut: for the writes after
+    // which a replaced file's bytes are removed. Plain Writes may trade that for speed.
+    virtual void WriteDurably(const std::function<void(CloudTx&)>& work) { Write(work); }
     // The schema version, or throws CloudStoreUnavailable.
     virtual int SchemaVersion() = 0;
     // Calls `changed` with every path announced by a committed Write, of this instance or of

@@ -1,10 +1,10 @@
 #include "services/cloud/EmbeddedCloudChannel.h"
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/net/JobQueue.h"
 
 namespace Kelvo3D::Cloud {
 namespace {
@@ -19,13 +19,7 @@ public:
         for (int i = 0; i < std::max(1, workers); ++i) _workers.emplace_back([this] { Work(); });
     }
     ~EmbeddedCloudChannel() override {
-        std::deque<Job> left;
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-            left.swap(_jobs);
-        }
-        _wake.notify_all();
+        auto left = _jobs.Stop();
         for (auto& w : _workers) w.join();
         for (auto& job : left)
             if (job.Done) job.Done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
@@ -68,27 +62,12 @@ private:
     };
 
     void Post(Job job) {
-        {
-            std::lock_guard lock(_mutex);
-            if (!_stopping) {
-                _jobs.push_back(std::move(job));
-                job.Done = nullptr;
-            }
-        }
-        if (job.Done) job.Done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
-        _wake.notify_one();
+        if (!_jobs.Push(job) && job.Done) job.Done(CloudReply::Failure(0, "cancelled", "The cloud channel was closed."));
     }
 
     void Work() {
-        while (true) {
-            Job job;
-            {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [&] { return _stopping || !_jobs.empty(); });
-                if (_stopping) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-            }
+        Job job;
+        while (_jobs.Pop(job)) {
             if (job.Prime) {
                 _core->Prime(job.Prime);
                 continue;
@@ -102,10 +81,8 @@ private:
 
     std::shared_ptr<CloudCore> _core;
     std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<Job> _jobs;
     std::vector<SubscriptionId> _subscriptions;
-    bool _stopping = false;
+    Platform::JobQueue<Job> _jobs;
     std::vector<std::thread> _workers;
 };
 

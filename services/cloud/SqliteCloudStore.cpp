@@ -56,6 +56,7 @@ public:
         }
         sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
         Exec("PRAGMA journal_mode=WAL");
+        // NORMAL: a commit may be lost to a power cut (never half applied); WriteDurably asks FULL.
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
     }
@@ -347,9 +348,12 @@ public:
     }
 
     void Read(const std::function<void(CloudTx&)>& work) override { Run(work, "BEGIN", nullptr); }
-    void Write(const std::function<void(CloudTx&)>& work) override {
+    void Write(const std::function<void(CloudTx&)>& work) override { Write(work, false); }
+    void WriteDurably(const std::function<void(CloudTx&)>& work) override { Write(work, true); }
+
+    void Write(const std::function<void(CloudTx&)>& work, bool durable) {
         std::vector<std::string> announced;
-        Run(work, "BEGIN IMMEDIATE", &announced);
+        Run(work, "BEGIN IMMEDIATE", &announced, nullptr, durable);
         std::function<void(const std::string&)> changed;
         {
             std::lock_guard lock(_mutex);
@@ -370,9 +374,10 @@ public:
 
 private:
     void Run(const std::function<void(CloudTx&)>& work, const char* begin, std::vector<std::string>* announced,
-             int* version = nullptr) {
+             int* version = nullptr, bool durable = false) {
         auto c = Lease();
         try {
+            if (durable) c->Exec("PRAGMA synchronous=FULL");
             c->Exec(begin);
         } catch (...) {
             Return(std::move(c));
@@ -389,9 +394,11 @@ private:
             if (announced) *announced = std::move(tx.Announced);
         } catch (...) {
             sqlite3_exec(c->Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            if (durable) sqlite3_exec(c->Db(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
             Return(std::move(c));
             throw;
         }
+        if (durable) sqlite3_exec(c->Db(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         Return(std::move(c));
     }
 

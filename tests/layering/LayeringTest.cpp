@@ -101,6 +101,7 @@ std::optional<std::string> Violation(const Include& include, const std::map<std:
     const std::string from = TopFolder(include.File);
     const std::string to = TopFolder(fs::path(include.Target));
     if (from == to || !known.contains(to)) return std::nullopt;  // itself, or a library header
+    // A service stands outside the stack: its users include it whatever their own level.
     if (to == "services")
         return SERVICE_USERS.contains(from) ? std::nullopt
                                             : std::optional<std::string>("only shell/ and apps/ may include a service");
@@ -162,6 +163,8 @@ TEST(LayeringTest, TheRuleTellsUpAcrossAndDown) {
         {"up", "designer/A.cpp", "ui/B.h", false},
         {"beside", "history/A.cpp", "designer/B.h", false},
         {"service from a layer", "designer/A.cpp", "services/rooms/B.h", false},
+        {"service from an app", "apps/cloud/main.cpp", "services/cloud/B.h", true},
+        {"service from the shell", "shell/A.cpp", "services/cloud/B.h", true},
         {"service onto platform", "services/rooms/A.cpp", "platform/B.h", true},
         {"service onto a product layer", "services/rooms/A.cpp", "designer/B.h", false},
         {"tests anywhere", "tests/ui/A.cpp", "ui/B.h", true},

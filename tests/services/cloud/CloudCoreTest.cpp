@@ -23,16 +23,18 @@ public:
     explicit FlakyStore(std::unique_ptr<CloudStore> inner) : _inner(std::move(inner)) {}
     std::atomic<bool> FailWrites{false};
     void Read(const std::function<void(CloudTx&)>& work) override { _inner->Read(work); }
-    void Write(const std::function<void(CloudTx&)>& work) override {
-        _inner->Write([&](CloudTx& tx) {
-            work(tx);
-            if (FailWrites) throw CloudStoreUnavailable("test: the database went away");
-        });
-    }
+    void Write(const std::function<void(CloudTx&)>& work) override { _inner->Write(Failing(work)); }
+    void WriteDurably(const std::function<void(CloudTx&)>& work) override { _inner->WriteDurably(Failing(work)); }
     int SchemaVersion() override { return _inner->SchemaVersion(); }
     void OnChange(std::function<void(const std::string&)> changed) override { _inner->OnChange(std::move(changed)); }
 
 private:
+    std::function<void(CloudTx&)> Failing(const std::function<void(CloudTx&)>& work) {
+        return [this, &work](CloudTx& tx) {
+            work(tx);
+            if (FailWrites) throw CloudStoreUnavailable("test: the database went away");
+        };
+    }
     std::unique_ptr<CloudStore> _inner;
 };
 
@@ -204,25 +206,6 @@ TEST_F(CloudCoreTest, TheDatabaseStoresATreeAndListsChildrenInKeyOrder) {
     EXPECT_EQ(Call("GET", index + "/a", s.Token).Json, R"({"value":null})");
 }
 
-struct ChangeLog {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    std::vector<CloudChange> Changes;
-    void Add(const CloudChange& c) {
-        std::lock_guard lock(Mutex);
-        Changes.push_back(c);
-        Wake.notify_all();
-    }
-    bool WaitFor(std::size_t count) {
-        std::unique_lock lock(Mutex);
-        return Wake.wait_for(lock, std::chrono::seconds(20), [&] { return Changes.size() >= count; });
-    }
-    CloudChange At(std::size_t i) {
-        std::lock_guard lock(Mutex);
-        return Changes.at(i);
-    }
-};
-
 TEST_F(CloudCoreTest, SubscribersSeeTheCurrentValueThenEveryChangeBelowTheirPathUntilTheyLeave) {
     const Session s = SignUp("sub@example.org");
     const std::string index = "scenes/" + s.Uid;
@@ -339,7 +322,12 @@ TEST_F(CloudCoreTest, AnAccountHoldsThreeDevicesAndARefusedSignInKeepsNoSession)
               "The device was not signed in.");
     const Session again = signIn();
     EXPECT_TRUE(Parse(Call("POST", "/v1/functions/signIn", again.Token, device("d4")).Json)["canSignIn"].GetBool());
-    EXPECT_EQ(Call("POST", "/v1/functions/signIn", again.Token, "{}").Status, 400);
+    // Signing out with the device frees it in the same step, so a cut-off "signOut" call cannot
+    // leave it counting against the account.
+    ASSERT_EQ(Call("POST", "/v1/auth/signout", again.Token, R"({"deviceUniqueIdentifier":"d4"})").Status, 200);
+    const Session fifth = signIn();
+    EXPECT_TRUE(Parse(Call("POST", "/v1/functions/signIn", fifth.Token, device("d5")).Json)["canSignIn"].GetBool());
+    EXPECT_EQ(Call("POST", "/v1/functions/signIn", fifth.Token, "{}").Status, 400);
 }
 
 TEST_F(CloudCoreTest, APasswordResetReplacesThePasswordAndEndsEverySession) {
@@ -427,6 +415,37 @@ TEST_F(CloudCoreTest, TheOutboxMailerRecordsMailsAndLogsNoToken) {
     const std::string token = body.substr(body.find("token=") + 6, 64);
     EXPECT_THAT(log.Lines(), ::testing::Contains("cloud: mail queued (verification)"));
     for (const auto& line : log.Lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr(token)));
+}
+
+class RefusingMailer final : public AccountMailer {
+public:
+    bool Send(const AccountMail&) override { return false; }
+};
+
+TEST_F(CloudCoreTest, APasswordResetWhoseMailCannotBeSentIsReportedAsAFailure) {
+    SignUp("late@example.org");
+    channel.reset();
+    core = std::make_shared<CloudCore>(OpenSqliteCloudStore(folder.Path() / "cloud.db"), folder.Path() / "blobs",
+                                       CloudSettings{}, std::make_unique<RefusingMailer>(), clock.Function());
+    channel = MakeEmbeddedCloudChannel(core);
+    EXPECT_EQ(Call("POST", "/v1/auth/password-reset", {}, R"({"email":"late@example.org"})").ErrorCode(), "unavailable");
+    // An unknown address still answers like a sent mail: nothing tells which accounts exist.
+    EXPECT_EQ(Call("POST", "/v1/auth/password-reset", {}, R"({"email":"none@example.org"})").Status, 200);
+}
+
+TEST_F(CloudCoreTest, RequestsPastTheRateOfAnAddressAreRefusedUntilItRefills) {
+    CloudSettings settings;
+    settings.RequestsPerSecond = 0.001;  // nothing refills within the test
+    settings.RequestBurst = 3;
+    Open(settings);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("GET", "/v1/auth/user").Status, 401) << i;
+    const CloudReply limited = Call("GET", "/v1/auth/user");
+    EXPECT_EQ(limited.Status, 429);
+    EXPECT_EQ(limited.ErrorCode(), "rate-limited");
+    // Another address has its own allowance.
+    auto request = Req("GET", "/v1/auth/user");
+    request.ClientAddress = "192.0.2.7";
+    EXPECT_EQ(core->Handle(request).Status, 401);
 }
 
 TEST_F(CloudCoreTest, HealthGivesTheSchemaVersion) {

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -90,6 +91,26 @@ struct TestClock {
         return [now = Now] { return now->load(); };
     }
     void Advance(std::int64_t seconds) { *Now += seconds; }
+};
+
+// What a subscription delivered, for a test to wait on.
+struct ChangeLog {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::vector<Platform::CloudChange> Changes;
+    void Add(const Platform::CloudChange& c) {
+        std::lock_guard lock(Mutex);
+        Changes.push_back(c);
+        Wake.notify_all();
+    }
+    bool WaitFor(std::size_t count) {
+        std::unique_lock lock(Mutex);
+        return Wake.wait_for(lock, std::chrono::seconds(20), [&] { return Changes.size() >= count; });
+    }
+    Platform::CloudChange At(std::size_t i) {
+        std::lock_guard lock(Mutex);
+        return Changes.at(i);
+    }
 };
 
 }  // namespace Kelvo3D::Cloud::Testing
