@@ -10,7 +10,11 @@
 //
 // Not a queue and not a retry: what a sink does with an event (buffer, send, write) is its own.
 
+#include <ctime>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace Kelvo3D::AppServices {
@@ -21,10 +25,29 @@ public:
     virtual ~AnalyticsSink() = default;
     // Records one event without parameters. May throw; the facade contains it.
     virtual void Event(std::string_view name) = 0;
+    // Sets one user property. A sink that keeps no user properties (the host's) ignores it.
+    virtual void Property(std::string_view, std::string_view) {}
 };
 
 class KelvoAnalytics {
 public:
+    // Marks the first run on this device once it has been recorded.
+    static constexpr const char* FIRST_RUN_KEY = "kelvo_first_run_recorded";
+
+    // On the device's first run, records the install properties (FirstRunProperties) of now in
+    // every sink; later runs record nothing here.
+    static void Initialize();
+    // The install properties of a first run at local time `now`, in the order they are recorded.
+    static std::vector<std::pair<std::string, std::string>> FirstRunProperties(const std::tm& now,
+                                                                               const std::string& deviceName,
+                                                                               const std::string& deviceModel);
+    // The week of the year of `now` counting the first full week (Monday first) as week 1; days
+    // before it belong to the previous year's last week (52 or 53).
+    static int WeekOfYear(const std::tm& now);
+
+    // Sets one user property in every sink that keeps them.
+    static void Property(std::string_view key, std::string_view value) noexcept;
+
     // Records `name` in every sink, in the order they were added.
     static void Event(std::string_view name) noexcept;
 

@@ -25,6 +25,15 @@ public:
         co_return;
     }
 
+    Platform::Task<void> DeleteKelvoScene(std::string) override {
+        Unavailable();
+        co_return;
+    }
+    Platform::Task<std::optional<Platform::Sprite>> LoadKelvoScenePreview(std::string,
+                                                                          Platform::CancellationToken) override {
+        co_return std::nullopt;
+    }
+
 private:
     [[noreturn]] static void Unavailable() { throw std::runtime_error("scene storage: no storage is installed"); }
 };

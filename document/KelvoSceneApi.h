@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/Texture2DUtility.h"
+#include "platform/tasks/Cancellation.h"
 #include "platform/tasks/Task.h"
 
 namespace Kelvo3D::Document {
@@ -29,6 +31,12 @@ public:
                                                 std::optional<std::vector<std::uint8_t>> previewImageData) = 0;
     virtual Platform::Task<std::vector<std::uint8_t>> LoadKelvoScene(std::string sceneId) = 0;
     virtual Platform::Task<void> RenameKelvoScene(std::string sceneId, std::string sceneName) = 0;
+    // The scene's entry and its files go; a later list does not show it.
+    virtual Platform::Task<void> DeleteKelvoScene(std::string sceneId) = 0;
+    // The picture saved with the scene, or none (no preview, unreadable bytes, a failed
+    // download). Fails only by cancellation.
+    virtual Platform::Task<std::optional<Platform::Sprite>> LoadKelvoScenePreview(
+        std::string sceneId, Platform::CancellationToken cancellation) = 0;
 
     static KelvoSceneApi& Current();
     // Null goes back to "no storage".

@@ -6,6 +6,7 @@
 #include "designer/Raycaster.h"
 #include "figures/FigureMaterials.h"
 #include "platform/host/Log.h"
+#include "shell/CloudBackend.h"
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
 #include "shell/EmbeddedRoomService.h"
@@ -111,6 +112,7 @@ void AddViewerSteps() {
 
 void InstallApplication(Platform::Host& host) {
     StartupSteps::Clear();
+    AddCloudSteps();
     AddMaterialSteps();
     AddRoomServiceSteps();
     AddMainControllerSteps();

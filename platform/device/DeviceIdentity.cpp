@@ -1,5 +1,8 @@
 #include "platform/device/DeviceIdentity.h"
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -90,6 +93,32 @@ std::string MachineId(const std::filesystem::path& root) {
         if (id.size() == LENGTH && std::all_of(id.begin(), id.end(), IsHexDigit)) return id;
     }
     return {};
+}
+
+}  // namespace Kelvo3D::Platform
+
+namespace Kelvo3D::Platform {
+
+std::string DeviceName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "unknown";
+    return name;
+}
+
+std::string DeviceModel(const std::filesystem::path& root) {
+    const std::string product = Trimmed(ReadSmallFile(root / "sys/devices/virtual/dmi/id/product_name"));
+    if (!product.empty()) return product;
+    struct utsname system {};
+    if (::uname(&system) == 0 && system.machine[0] != '\0') return system.machine;
+    return "unknown";
+}
+
+std::string GraphicsDeviceName(const std::filesystem::path& root) {
+    std::error_code error;
+    const std::filesystem::path driver =
+        std::filesystem::read_symlink(root / "sys/class/drm/card0/device/driver", error);
+    if (!error && !driver.filename().empty()) return driver.filename().string();
+    return "unknown";
 }
 
 }  // namespace Kelvo3D::Platform

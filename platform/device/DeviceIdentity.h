@@ -22,3 +22,14 @@ std::string FirstNetworkMacAddress(const std::filesystem::path& sysfsNetFolder =
 std::string MachineId(const std::filesystem::path& root = "/");
 
 }  // namespace Kelvo3D::Platform
+
+namespace Kelvo3D::Platform {
+
+// What a phone calls its name, model and graphics adapter, as the signed-in devices of an
+// account list them: the host name, the board's product name (else the machine's architecture)
+// and the first display adapter's driver. Never empty ("unknown" when nothing says).
+std::string DeviceName();
+std::string DeviceModel(const std::filesystem::path& root = "/");
+std::string GraphicsDeviceName(const std::filesystem::path& root = "/");
+
+}  // namespace Kelvo3D::Platform

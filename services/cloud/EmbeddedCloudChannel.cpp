@@ -72,7 +72,10 @@ private:
                 _core->Prime(job.Prime);
                 continue;
             }
-            job.Done(_core->Handle(job.Request));
+            // The health route is the HTTP face's own; answered here too, so a client checks an
+            // embedded backend the way it checks kelvo-cloud.
+            const bool health = job.Request.Method == "GET" && job.Request.Path == "/health";
+            job.Done(health ? _core->Health() : _core->Handle(job.Request));
         }
     }
 

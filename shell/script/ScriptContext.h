@@ -7,10 +7,12 @@
 //
 // It is not the runner: ScriptRunner owns one, starts the application and hands it each line.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/host/Host.h"
@@ -57,6 +59,28 @@ public:
     void Await(Platform::Task<T>& task, const std::string& what) {
         RunUntil([&] { return task.IsDone(); }, what);
         task.Result();  // carries the task's failure
+    }
+
+    // RunUntil for work that waits on another thread (the cloud backend answers in its own
+    // time, not in frames): past the frame limit it goes on stepping, giving that thread the
+    // processor, until ANSWER_SECONDS of wall time have passed.
+    static constexpr double ANSWER_SECONDS = 30.0;
+    template <typename Predicate>
+    void RunUntilAnswered(Predicate done, const std::string& what) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(ANSWER_SECONDS);
+        for (int i = 0; !done() && (i < ScriptRunner::LOAD_FRAME_LIMIT || std::chrono::steady_clock::now() < deadline);
+             ++i) {
+            Step(1);
+            if (i >= ScriptRunner::LOAD_FRAME_LIMIT) std::this_thread::yield();
+        }
+        if (!done())
+            throw std::runtime_error(what + " did not happen within " + std::to_string(ANSWER_SECONDS) +
+                                     " seconds");
+    }
+    template <typename T>
+    void AwaitAnswer(Platform::Task<T>& task, const std::string& what) {
+        RunUntilAnswered([&] { return task.IsDone(); }, what);
+        task.Result();
     }
 
     // Screen pixels (origin bottom-left) of a script position (fractions from the top-left).

@@ -57,7 +57,7 @@ void ScriptRunner::StartApplication() {
         auto* init = _context->Host().FindObjectOfType<Shell::MainInit>();
         if (!init) throw std::runtime_error("the main scene has no initialiser");
         Platform::Ref<Shell::MainInit> handle(init);
-        _context->RunUntil(
+        _context->RunUntilAnswered(
             [&] {
                 return !handle || (handle->State() != Shell::MainInit::StartupState::NotStarted &&
                                    handle->State() != Shell::MainInit::StartupState::Running);

@@ -40,6 +40,14 @@ public:
         Files.at(id).first = name;
         co_return;
     }
+    Platform::Task<void> DeleteKelvoScene(std::string id) override {
+        Files.erase(id);
+        co_return;
+    }
+    Platform::Task<std::optional<Platform::Sprite>> LoadKelvoScenePreview(std::string,
+                                                                          Platform::CancellationToken) override {
+        co_return std::nullopt;
+    }
 };
 
 class KelvoSceneManagerTest : public ::testing::Test {

@@ -1,0 +1,69 @@
+#include "shell/CloudBackend.h"
+
+#include "appservices/KelvoAnalytics.h"
+#include "appservices/RichDevice.h"
+#include "appservices/StartupSteps.h"
+#include "cloud/BackendAnalyticsSink.h"
+#include "cloud/BackendInitialization.h"
+#include "cloud/KelvoAuth.h"
+#include "cloud/KelvoSceneApi.h"
+#include "platform/host/Log.h"
+#include "platform/host/Resources.h"
+#include "platform/util/DeploymentSettings.h"
+#include "services/cloud/CloudCore.h"
+#include "services/cloud/EmbeddedCloudChannel.h"
+#include "services/cloud/SqliteCloudStore.h"
+
+namespace Kelvo3D::Shell {
+
+std::filesystem::path EmbeddedCloudFolder() { return Platform::Resources::PersistentDataPath() / "cloud"; }
+
+std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    Cloud::CloudSettings settings;
+    // One user on one device: no request bound to trip over.
+    settings.RequestsPerSecond = 0;
+    auto core = std::make_shared<Cloud::CloudCore>(Cloud::OpenSqliteCloudStore(folder / "cloud.sqlite"),
+                                                   folder / "blobs", settings);
+    return Cloud::MakeEmbeddedCloudChannel(std::move(core));
+}
+
+std::shared_ptr<Platform::CloudChannel> MakeConfiguredCloudChannel() {
+    try {
+        if (const auto address = Platform::DeploymentSettings::Get(CLOUD_ADDRESS_SETTING)) {
+            Platform::HttpCloudChannelOptions options;
+            options.Address = *address;
+            options.CaFile = Platform::DeploymentSettings::Get(CLOUD_CA_FILE_SETTING, "");
+            Platform::Log::Info("cloud: kelvo-cloud at " + *address);
+            return Platform::MakeHttpCloudChannel(options);
+        }
+        return MakeEmbeddedCloud(EmbeddedCloudFolder());
+    } catch (const std::exception& error) {
+        Platform::Log::Error(std::string("cloud: no backend: ") + error.what());
+        return nullptr;
+    }
+}
+
+void AddCloudSteps() {
+    using AppServices::MainPlace;
+    using AppServices::ScenePlace;
+    using AppServices::StartupSteps;
+    StartupSteps::Add(MainPlace::Backend, "cloud backend", []() -> Platform::Task<void> {
+        Cloud::BackendOptions options;
+        // The embedded core answers within the frame; kelvo-cloud in its own time.
+        options.Lockstep = !Platform::DeploymentSettings::Get(CLOUD_ADDRESS_SETTING).has_value();
+        co_await Cloud::BackendInitialization::Initialize(MakeConfiguredCloudChannel(), options);
+        // Installed either way: without a backend its operations fail cleanly, one by one.
+        Document::KelvoSceneApi::Install(std::make_shared<Cloud::KelvoSceneApi>());
+    });
+    StartupSteps::Add(MainPlace::Analytics, "analytics", []() -> Platform::Task<void> {
+        AppServices::KelvoAnalytics::AddSink(
+            std::make_shared<Cloud::BackendAnalyticsSink>(AppServices::RichDevice::UniqueId()));
+        AppServices::KelvoAnalytics::Initialize();
+        co_return;
+    });
+    StartupSteps::Add(ScenePlace::MainClosing, "sign-in listeners",
+                      [](AppServices::StartupContext&) { Cloud::KelvoAuth::RemoveAllListeners(); });
+}
+
+}  // namespace Kelvo3D::Shell
