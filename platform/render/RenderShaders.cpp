@@ -40,8 +40,45 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
+uniform int uShadows;                // 0: no shadow map this frame
+uniform sampler2DShadow uShadowMap;  // the same depth texture, compared
+uniform sampler2D uShadowDepth;      // and read as depths
+uniform mat4 uShadowMatrix;          // world to the map's [0, 1] cube
+uniform vec2 uShadowScale;           // world metres per map texel; metres per unit of depth
+uniform float uLightSpread;          // penumbra width per metre between caster and receiver
 out vec4 fragColor;
 const float PI = 3.14159265;
+const vec2 DISC[12] = vec2[12](vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
+                               vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
+                               vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
+// How much of the key light reaches this point: 1 lit, 0 in full shadow. The penumbra grows with
+// the gap between the caster and this point, so a figure standing on a surface leaves a dark,
+// crisp contact shadow and a lifted one a fainter, wider one.
+float KeyLight(vec3 n, vec3 toLight) {
+    if (uShadows == 0) return 1.0;
+    // Pushed off the surface along its normal by about a texel, so that no surface shadows itself.
+    float slope = 1.0 - max(dot(n, toLight), 0.0);
+    vec3 p = (uShadowMatrix * vec4(vWorldPosition + n * uShadowScale.x * (1.0 + 2.0 * slope), 1.0)).xyz;
+    if (p.z <= 0.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
+    float depth = min(p.z, 1.0);
+    float texel = 1.0 / float(textureSize(uShadowDepth, 0).x);
+    // Blockers within the widest penumbra: their mean depth sets how soft this shadow is.
+    float searchTexels = 12.0;
+    float blockers = 0.0, blockerDepth = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        float d = texture(uShadowDepth, p.xy + DISC[i * 2] * searchTexels * texel).r;
+        if (d < depth) {
+            blockers += 1.0;
+            blockerDepth += d;
+        }
+    }
+    if (blockers == 0.0) return 1.0;
+    float gap = (depth - blockerDepth / blockers) * uShadowScale.y;
+    float radius = clamp(gap * uLightSpread / uShadowScale.x, 1.0, searchTexels);
+    float lit = 0.0;
+    for (int i = 0; i < 12; ++i) lit += texture(uShadowMap, vec3(p.xy + DISC[i] * radius * texel, depth));
+    return lit / 12.0;
+}
 // Colours and images are sRGB; light adds up in linear terms.
 vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 ToDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
@@ -82,7 +119,8 @@ void main() {
     float k = alpha * 0.5;
     float visibility = 0.25 / ((nl * (1.0 - k) + k) * (nv * (1.0 - k) + k));
     vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
-    vec3 direct = (diffuseColor * (1.0 - fresnel) + PI * d * visibility * fresnel) * uLightColor * nl;
+    float keyLight = nl > 0.0 ? KeyLight(n, toLight) : 0.0;
+    vec3 direct = (diffuseColor * (1.0 - fresnel) + PI * d * visibility * fresnel) * uLightColor * nl * keyLight;
     // The room around: a hemisphere of ambient light for the diffuse part, the environment map
     // blurred by roughness for reflections (an analytic fit of the split-sum terms).
     vec3 ambient = uAmbient * mix(0.75, 1.15, 0.5 + 0.5 * n.y);
@@ -97,12 +135,16 @@ void main() {
     vec3 colour = ToDisplay(lit);
     if (uPremultiply == 1) {
         // Highlights stay bright while the surface fades.
-        vec3 surface = ToDisplay(diffuse + diffuseColor * uLightColor * nl);
+        vec3 surface = ToDisplay(diffuse + diffuseColor * uLightColor * nl * keyLight);
         fragColor = vec4(surface * albedo.a + max(colour - surface, vec3(0.0)), albedo.a);
     } else {
         fragColor = vec4(colour, albedo.a);
     }
 }
+)";
+
+const char* const SHADOW_FRAGMENT = R"(#version 330 core
+void main() {}
 )";
 
 const char* const MASK_FRAGMENT = R"(#version 330 core

@@ -9,7 +9,11 @@ namespace Kelvo3D::Platform::RenderShaders {
 // sRGB colours in and out) or unlit; alpha test for cutout; premultiplied output for the
 // transparent mode, whose highlights stay bright while the surface fades.
 extern const char* const MESH_VERTEX;
+// The key light's shadow map (`uShadowMap` compared, `uShadowDepth` read) softens with the
+// distance from caster to receiver.
 extern const char* const MESH_FRAGMENT;
+// Depth only: the shadow map's pass, with MESH_VERTEX and the light's matrix as uViewProjection.
+extern const char* const SHADOW_FRAGMENT;
 // Writes the outlined object's slot bit (`uBit`, one of 32) where it covers the screen; with
 // the OR logic op the mask holds every object of a frame at once.
 extern const char* const MASK_FRAGMENT;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,15 @@ constexpr int OUTLINE_ROW_LAYERS = 4;
 // The environment cube map's face side; its mips run down to 1×1.
 constexpr int ENVIRONMENT_SIDE = 32;
 constexpr int ENVIRONMENT_TEXTURE_UNIT = 2;
+// The key light's shadow map: one square depth texture fitted around the casters each frame,
+// bound twice (compared, and read as depths for the penumbra's width).
+constexpr int SHADOW_SIDE = 2048;
+constexpr int SHADOW_TEXTURE_UNIT = 3;
+constexpr int SHADOW_DEPTH_TEXTURE_UNIT = 4;
+// Penumbra width per metre between caster and receiver: a room light about 4° across.
+constexpr float LIGHT_SPREAD = 0.07f;
+// Room past the casters' bounds for the widest penumbra's search, in map texels.
+constexpr float SHADOW_BORDER_TEXELS = 16.0f;
 
 // ---- GL helpers -------------------------------------------------------------------------------
 
@@ -210,7 +220,7 @@ struct Target {
     bool Owned = false;
 };
 
-void Allocate(Target& target, int width, int height) {
+void Allocate(Target& target, int width, int height, int samples = 1) {
     target.Width = width;
     target.Height = height;
     if (!target.Owned) return;
@@ -220,9 +230,9 @@ void Allocate(Target& target, int width, int height) {
         glGenRenderbuffers(1, &target.Depth);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, target.Color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.Color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
@@ -255,12 +265,13 @@ struct DrawItem {
     Matrix4 Model{1.0f};
     float Distance = 0.0f;  // camera to the world bounds centre
     bool Mirrored = false;  // negative scale flips the winding
+    bool Casts = false;     // into the shadow map
 };
 
 struct MeshUniforms {
     GLint Model, NormalMatrix, ViewProjection, Tiling, Texture, Color, Lighting, AlphaCutoff, Premultiply, Metallic,
         Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition, Environment,
-        EnvironmentLods;
+        EnvironmentLods, Shadows, ShadowMap, ShadowDepth, ShadowMatrix, ShadowScale, LightSpread;
 };
 
 struct OutlinePart {
@@ -291,9 +302,17 @@ struct Renderer::State {
     std::unique_ptr<EglContext> Context;  // null: someone else's context
     Target Main;
     Target Preview;
+    Target Multisampled;  // the scene's samples, resolved into Main or Preview
+    Target Resolved;      // a window's: its framebuffer's format may differ from the samples'
+    GLint MaxSamples = 0;
+    int MultisampledSamples = 0;
     SceneLighting Lighting;
+    RenderSettings Settings;
     RenderStats Stats;
 
+    GLuint ShadowProgram = 0, ShadowFramebuffer = 0, ShadowTexture = 0, ShadowCompareSampler = 0,
+           ShadowDepthSampler = 0;
+    GLint ShadowModel = -1, ShadowViewProjection = -1;
     GLuint MeshProgram = 0, MaskProgram = 0, OutlineRowsProgram = 0, OutlineProgram = 0, UiProgram = 0;
     MeshUniforms Mesh{};
     GLint MaskModel = -1, MaskViewProjection = -1, MaskBit = -1;
@@ -331,6 +350,8 @@ struct Renderer::State {
     std::size_t AssignOutlineSlots(std::size_t begin);
     void EnsureMask(int width, int height);
     void EnsureEnvironment();
+    bool DrawShadowMap(const Vector3& lightDirection);
+    const Target& SceneTarget(const Target& target);
     RgbaImage Read(const Target& target);
 
     // Per-frame lists, kept between frames for their storage: a frame that frees what the next
@@ -338,6 +359,7 @@ struct Renderer::State {
     // ask for it again, every frame. The draw queues: opaque, blended, overlay opaque, overlay
     // blended.
     std::array<std::vector<DrawItem>, 4> Queues;
+    std::vector<const DrawItem*> Casters;
     std::vector<UiVertex> UiVertices;
     std::vector<std::pair<GLuint, GLsizei>> UiBatches;  // texture, vertex count
     // The outline passes.
@@ -358,6 +380,10 @@ bool Renderer::State::Initialise(std::string& error) {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     MeshProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MESH_FRAGMENT, error);
     if (MeshProgram == 0) return false;
+    ShadowProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::SHADOW_FRAGMENT, error);
+    if (ShadowProgram == 0) return false;
+    ShadowModel = glGetUniformLocation(ShadowProgram, "uModel");
+    ShadowViewProjection = glGetUniformLocation(ShadowProgram, "uViewProjection");
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
     if (MaskProgram == 0) return false;
     OutlineRowsProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::OUTLINE_ROWS_FRAGMENT, error);
@@ -372,7 +398,8 @@ bool Renderer::State::Initialise(std::string& error) {
             at("uTexture"),       at("uColor"),         at("uLighting"),       at("uAlphaCutoff"),
             at("uPremultiply"),   at("uMetallic"),      at("uSmoothness"),     at("uSpecularColor"),
             at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition"),
-            at("uEnvironment"),   at("uEnvironmentLods")};
+            at("uEnvironment"),   at("uEnvironmentLods"), at("uShadows"),         at("uShadowMap"),
+            at("uShadowDepth"),   at("uShadowMatrix"),  at("uShadowScale"),    at("uLightSpread")};
     MaskModel = glGetUniformLocation(MaskProgram, "uModel");
     MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
     MaskBit = glGetUniformLocation(MaskProgram, "uBit");
@@ -445,6 +472,13 @@ void Renderer::State::ReleaseAll() {
     Textures.clear();
     Release(Main);
     Release(Preview);
+    Release(Multisampled);
+    Release(Resolved);
+    glDeleteFramebuffers(1, &ShadowFramebuffer);
+    glDeleteTextures(1, &ShadowTexture);
+    glDeleteSamplers(1, &ShadowCompareSampler);
+    glDeleteSamplers(1, &ShadowDepthSampler);
+    glDeleteProgram(ShadowProgram);
     glDeleteFramebuffers(1, &MaskFramebuffer);
     glDeleteTextures(1, &MaskTexture);
     glDeleteTextures(1, &WhiteTexture);
@@ -913,9 +947,125 @@ void Renderer::State::DrawUi(const Target& target, const UiDrawList& ui) {
     glBindSampler(0, MaterialSampler);
 }
 
+const Target& Renderer::State::SceneTarget(const Target& target) {
+    if (MaxSamples == 0) glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
+    const int samples = std::clamp(Settings.Samples, 1, std::max(MaxSamples, 1));
+    if (samples <= 1) return target;
+    if (Multisampled.Width != target.Width || Multisampled.Height != target.Height || MultisampledSamples != samples) {
+        Multisampled.Owned = true;
+        Allocate(Multisampled, target.Width, target.Height, samples);
+        MultisampledSamples = samples;
+    }
+    if (!target.Owned && (Resolved.Width != target.Width || Resolved.Height != target.Height)) {
+        Resolved.Owned = true;
+        Allocate(Resolved, target.Width, target.Height);
+    }
+    return Multisampled;
+}
+
+// The casters' depths from the key light into the shadow map, an orthographic box fitted around
+// their bounds; false when nothing casts. Surfaces beyond the box's far side read as behind the
+// casters, those before its near side as in front of them.
+bool Renderer::State::DrawShadowMap(const Vector3& lightDirection) {
+    Casters.clear();
+    for (const auto* queue : {&Queues[0], &Queues[1]})
+        for (const DrawItem& item : *queue)
+            if (item.Casts) Casters.push_back(&item);
+    if (Casters.empty()) return false;
+    const Vector3 up = std::abs(lightDirection.y) < 0.99f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+    const Matrix4 view = glm::lookAt(Vector3(0.0f), lightDirection, up);
+    Vector3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (const DrawItem* item : Casters) {
+        const Vector3 a = item->Mesh->LocalBounds.Min(), b = item->Mesh->LocalBounds.Max();
+        const Matrix4 toLight = view * item->Model;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p(toLight * Vector4((corner & 1) ? b.x : a.x, (corner & 2) ? b.y : a.y, (corner & 4) ? b.z : a.z, 1.0f));
+            low = glm::min(low, p), high = glm::max(high, p);
+        }
+    }
+    // Square texels, with room around the casters for the penumbra search.
+    const float side = std::max({high.x - low.x, high.y - low.y, 1e-3f});
+    const float texel = side / (static_cast<float>(SHADOW_SIDE) - 2.0f * SHADOW_BORDER_TEXELS);
+    const float half = 0.5f * side + SHADOW_BORDER_TEXELS * texel;
+    const Vector2 middle = 0.5f * (Vector2(low) + Vector2(high));
+    const float depthPad = 0.01f + 0.01f * (high.z - low.z);
+    const float nearPlane = -high.z - depthPad, farPlane = -low.z + depthPad;
+    const Matrix4 projection = glm::ortho(middle.x - half, middle.x + half, middle.y - half, middle.y + half, nearPlane, farPlane);
+    const Matrix4 lightViewProjection = projection * view;
+
+    if (ShadowFramebuffer == 0) {
+        glGenTextures(1, &ShadowTexture);
+        glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIDE, SHADOW_SIDE, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &ShadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const float far[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glGenSamplers(1, &ShadowCompareSampler);
+        glGenSamplers(1, &ShadowDepthSampler);
+        for (GLuint sampler : {ShadowCompareSampler, ShadowDepthSampler}) {
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, far);
+        }
+        // Compared with linear filtering: each tap is itself a 2×2 blend of comparisons.
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glSamplerParameteri(ShadowDepthSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(ShadowDepthSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+    glViewport(0, 0, SHADOW_SIDE, SHADOW_SIDE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Both faces: figures' meshes need not be closed.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(ShadowProgram);
+    glUniformMatrix4fv(ShadowViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (const DrawItem* item : Casters) {
+        glUniformMatrix4fv(ShadowModel, 1, GL_FALSE, glm::value_ptr(item->Model));
+        glBindVertexArray(item->Mesh->Vao);
+        const SubMeshRange& range = item->Mesh->SubMeshes[static_cast<std::size_t>(item->SubMesh)];
+        glDrawElements(GL_TRIANGLES, range.Count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::size_t>(range.Offset) * sizeof(std::uint32_t)));
+        ++Stats.DrawCalls;
+    }
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // Clip space to the map's [0, 1] cube.
+    const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    const Matrix4 shadowMatrix = toTexture * lightViewProjection;
+    glUseProgram(MeshProgram);
+    glUniformMatrix4fv(Mesh.ShadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform2f(Mesh.ShadowScale, texel, farPlane - nearPlane);
+    glUniform1f(Mesh.LightSpread, LIGHT_SPREAD);
+    for (const auto& [unit, sampler] : {std::pair{SHADOW_TEXTURE_UNIT, ShadowCompareSampler},
+                                        std::pair{SHADOW_DEPTH_TEXTURE_UNIT, ShadowDepthSampler}}) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindSampler(static_cast<GLuint>(unit), sampler);
+        glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
 void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiDrawList* ui) {
     Stats = {};
-    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    const Target& scene = SceneTarget(target);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
     glViewport(0, 0, target.Width, target.Height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -954,7 +1104,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
                 if (mesh->SubMeshes[s].Count == 0) continue;
                 const Material* material = materials[std::min(s, materials.size() - 1)].get();
                 if (material == nullptr) continue;
-                DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f};
+                const bool casts = renderer->CastShadows && !material->Overlay && material->Shader != ShaderKind::Unlit;
+                DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f, casts};
                 const bool isBlended = material->Mode == RenderingMode::Fade || material->Mode == RenderingMode::Transparent;
                 auto& queue = material->Overlay ? (isBlended ? overlayBlended : overlayOpaque) : (isBlended ? blended : opaque);
                 queue.push_back(item);
@@ -972,10 +1123,16 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     std::sort(overlayOpaque.begin(), overlayOpaque.end(), byMaterial);
     std::stable_sort(overlayBlended.begin(), overlayBlended.end(), backToFront);
 
-    glUseProgram(MeshProgram);
-    glUniformMatrix4fv(Mesh.ViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     const Vector3 lightDirection =
         glm::length(Lighting.Direction) > 1e-6f ? glm::normalize(Lighting.Direction) : Vector3(0.0f, -1.0f, 0.0f);
+    const bool shadows = Settings.Shadows && DrawShadowMap(lightDirection);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
+    glViewport(0, 0, target.Width, target.Height);
+    glUseProgram(MeshProgram);
+    glUniform1i(Mesh.Shadows, shadows ? 1 : 0);
+    glUniform1i(Mesh.ShadowMap, SHADOW_TEXTURE_UNIT);
+    glUniform1i(Mesh.ShadowDepth, SHADOW_DEPTH_TEXTURE_UNIT);
+    glUniformMatrix4fv(Mesh.ViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(Mesh.LightDirection, 1, glm::value_ptr(lightDirection));
     glUniform3fv(Mesh.LightColor, 1, glm::value_ptr(Lighting.Color));
     glUniform3fv(Mesh.Ambient, 1, glm::value_ptr(Lighting.Ambient));
@@ -1002,11 +1159,11 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glPolygonOffset(0.0f, 0.0f);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    DrawOutlines(target, camera, viewProjection);
+    DrawOutlines(scene, camera, viewProjection);
 
     if (!overlayOpaque.empty() || !overlayBlended.empty()) {
         // The gizmo sorts against itself only: nearer scene geometry must not hide it.
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(MeshProgram);
@@ -1014,6 +1171,18 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
         glEnable(GL_CULL_FACE);
         DrawItems(overlayOpaque);
         DrawItems(overlayBlended);
+    }
+    if (&scene != &target) {
+        // A window's framebuffer takes the samples through an image of the samples' format.
+        const Target& resolved = target.Owned ? target : Resolved;
+        auto blit = [&](const Target& from, const Target& to) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from.Framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.Framebuffer);
+            glBlitFramebuffer(0, 0, from.Width, from.Height, 0, 0, to.Width, to.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        };
+        blit(scene, resolved);
+        if (&resolved != &target) blit(resolved, target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
     }
     if (ui != nullptr) DrawUi(target, *ui);
 
@@ -1127,6 +1296,7 @@ void Renderer::Resize(int width, int height) {
 int Renderer::Width() const { return _state->Main.Width; }
 int Renderer::Height() const { return _state->Main.Height; }
 SceneLighting& Renderer::Lighting() { return _state->Lighting; }
+RenderSettings& Renderer::Settings() { return _state->Settings; }
 const RenderStats& Renderer::LastFrameStats() const { return _state->Stats; }
 std::size_t Renderer::CachedMeshCount() const { return _state->Meshes.size(); }
 std::size_t Renderer::CachedTextureCount() const { return _state->Textures.size(); }
