@@ -696,7 +696,9 @@ SceneObject& BuildEnvironmentScene(const Environment& environment, SceneObject* 
         material->MainTexture = texture->second;
         auto& renderer = object.AddComponent<MeshRenderer>();
         renderer.SetMaterial(std::move(material));
-        renderer.CastShadows = false;
+        // Furniture casts (a table shades the floor under it); the room's shell of quads, the
+        // key light's own room, only receives.
+        renderer.CastShadows = shape.Kind == ShapeKind::Box;
     }
     for (const PrintedSheet& sheet : environment.Prints) {
         const EnvironmentPlane* plane = environment.FindPlane(sheet.PlaneId);

@@ -17,8 +17,8 @@ public:
     std::shared_ptr<Material> GetMaterial() const { return _materials.empty() ? nullptr : _materials.front(); }
     void SetMaterial(std::shared_ptr<Material> material) { _materials.assign(1, std::move(material)); }
 
-    // Whether the mesh darkens what lies behind it from the key light. The room's own surfaces
-    // only receive: the shadows are there to set figures on them.
+    // Whether the mesh darkens what lies behind it from the key light. The room's walls, floor
+    // and ceiling only receive: the light is inside the room.
     bool CastShadows = true;
 
 private:
