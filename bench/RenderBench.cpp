@@ -137,6 +137,22 @@ void Run(benchmark::State& state, bool figuresShown) {
 void BM_FrameFiguresHidden(benchmark::State& state) { Run(state, false); }
 void BM_Frame200Figures(benchmark::State& state) { Run(state, true); }
 
+// The same frame with the looks taken off one by one: what shadows and multisampling cost.
+void RunWith(benchmark::State& state, int samples, bool shadows) {
+    RenderSettings& settings = Shared().renderer->Settings();
+    const RenderSettings kept = settings;
+    settings.Samples = samples;
+    settings.Shadows = shadows;
+    Run(state, true);
+    settings = kept;
+}
+void BM_Frame200FiguresPlain(benchmark::State& state) { RunWith(state, 1, false); }
+void BM_Frame200FiguresShadowsOnly(benchmark::State& state) { RunWith(state, 1, true); }
+void BM_Frame200FiguresMultisampledOnly(benchmark::State& state) { RunWith(state, 4, false); }
+BENCHMARK(BM_Frame200FiguresPlain)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Frame200FiguresShadowsOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Frame200FiguresMultisampledOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 void BM_Frame200Figures100Outlined(benchmark::State& state) {
     Shared().SetOutlined(true);
     Run(state, true);

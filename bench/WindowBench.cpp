@@ -105,10 +105,18 @@ void Run(benchmark::State& state, View view) {
 void BM_FrameWindowHidden(benchmark::State& state) { Run(state, View::Hidden); }
 void BM_FrameWindowEditView(benchmark::State& state) { Run(state, View::Edit); }
 void BM_FrameWindowTutorial(benchmark::State& state) { Run(state, View::Tutorial); }
+// The edit view without multisampling (and shadows, which an empty scene does not draw).
+void BM_FrameWindowEditViewPlain(benchmark::State& state) {
+    Platform::RenderSettings& settings = Shared().renderer->Settings();
+    settings.Samples = 1;
+    Run(state, View::Edit);
+    settings = Platform::RenderSettings();
+}
 
 }  // namespace
 
 BENCHMARK(BM_FrameWindowHidden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWindowEditView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWindowTutorial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWindowEditViewPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

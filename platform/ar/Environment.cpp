@@ -694,7 +694,11 @@ SceneObject& BuildEnvironmentScene(const Environment& environment, SceneObject* 
         auto [texture, added] = textures.try_emplace(shape.Surface);
         if (added) texture->second = SurfaceTexture(shape.Surface);
         material->MainTexture = texture->second;
-        object.AddComponent<MeshRenderer>().SetMaterial(std::move(material));
+        auto& renderer = object.AddComponent<MeshRenderer>();
+        renderer.SetMaterial(std::move(material));
+        // Furniture casts (a table shades the floor under it); the room's shell of quads, the
+        // key light's own room, only receives.
+        renderer.CastShadows = shape.Kind == ShapeKind::Box;
     }
     for (const PrintedSheet& sheet : environment.Prints) {
         const EnvironmentPlane* plane = environment.FindPlane(sheet.PlaneId);
@@ -713,7 +717,9 @@ SceneObject& BuildEnvironmentScene(const Environment& environment, SceneObject* 
         material->Shader = ShaderKind::Standard;
         material->Smoothness = 0.15f;
         material->MainTexture = PrintedSheetTexture(sheet);
-        object.AddComponent<MeshRenderer>().SetMaterial(std::move(material));
+        auto& renderer = object.AddComponent<MeshRenderer>();
+        renderer.SetMaterial(std::move(material));
+        renderer.CastShadows = false;
     }
     root.AddComponent<InkLayer>().SetSurfaces(environment.Planes);
     return root;

@@ -17,6 +17,10 @@ public:
     std::shared_ptr<Material> GetMaterial() const { return _materials.empty() ? nullptr : _materials.front(); }
     void SetMaterial(std::shared_ptr<Material> material) { _materials.assign(1, std::move(material)); }
 
+    // Whether the mesh darkens what lies behind it from the key light. The room's walls, floor
+    // and ceiling only receive: the light is inside the room.
+    bool CastShadows = true;
+
 private:
     std::vector<std::shared_ptr<Material>> _materials;
 };

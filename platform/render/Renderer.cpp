@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -34,13 +35,28 @@ namespace {
 
 constexpr int MAX_TARGET_SIDE = 16384;
 constexpr float MAX_OUTLINE_WIDTH = 32.0f;
-// Objects whose outlines share one mask and one edge pass: a bit each in an R32UI texel (wider
-// texels took llvmpipe longer per fetch than the extra batches cost).
-constexpr int OUTLINE_BATCH = 32;
-constexpr int MASK_TILE = RenderShaders::MASK_TILE_SIDE;
+// The outline mask is one R32UI texel a pixel: 32 slots, each a bit (wider texels took llvmpipe
+// longer per fetch). Objects far enough apart share a slot, so a frame's outlines need more than
+// one set of passes only when more than 32 of them crowd into one neighbourhood.
+constexpr int OUTLINE_SLOTS = 32;
+// Distinct widths the edge pass searches for in one go.
+constexpr int OUTLINE_WIDTH_CLASSES = 8;
+// Objects whose slots are chosen together; bounds the pairwise check of their rectangles.
+constexpr std::size_t OUTLINE_BATCH_OBJECTS = 256;
+// Runs of 2, 4, 8 and 16 texels in the row texture's four channels.
+constexpr int OUTLINE_ROW_LAYERS = 4;
 // The environment cube map's face side; its mips run down to 1×1.
 constexpr int ENVIRONMENT_SIDE = 32;
 constexpr int ENVIRONMENT_TEXTURE_UNIT = 2;
+// The key light's shadow map: one square depth texture fitted around the casters each frame,
+// bound twice (compared, and read as depths for the penumbra's width).
+constexpr int SHADOW_SIDE = 2048;
+constexpr int SHADOW_TEXTURE_UNIT = 3;
+constexpr int SHADOW_DEPTH_TEXTURE_UNIT = 4;
+// Penumbra width per metre between caster and receiver: a room light about 4° across.
+constexpr float LIGHT_SPREAD = 0.07f;
+// Room past the casters' bounds for the widest penumbra's search, in map texels.
+constexpr float SHADOW_BORDER_TEXELS = 16.0f;
 
 // ---- GL helpers -------------------------------------------------------------------------------
 
@@ -204,7 +220,7 @@ struct Target {
     bool Owned = false;
 };
 
-void Allocate(Target& target, int width, int height) {
+void Allocate(Target& target, int width, int height, int samples = 1) {
     target.Width = width;
     target.Height = height;
     if (!target.Owned) return;
@@ -214,9 +230,9 @@ void Allocate(Target& target, int width, int height) {
         glGenRenderbuffers(1, &target.Depth);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, target.Color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, target.Depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.Color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.Depth);
@@ -249,12 +265,13 @@ struct DrawItem {
     Matrix4 Model{1.0f};
     float Distance = 0.0f;  // camera to the world bounds centre
     bool Mirrored = false;  // negative scale flips the winding
+    bool Casts = false;     // into the shadow map
 };
 
 struct MeshUniforms {
     GLint Model, NormalMatrix, ViewProjection, Tiling, Texture, Color, Lighting, AlphaCutoff, Premultiply, Metallic,
         Smoothness, SpecularColor, LightDirection, LightColor, Ambient, CameraPosition, Environment,
-        EnvironmentLods;
+        EnvironmentLods, Shadows, ShadowMap, ShadowDepth, ShadowMatrix, ShadowScale, LightSpread;
 };
 
 struct OutlinePart {
@@ -262,11 +279,15 @@ struct OutlinePart {
     Matrix4 Model{1.0f};
 };
 
-// One outlined object: its colour, width and its parts in the frame's part list.
+// One outlined object: its colour, width, its parts in the frame's part list, the screen
+// rectangle of its projected bounds and the mask slot it was given.
 struct OutlineObject {
     Vector4 Color;
     float Width = 0.0f;
     std::size_t FirstPart = 0, EndPart = 0;
+    std::array<int, 4> Rect{};  // x0, y0, x1, y1
+    int Margin = 0;             // pixels past Rect the object's outline can reach, and one more
+    int Slot = 0;
 };
 
 struct UiVertex {
@@ -281,15 +302,23 @@ struct Renderer::State {
     std::unique_ptr<EglContext> Context;  // null: someone else's context
     Target Main;
     Target Preview;
+    Target Multisampled;  // the scene's samples, resolved into Main or Preview
+    Target Resolved;      // a window's: its framebuffer's format may differ from the samples'
+    GLint MaxSamples = 0;
+    int MultisampledSamples = 0;
     SceneLighting Lighting;
+    RenderSettings Settings;
     RenderStats Stats;
 
-    GLuint MeshProgram = 0, MaskProgram = 0, MaskTilesProgram = 0, OutlineProgram = 0, UiProgram = 0;
+    GLuint ShadowProgram = 0, ShadowFramebuffer = 0, ShadowTexture = 0, ShadowCompareSampler = 0,
+           ShadowDepthSampler = 0;
+    GLint ShadowModel = -1, ShadowViewProjection = -1;
+    GLuint MeshProgram = 0, MaskProgram = 0, OutlineRowsProgram = 0, OutlineProgram = 0, UiProgram = 0;
     MeshUniforms Mesh{};
     GLint MaskModel = -1, MaskViewProjection = -1, MaskBit = -1;
-    GLint MaskTilesMask = -1;
-    GLint OutlineMask = -1, OutlineTiles = -1, OutlineColors = -1, OutlineWidth = -1,
-          OutlineViewport = -1;
+    GLint RowsMask = -1, RowsLayers = -1;
+    GLint OutlineMask = -1, OutlineRows = -1, OutlineColors = -1, OutlineClassCount = -1, OutlineClassSlots = -1,
+          OutlineClassWidths = -1, OutlineLayers = -1, OutlineViewport = -1;
     GLint UiViewport = -1, UiTexture = -1;
     GLuint MaterialSampler = 0, UiSampler = 0;
     GLuint WhiteTexture = 0;
@@ -298,7 +327,7 @@ struct Renderer::State {
     GLuint OutlineVao = 0, OutlineBuffer = 0, EmptyVao = 0;
     GLuint UiVao = 0, UiBuffer = 0;
     GLuint MaskFramebuffer = 0, MaskTexture = 0;
-    GLuint TilesFramebuffer = 0, TilesTexture = 0;
+    GLuint RowsFramebuffer = 0, RowsTexture = 0;
     int MaskWidth = 0, MaskHeight = 0;
     bool GlReady = false;
 
@@ -318,8 +347,11 @@ struct Renderer::State {
     void BindMaterial(const Material& material);
     void DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection);
     void DrawUi(const Target& target, const UiDrawList& ui);
+    std::size_t AssignOutlineSlots(std::size_t begin);
     void EnsureMask(int width, int height);
     void EnsureEnvironment();
+    bool DrawShadowMap(const Vector3& lightDirection);
+    const Target& SceneTarget(const Target& target);
     RgbaImage Read(const Target& target);
 
     // Per-frame lists, kept between frames for their storage: a frame that frees what the next
@@ -327,6 +359,7 @@ struct Renderer::State {
     // ask for it again, every frame. The draw queues: opaque, blended, overlay opaque, overlay
     // blended.
     std::array<std::vector<DrawItem>, 4> Queues;
+    std::vector<const DrawItem*> Casters;
     std::vector<UiVertex> UiVertices;
     std::vector<std::pair<GLuint, GLsizei>> UiBatches;  // texture, vertex count
     // The outline passes.
@@ -334,7 +367,8 @@ struct Renderer::State {
     std::vector<OutlinePart> OutlineParts;
     std::vector<const SceneObject*> OutlinePending;
     std::vector<float> OutlineQuads;  // two triangles per object, screen pixels
-    std::vector<Vector4> OutlineQuadColors;
+    std::array<std::size_t, OUTLINE_SLOTS> SlotOwners{};  // the first object of each slot
+    int SlotCount = 0;
 };
 
 bool Renderer::State::Initialise(std::string& error) {
@@ -346,10 +380,14 @@ bool Renderer::State::Initialise(std::string& error) {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     MeshProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MESH_FRAGMENT, error);
     if (MeshProgram == 0) return false;
+    ShadowProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::SHADOW_FRAGMENT, error);
+    if (ShadowProgram == 0) return false;
+    ShadowModel = glGetUniformLocation(ShadowProgram, "uModel");
+    ShadowViewProjection = glGetUniformLocation(ShadowProgram, "uViewProjection");
     MaskProgram = LinkProgram(RenderShaders::MESH_VERTEX, RenderShaders::MASK_FRAGMENT, error);
     if (MaskProgram == 0) return false;
-    MaskTilesProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::MASK_TILES_FRAGMENT, error);
-    if (MaskTilesProgram == 0) return false;
+    OutlineRowsProgram = LinkProgram(RenderShaders::FULLSCREEN_VERTEX, RenderShaders::OUTLINE_ROWS_FRAGMENT, error);
+    if (OutlineRowsProgram == 0) return false;
     OutlineProgram = LinkProgram(RenderShaders::OUTLINE_VERTEX, RenderShaders::OUTLINE_FRAGMENT, error);
     if (OutlineProgram == 0) return false;
     UiProgram = LinkProgram(RenderShaders::UI_VERTEX, RenderShaders::UI_FRAGMENT, error);
@@ -360,15 +398,20 @@ bool Renderer::State::Initialise(std::string& error) {
             at("uTexture"),       at("uColor"),         at("uLighting"),       at("uAlphaCutoff"),
             at("uPremultiply"),   at("uMetallic"),      at("uSmoothness"),     at("uSpecularColor"),
             at("uLightDirection"), at("uLightColor"),   at("uAmbient"),        at("uCameraPosition"),
-            at("uEnvironment"),   at("uEnvironmentLods")};
+            at("uEnvironment"),   at("uEnvironmentLods"), at("uShadows"),         at("uShadowMap"),
+            at("uShadowDepth"),   at("uShadowMatrix"),  at("uShadowScale"),    at("uLightSpread")};
     MaskModel = glGetUniformLocation(MaskProgram, "uModel");
     MaskViewProjection = glGetUniformLocation(MaskProgram, "uViewProjection");
     MaskBit = glGetUniformLocation(MaskProgram, "uBit");
-    MaskTilesMask = glGetUniformLocation(MaskTilesProgram, "uMask");
+    RowsMask = glGetUniformLocation(OutlineRowsProgram, "uMask");
+    RowsLayers = glGetUniformLocation(OutlineRowsProgram, "uLayers");
     OutlineMask = glGetUniformLocation(OutlineProgram, "uMask");
-    OutlineTiles = glGetUniformLocation(OutlineProgram, "uTiles");
+    OutlineRows = glGetUniformLocation(OutlineProgram, "uRows");
     OutlineColors = glGetUniformLocation(OutlineProgram, "uColors");
-    OutlineWidth = glGetUniformLocation(OutlineProgram, "uWidth");
+    OutlineClassCount = glGetUniformLocation(OutlineProgram, "uClassCount");
+    OutlineClassSlots = glGetUniformLocation(OutlineProgram, "uClassSlots");
+    OutlineClassWidths = glGetUniformLocation(OutlineProgram, "uClassWidths");
+    OutlineLayers = glGetUniformLocation(OutlineProgram, "uLayers");
     OutlineViewport = glGetUniformLocation(OutlineProgram, "uViewport");
     UiViewport = glGetUniformLocation(UiProgram, "uViewport");
     UiTexture = glGetUniformLocation(UiProgram, "uTexture");
@@ -429,6 +472,13 @@ void Renderer::State::ReleaseAll() {
     Textures.clear();
     Release(Main);
     Release(Preview);
+    Release(Multisampled);
+    Release(Resolved);
+    glDeleteFramebuffers(1, &ShadowFramebuffer);
+    glDeleteTextures(1, &ShadowTexture);
+    glDeleteSamplers(1, &ShadowCompareSampler);
+    glDeleteSamplers(1, &ShadowDepthSampler);
+    glDeleteProgram(ShadowProgram);
     glDeleteFramebuffers(1, &MaskFramebuffer);
     glDeleteTextures(1, &MaskTexture);
     glDeleteTextures(1, &WhiteTexture);
@@ -437,12 +487,12 @@ void Renderer::State::ReleaseAll() {
     glDeleteSamplers(1, &UiSampler);
     glDeleteVertexArrays(1, &OutlineVao);
     glDeleteVertexArrays(1, &EmptyVao);
-    glDeleteFramebuffers(1, &TilesFramebuffer);
-    glDeleteTextures(1, &TilesTexture);
+    glDeleteFramebuffers(1, &RowsFramebuffer);
+    glDeleteTextures(1, &RowsTexture);
     glDeleteBuffers(1, &OutlineBuffer);
     glDeleteVertexArrays(1, &UiVao);
     glDeleteBuffers(1, &UiBuffer);
-    for (GLuint program : {MeshProgram, MaskProgram, MaskTilesProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
+    for (GLuint program : {MeshProgram, MaskProgram, OutlineRowsProgram, OutlineProgram, UiProgram}) glDeleteProgram(program);
 }
 
 GpuMesh* Renderer::State::Resolve(const std::shared_ptr<Platform::Mesh>& mesh) {
@@ -586,26 +636,21 @@ void Renderer::State::EnsureMask(int width, int height) {
     if (MaskFramebuffer == 0) {
         glGenFramebuffers(1, &MaskFramebuffer);
         glGenTextures(1, &MaskTexture);
+        glGenFramebuffers(1, &RowsFramebuffer);
+        glGenTextures(1, &RowsTexture);
     }
-    glBindTexture(GL_TEXTURE_2D, MaskTexture);
-    auto specify = [](GLuint texture, int w, int h) {
+    auto specify = [&](GLuint framebuffer, GLuint texture, GLenum format, GLenum layout) {
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R32UI, w, h, 0, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, layout, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     };
-    specify(MaskTexture, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, MaskTexture, 0);
-    if (TilesFramebuffer == 0) {
-        glGenFramebuffers(1, &TilesFramebuffer);
-        glGenTextures(1, &TilesTexture);
-    }
-    const int tilesWide = (width + MASK_TILE - 1) / MASK_TILE, tilesHigh = (height + MASK_TILE - 1) / MASK_TILE;
-    specify(TilesTexture, tilesWide, tilesHigh);
-    glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TilesTexture, 0);
+    specify(MaskFramebuffer, MaskTexture, GL_R32UI, GL_RED_INTEGER);
+    specify(RowsFramebuffer, RowsTexture, GL_RGBA32UI, GL_RGBA_INTEGER);
+    glBindTexture(GL_TEXTURE_2D, 0);
     MaskWidth = width;
     MaskHeight = height;
 }
@@ -633,15 +678,65 @@ static std::array<int, 4> ScreenBounds(std::span<const OutlinePart> parts, const
     return {pixel(minX, width), pixel(minY, height), pixel(maxX, width) + 1, pixel(maxY, height) + 1};
 }
 
-// Outlines go in batches of up to OUTLINE_BATCH objects of one width, in the order the objects
-// are found. A batch draws all its objects' meshes (and their children's) into one coverage mask,
-// a bit per object, then one edge pass over each object's screen rectangle paints every pixel
-// outside an object's coverage but within Width pixels of it, in that object's colour. Exact in
-// pixels whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow along),
-// and the same picture as one mask and one pass per object: an outline still runs over a
+namespace {
+
+bool Overlap(const std::array<int, 4>& a, int marginA, const std::array<int, 4>& b, int marginB) {
+    const int reach = marginA + marginB;
+    return a[0] < b[2] + reach && b[0] < a[2] + reach && a[1] < b[3] + reach && b[1] < a[3] + reach;
+}
+
+bool SameLook(const OutlineObject& a, const OutlineObject& b) { return a.Color == b.Color && a.Width == b.Width; }
+
+}  // namespace
+
+// Gives the objects from `begin` on a slot each, in their order, until one finds none; returns
+// where that one is (the next set of passes starts there). Two objects share a slot only when
+// they look alike and their reaches (rectangle and margin) are apart, so that a bit found near
+// a pixel names one object. Where objects of different looks can meet, the later one takes a
+// higher slot, so that compositing in slot order is compositing in the objects' order.
+std::size_t Renderer::State::AssignOutlineSlots(std::size_t begin) {
+    int slots = 0;
+    int widths = 0;
+    for (std::size_t i = begin; i < OutlineObjects.size() && i - begin < OUTLINE_BATCH_OBJECTS; ++i) {
+        OutlineObject& object = OutlineObjects[i];
+        std::uint32_t taken = 0;
+        int lowest = 0;
+        for (std::size_t j = begin; j < i; ++j) {
+            const OutlineObject& other = OutlineObjects[j];
+            if (!Overlap(object.Rect, object.Margin, other.Rect, other.Margin)) continue;
+            taken |= 1u << other.Slot;
+            if (!SameLook(object, other)) lowest = std::max(lowest, other.Slot + 1);
+        }
+        int slot = lowest;
+        while (slot < slots && (((taken >> slot) & 1u) != 0 || !SameLook(object, OutlineObjects[SlotOwners[static_cast<std::size_t>(slot)]])))
+            ++slot;
+        if (slot == slots) {
+            bool newWidth = true;
+            for (int s = 0; s < slots; ++s)
+                if (OutlineObjects[SlotOwners[static_cast<std::size_t>(s)]].Width == object.Width) newWidth = false;
+            if (slots == OUTLINE_SLOTS || (newWidth && widths == OUTLINE_WIDTH_CLASSES)) {
+                SlotCount = slots;
+                return i;
+            }
+            SlotOwners[static_cast<std::size_t>(slots++)] = i;
+            widths += newWidth ? 1 : 0;
+        }
+        object.Slot = slot;
+    }
+    SlotCount = slots;
+    return std::min(OutlineObjects.size(), begin + OUTLINE_BATCH_OBJECTS);
+}
+
+// Every outline of a frame in one mask pass, one row pass and one edge pass, unless more than
+// 32 objects crowd together (then the later ones go in further sets of passes over the earlier
+// ones). The mask holds each object's coverage of the screen as its slot's bit; the row pass
+// keeps, per texel, the ORs of the runs of 2 to 16 texels that start there; the edge pass,
+// over each object's screen rectangle, searches the disc of every width row by row in those
+// runs and paints each pixel outside a slot's coverage but within its width of it. Exact in
+// pixels whatever the mesh (flat-shaded cubes have no smooth normals for a shell to grow
+// along), and the same picture as a mask and a pass per object: an outline still runs over a
 // neighbouring selected object, and where outlines meet they composite in the objects' order.
-// The stencil lets each pixel be shaded once although the rectangles overlap, and a coarse OR of
-// the mask in tiles spares the search on pixels no other object's coverage comes near.
+// The stencil lets each pixel be shaded once although the rectangles overlap.
 void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, const Matrix4& viewProjection) {
     const Host* host = Host::TryCurrent();
     if (host == nullptr) return;
@@ -664,7 +759,11 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
                 OutlineParts.push_back({mesh, object->GetTransform().LocalToWorldMatrix()});
         }
         if (OutlineParts.size() == first) continue;
-        OutlineObjects.push_back({outline->Color, std::min(outline->Width, MAX_OUTLINE_WIDTH), first, OutlineParts.size()});
+        OutlineObject object{outline->Color, std::min(outline->Width, MAX_OUTLINE_WIDTH), first, OutlineParts.size()};
+        const std::span<const OutlinePart> parts(OutlineParts.data() + first, OutlineParts.size() - first);
+        object.Rect = ScreenBounds(parts, viewProjection, target.Width, target.Height);
+        object.Margin = static_cast<int>(std::ceil(object.Width)) + 1;
+        OutlineObjects.push_back(object);
     }
     if (OutlineObjects.empty()) return;
     EnsureMask(target.Width, target.Height);
@@ -674,28 +773,40 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, 0);
     for (std::size_t begin = 0; begin < OutlineObjects.size();) {
-        const float width = OutlineObjects[begin].Width;
-        std::size_t end = begin + 1;
-        while (end < OutlineObjects.size() && end - begin < static_cast<std::size_t>(OUTLINE_BATCH) &&
-               OutlineObjects[end].Width == width)
-            ++end;
-        // Each rectangle reaches Width pixels past the projected bounds; the dilation reads as far
-        // again beyond it, so the mask is cleared that much wider.
-        const int margin = static_cast<int>(std::ceil(width)) + 1;
-        int lowX = target.Width, lowY = target.Height, highX = 0, highY = 0;
+        const std::size_t end = AssignOutlineSlots(begin);
+        // Each rectangle reaches Margin pixels past the projected bounds; the search reads as far
+        // again beyond it, so the mask and its rows are made that much wider.
+        int lowX = target.Width, lowY = target.Height, highX = 0, highY = 0, radius = 0;
         OutlineQuads.clear();
-        OutlineQuadColors.clear();
         for (std::size_t i = begin; i < end; ++i) {
             const OutlineObject& object = OutlineObjects[i];
-            const std::span<const OutlinePart> parts(OutlineParts.data() + object.FirstPart, object.EndPart - object.FirstPart);
-            const auto [x0, y0, x1, y1] = ScreenBounds(parts, viewProjection, target.Width, target.Height);
+            const auto [x0, y0, x1, y1] = object.Rect;
+            const int margin = object.Margin;
             const float left = static_cast<float>(x0 - margin), bottom = static_cast<float>(y0 - margin);
             const float right = static_cast<float>(x1 + margin), top = static_cast<float>(y1 + margin);
             OutlineQuads.insert(OutlineQuads.end(), {left, bottom, right, bottom, right, top, left, bottom, right, top, left, top});
-            OutlineQuadColors.push_back(object.Color);
             lowX = std::min(lowX, x0 - 2 * margin), lowY = std::min(lowY, y0 - 2 * margin);
             highX = std::max(highX, x1 + 2 * margin), highY = std::max(highY, y1 + 2 * margin);
+            radius = std::max(radius, margin - 1);
         }
+        lowX = std::max(lowX, 0), lowY = std::max(lowY, 0);
+        highX = std::min(highX, target.Width), highY = std::min(highY, target.Height);
+        std::array<Vector4, OUTLINE_SLOTS> colours{};
+        std::array<GLuint, OUTLINE_WIDTH_CLASSES> classSlots{};
+        std::array<float, OUTLINE_WIDTH_CLASSES> classWidths{};
+        int classes = 0;
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            const OutlineObject& owner = OutlineObjects[SlotOwners[static_cast<std::size_t>(slot)]];
+            colours[static_cast<std::size_t>(slot)] = owner.Color;
+            int c = 0;
+            while (c < classes && classWidths[static_cast<std::size_t>(c)] != owner.Width) ++c;
+            if (c == classes) classWidths[static_cast<std::size_t>(classes++)] = owner.Width;
+            classSlots[static_cast<std::size_t>(c)] |= 1u << slot;
+        }
+        // Runs long enough for the widest interval, 2 × radius + 1 texels, in as few fetches as
+        // their count allows.
+        int layers = 1;
+        while (layers < OUTLINE_ROW_LAYERS && (2 << layers) <= 2 * radius + 1) ++layers;
 
         glBindFramebuffer(GL_FRAMEBUFFER, MaskFramebuffer);
         glDisable(GL_BLEND);
@@ -711,7 +822,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glUniformMatrix4fv(MaskViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         for (std::size_t i = begin; i < end; ++i) {
             const OutlineObject& object = OutlineObjects[i];
-            glUniform1ui(MaskBit, 1u << (i - begin));
+            glUniform1ui(MaskBit, 1u << object.Slot);
             for (std::size_t p = object.FirstPart; p < object.EndPart; ++p) {
                 const OutlinePart& part = OutlineParts[p];
                 glUniformMatrix4fv(MaskModel, 1, GL_FALSE, glm::value_ptr(part.Model));
@@ -723,23 +834,21 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         }
         glDisable(GL_COLOR_LOGIC_OP);
 
-        // Tiles over the cleared rectangle, which holds every texel the edge pass reads.
-        const int tileLowX = std::max(lowX, 0) / MASK_TILE, tileLowY = std::max(lowY, 0) / MASK_TILE;
-        const int tileHighX = (std::min(highX, target.Width) + MASK_TILE - 1) / MASK_TILE;
-        const int tileHighY = (std::min(highY, target.Height) + MASK_TILE - 1) / MASK_TILE;
-        glBindFramebuffer(GL_FRAMEBUFFER, TilesFramebuffer);
-        glViewport(0, 0, (target.Width + MASK_TILE - 1) / MASK_TILE, (target.Height + MASK_TILE - 1) / MASK_TILE);
+        // Rows over the cleared rectangle, which holds every texel the edge pass reads.
+        glBindFramebuffer(GL_FRAMEBUFFER, RowsFramebuffer);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(tileLowX, tileLowY, tileHighX - tileLowX, tileHighY - tileLowY);
-        glUseProgram(MaskTilesProgram);
+        glScissor(lowX, lowY, highX - lowX, highY - lowY);
+        glUseProgram(OutlineRowsProgram);
         glBindTexture(GL_TEXTURE_2D, MaskTexture);
-        glUniform1i(MaskTilesMask, 0);
+        glUniform1i(RowsMask, 0);
+        glUniform1i(RowsLayers, layers);
         glBindVertexArray(EmptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, target.Width, target.Height);
+        ++Stats.DrawCalls;
+
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
-        // The frame began with a cleared stencil; a later batch starts from a cleared one too.
+        // The frame began with a cleared stencil; a later set of passes starts from a cleared one too.
         if (begin > 0) glClear(GL_STENCIL_BUFFER_BIT);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_EQUAL, 0, 0xFF);
@@ -748,12 +857,15 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
         glBindTexture(GL_TEXTURE_2D, MaskTexture);
         glActiveTexture(GL_TEXTURE1);
         glBindSampler(1, 0);
-        glBindTexture(GL_TEXTURE_2D, TilesTexture);
+        glBindTexture(GL_TEXTURE_2D, RowsTexture);
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(OutlineMask, 0);
-        glUniform1i(OutlineTiles, 1);
-        glUniform4fv(OutlineColors, static_cast<GLsizei>(OutlineQuadColors.size()), glm::value_ptr(OutlineQuadColors.front()));
-        glUniform1f(OutlineWidth, width);
+        glUniform1i(OutlineRows, 1);
+        glUniform4fv(OutlineColors, SlotCount, glm::value_ptr(colours.front()));
+        glUniform1i(OutlineClassCount, classes);
+        glUniform1uiv(OutlineClassSlots, classes, classSlots.data());
+        glUniform1fv(OutlineClassWidths, classes, classWidths.data());
+        glUniform1i(OutlineLayers, layers);
         glUniform2f(OutlineViewport, static_cast<float>(target.Width), static_cast<float>(target.Height));
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -763,7 +875,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
                      GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(OutlineQuads.size() / 2));
         glDisable(GL_STENCIL_TEST);
-        // Unbound, so that the next batch's tile pass never renders into a texture left bound.
+        // Unbound, so that the next set's row pass never renders into a texture left bound.
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
@@ -835,9 +947,125 @@ void Renderer::State::DrawUi(const Target& target, const UiDrawList& ui) {
     glBindSampler(0, MaterialSampler);
 }
 
+const Target& Renderer::State::SceneTarget(const Target& target) {
+    if (MaxSamples == 0) glGetIntegerv(GL_MAX_SAMPLES, &MaxSamples);
+    const int samples = std::clamp(Settings.Samples, 1, std::max(MaxSamples, 1));
+    if (samples <= 1) return target;
+    if (Multisampled.Width != target.Width || Multisampled.Height != target.Height || MultisampledSamples != samples) {
+        Multisampled.Owned = true;
+        Allocate(Multisampled, target.Width, target.Height, samples);
+        MultisampledSamples = samples;
+    }
+    if (!target.Owned && (Resolved.Width != target.Width || Resolved.Height != target.Height)) {
+        Resolved.Owned = true;
+        Allocate(Resolved, target.Width, target.Height);
+    }
+    return Multisampled;
+}
+
+// The casters' depths from the key light into the shadow map, an orthographic box fitted around
+// their bounds; false when nothing casts. Surfaces beyond the box's far side read as behind the
+// casters, those before its near side as in front of them.
+bool Renderer::State::DrawShadowMap(const Vector3& lightDirection) {
+    Casters.clear();
+    for (const auto* queue : {&Queues[0], &Queues[1]})
+        for (const DrawItem& item : *queue)
+            if (item.Casts) Casters.push_back(&item);
+    if (Casters.empty()) return false;
+    const Vector3 up = std::abs(lightDirection.y) < 0.99f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+    const Matrix4 view = glm::lookAt(Vector3(0.0f), lightDirection, up);
+    Vector3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (const DrawItem* item : Casters) {
+        const Vector3 a = item->Mesh->LocalBounds.Min(), b = item->Mesh->LocalBounds.Max();
+        const Matrix4 toLight = view * item->Model;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p(toLight * Vector4((corner & 1) ? b.x : a.x, (corner & 2) ? b.y : a.y, (corner & 4) ? b.z : a.z, 1.0f));
+            low = glm::min(low, p), high = glm::max(high, p);
+        }
+    }
+    // Square texels, with room around the casters for the penumbra search.
+    const float side = std::max({high.x - low.x, high.y - low.y, 1e-3f});
+    const float texel = side / (static_cast<float>(SHADOW_SIDE) - 2.0f * SHADOW_BORDER_TEXELS);
+    const float half = 0.5f * side + SHADOW_BORDER_TEXELS * texel;
+    const Vector2 middle = 0.5f * (Vector2(low) + Vector2(high));
+    const float depthPad = 0.01f + 0.01f * (high.z - low.z);
+    const float nearPlane = -high.z - depthPad, farPlane = -low.z + depthPad;
+    const Matrix4 projection = glm::ortho(middle.x - half, middle.x + half, middle.y - half, middle.y + half, nearPlane, farPlane);
+    const Matrix4 lightViewProjection = projection * view;
+
+    if (ShadowFramebuffer == 0) {
+        glGenTextures(1, &ShadowTexture);
+        glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_SIDE, SHADOW_SIDE, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &ShadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowTexture, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const float far[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glGenSamplers(1, &ShadowCompareSampler);
+        glGenSamplers(1, &ShadowDepthSampler);
+        for (GLuint sampler : {ShadowCompareSampler, ShadowDepthSampler}) {
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, far);
+        }
+        // Compared with linear filtering: each tap is itself a 2×2 blend of comparisons.
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glSamplerParameteri(ShadowCompareSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glSamplerParameteri(ShadowDepthSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(ShadowDepthSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer);
+    glViewport(0, 0, SHADOW_SIDE, SHADOW_SIDE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // Both faces: figures' meshes need not be closed.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(ShadowProgram);
+    glUniformMatrix4fv(ShadowViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (const DrawItem* item : Casters) {
+        glUniformMatrix4fv(ShadowModel, 1, GL_FALSE, glm::value_ptr(item->Model));
+        glBindVertexArray(item->Mesh->Vao);
+        const SubMeshRange& range = item->Mesh->SubMeshes[static_cast<std::size_t>(item->SubMesh)];
+        glDrawElements(GL_TRIANGLES, range.Count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::size_t>(range.Offset) * sizeof(std::uint32_t)));
+        ++Stats.DrawCalls;
+    }
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // Clip space to the map's [0, 1] cube.
+    const Matrix4 toTexture = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    const Matrix4 shadowMatrix = toTexture * lightViewProjection;
+    glUseProgram(MeshProgram);
+    glUniformMatrix4fv(Mesh.ShadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform2f(Mesh.ShadowScale, texel, farPlane - nearPlane);
+    glUniform1f(Mesh.LightSpread, LIGHT_SPREAD);
+    for (const auto& [unit, sampler] : {std::pair{SHADOW_TEXTURE_UNIT, ShadowCompareSampler},
+                                        std::pair{SHADOW_DEPTH_TEXTURE_UNIT, ShadowDepthSampler}}) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindSampler(static_cast<GLuint>(unit), sampler);
+        glBindTexture(GL_TEXTURE_2D, ShadowTexture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
 void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiDrawList* ui) {
     Stats = {};
-    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+    const Target& scene = SceneTarget(target);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
     glViewport(0, 0, target.Width, target.Height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -876,7 +1104,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
                 if (mesh->SubMeshes[s].Count == 0) continue;
                 const Material* material = materials[std::min(s, materials.size() - 1)].get();
                 if (material == nullptr) continue;
-                DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f};
+                const bool casts = renderer->CastShadows && !material->Overlay && material->Shader != ShaderKind::Unlit;
+                DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f, casts};
                 const bool isBlended = material->Mode == RenderingMode::Fade || material->Mode == RenderingMode::Transparent;
                 auto& queue = material->Overlay ? (isBlended ? overlayBlended : overlayOpaque) : (isBlended ? blended : opaque);
                 queue.push_back(item);
@@ -894,10 +1123,16 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     std::sort(overlayOpaque.begin(), overlayOpaque.end(), byMaterial);
     std::stable_sort(overlayBlended.begin(), overlayBlended.end(), backToFront);
 
-    glUseProgram(MeshProgram);
-    glUniformMatrix4fv(Mesh.ViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     const Vector3 lightDirection =
         glm::length(Lighting.Direction) > 1e-6f ? glm::normalize(Lighting.Direction) : Vector3(0.0f, -1.0f, 0.0f);
+    const bool shadows = Settings.Shadows && DrawShadowMap(lightDirection);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
+    glViewport(0, 0, target.Width, target.Height);
+    glUseProgram(MeshProgram);
+    glUniform1i(Mesh.Shadows, shadows ? 1 : 0);
+    glUniform1i(Mesh.ShadowMap, SHADOW_TEXTURE_UNIT);
+    glUniform1i(Mesh.ShadowDepth, SHADOW_DEPTH_TEXTURE_UNIT);
+    glUniformMatrix4fv(Mesh.ViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(Mesh.LightDirection, 1, glm::value_ptr(lightDirection));
     glUniform3fv(Mesh.LightColor, 1, glm::value_ptr(Lighting.Color));
     glUniform3fv(Mesh.Ambient, 1, glm::value_ptr(Lighting.Ambient));
@@ -924,11 +1159,11 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glPolygonOffset(0.0f, 0.0f);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    DrawOutlines(target, camera, viewProjection);
+    DrawOutlines(scene, camera, viewProjection);
 
     if (!overlayOpaque.empty() || !overlayBlended.empty()) {
         // The gizmo sorts against itself only: nearer scene geometry must not hide it.
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(MeshProgram);
@@ -936,6 +1171,18 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
         glEnable(GL_CULL_FACE);
         DrawItems(overlayOpaque);
         DrawItems(overlayBlended);
+    }
+    if (&scene != &target) {
+        // A window's framebuffer takes the samples through an image of the samples' format.
+        const Target& resolved = target.Owned ? target : Resolved;
+        auto blit = [&](const Target& from, const Target& to) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from.Framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.Framebuffer);
+            glBlitFramebuffer(0, 0, from.Width, from.Height, 0, 0, to.Width, to.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        };
+        blit(scene, resolved);
+        if (&resolved != &target) blit(resolved, target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer);
     }
     if (ui != nullptr) DrawUi(target, *ui);
 
@@ -1049,6 +1296,7 @@ void Renderer::Resize(int width, int height) {
 int Renderer::Width() const { return _state->Main.Width; }
 int Renderer::Height() const { return _state->Main.Height; }
 SceneLighting& Renderer::Lighting() { return _state->Lighting; }
+RenderSettings& Renderer::Settings() { return _state->Settings; }
 const RenderStats& Renderer::LastFrameStats() const { return _state->Stats; }
 std::size_t Renderer::CachedMeshCount() const { return _state->Meshes.size(); }
 std::size_t Renderer::CachedTextureCount() const { return _state->Textures.size(); }

@@ -3,7 +3,7 @@
 // framebuffers); scene code only holds meshes, textures and materials, which the renderer
 // uploads on first sight and again when their Version() changes, and releases once they are gone.
 //
-// One frame, `Render(camera, ui)`: every active, enabled MeshRenderer with a mesh whose layer is
+// One frame, `Render(camera, ui)`: a shadow map of the casters from the key light, then every active, enabled MeshRenderer with a mesh whose layer is
 // in the camera's culling mask — opaque and cutout surfaces grouped by material, then fade and
 // transparent ones back to front, then outlines, then overlay materials (the gizmo) over
 // everything, then the UI draw list in one batched pass.
@@ -44,6 +44,16 @@ struct SceneLighting {
     Vector3 EnvironmentDown{0.2f, 0.14f, 0.11f};
 };
 
+// How much work a frame spends on looks. Both default on: the window and screenshots show them.
+struct RenderSettings {
+    // Samples per pixel of the scene (1: none); clamped to what the driver offers. The UI is
+    // drawn after the resolve, at one sample: its quads are axis-aligned.
+    int Samples = 4;
+    // Soft shadows from the key light, cast by figures (MeshRenderer::CastShadows) on every lit
+    // surface, wider and fainter the farther the caster is above what receives them.
+    bool Shadows = true;
+};
+
 class Renderer {
 public:
     // A context and framebuffer of its own. Null, with an error in the log, when EGL or
@@ -73,6 +83,7 @@ public:
     int Height() const;
 
     SceneLighting& Lighting();
+    RenderSettings& Settings();
     const RenderStats& LastFrameStats() const;
     // GPU copies held right now; entries whose mesh or texture is gone are released each frame.
     std::size_t CachedMeshCount() const;

@@ -73,6 +73,33 @@ TEST_F(OutlinesGLTest, OutlinesBeyondOneBatchAreAllDrawnAndLaterOnesLieOverEarli
     EXPECT_TRUE(Near(At(image, ScreenX(0.5f), CENTRE), WHITE));
 }
 
+TEST_F(OutlinesGLTest, OutlinesFarApartShareOnePassEvenBeyondThirtyTwo) {
+    // 48 squares, well apart on a larger target: more objects than the mask has bits, so those
+    // far from each other must share bits, and each still shows its own outline in its colour.
+    constexpr int SIDE = 256;
+    _renderer = Renderer::CreateOffscreen(SIDE, SIDE);
+    ASSERT_TRUE(_renderer);
+    _camera->SetTargetSize(std::pair{SIDE, SIDE});
+    constexpr int COLUMNS = 8, ROWS = 6;
+    const Vector4 colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (int i = 0; i < COLUMNS * ROWS; ++i) {
+        const Vector3 at(-1.0f + 0.28f * static_cast<float>(i % COLUMNS), -0.7f + 0.28f * static_cast<float>(i / COLUMNS), 2);
+        Outlined("square" + std::to_string(i), at, colours[i % 3], 3.0f, 0.1f);
+    }
+    const RgbaImage image = Frame();
+    // One mask draw per square besides its own draw, then one row pass and one edge pass.
+    EXPECT_EQ(_renderer->LastFrameStats().DrawCalls, 2 * COLUMNS * ROWS + 2);
+    for (int i = 0; i < COLUMNS * ROWS; ++i) {
+        const Vector3 at(-1.0f + 0.28f * static_cast<float>(i % COLUMNS), -0.7f + 0.28f * static_cast<float>(i / COLUMNS), 2);
+        const Vector3 edge = _camera->WorldToScreenPoint(at + Vector3(0.05f, 0, 0));
+        const Vector3 centre = _camera->WorldToScreenPoint(at);
+        const Vector4& c = colours[i % 3];
+        const Rgb want{static_cast<int>(c.x * 255), static_cast<int>(c.y * 255), static_cast<int>(c.z * 255)};
+        EXPECT_TRUE(Near(At(image, static_cast<int>(edge.x) + 2, static_cast<int>(centre.y)), want)) << "square " << i;
+        EXPECT_TRUE(Near(At(image, static_cast<int>(centre.x), static_cast<int>(centre.y)), WHITE)) << "square " << i;
+    }
+}
+
 TEST_F(OutlinesGLTest, AMovedOutlinedObjectLeavesNoOutlineWhereItWas) {
     Outline& outline = Outlined("moving", {-0.5f, 0, 2}, {0, 1, 0, 1}, 3.0f);
     Outlined("still", {0.5f, 0.5f, 2}, {0, 1, 0, 1}, 3.0f);

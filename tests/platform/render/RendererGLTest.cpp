@@ -291,7 +291,9 @@ TEST_F(RendererGLTest, UiQuadsShareOneDrawPerTextureRun) {
 TEST_F(RendererGLTest, EditedMeshIsUploadedAgain) {
     auto mesh = MakeQuad(0.5f);
     Figure("quad", mesh, MakeMaterial({1, 0, 0, 1}), {0, 0, 2});
-    const int left = CENTRE - 12, right = CENTRE + 12;
+    // The moved quad spans 12.5 to 26.3 pixels right of the centre: `right` is wholly inside it,
+    // clear of the edge that the multisampling blends.
+    const int left = CENTRE - 12, right = CENTRE + 14;
     RgbaImage image = Frame();
     EXPECT_EQ(_renderer->LastFrameStats().MeshUploads, 1);
     EXPECT_TRUE(Near(At(image, CENTRE, CENTRE), RED));
