@@ -12,6 +12,7 @@
 #include "platform/util/DeploymentSettings.h"
 #include "services/cloud/CloudCore.h"
 #include "services/cloud/EmbeddedCloudChannel.h"
+#include "services/cloud/SmtpAccountMailer.h"
 #include "services/cloud/SqliteCloudStore.h"
 
 namespace Kelvo3D::Shell {
@@ -23,8 +24,10 @@ std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem:
     Cloud::CloudSettings settings;
     // One user on one device: no request bound to trip over.
     settings.RequestsPerSecond = 0;
+    std::unique_ptr<Cloud::AccountMailer> mailer;
+    if (auto mail = Cloud::SmtpMailerSettings::Configured()) mailer = Cloud::MakeSmtpMailer(std::move(*mail));
     auto core = std::make_shared<Cloud::CloudCore>(Cloud::OpenSqliteCloudStore(folder / "cloud.sqlite"),
-                                                   folder / "blobs", settings);
+                                                   folder / "blobs", settings, std::move(mailer));
     return Cloud::MakeEmbeddedCloudChannel(std::move(core));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/host/Log.h"
 #include "services/cloud/CloudHttpServer.h"
 #include "services/cloud/PostgresCloudStore.h"
+#include "services/cloud/SmtpAccountMailer.h"
 #include "services/cloud/SqliteCloudStore.h"
 
 namespace {
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
     }
 
     try {
-        auto core = std::make_shared<Cloud::CloudCore>(std::move(store), blobs, settings);
+        // Account mails go to a relay when one is configured, else they wait in the outbox.
+        std::unique_ptr<Cloud::AccountMailer> mailer;
+        if (auto mail = Cloud::SmtpMailerSettings::Configured()) mailer = Cloud::MakeSmtpMailer(std::move(*mail));
+        auto core = std::make_shared<Cloud::CloudCore>(std::move(store), blobs, settings, std::move(mailer));
         Cloud::CloudHttpServer server(core, options);
         g_server = &server;
         std::signal(SIGINT, HandleSignal);
