@@ -32,17 +32,25 @@ std::string UtcNow() {
 
 }  // namespace
 
-void JsonLinesAnalyticsSink::Event(std::string_view name) {
+void JsonLinesAnalyticsSink::Event(std::string_view name) { Append({{"event", name}}); }
+
+void JsonLinesAnalyticsSink::Property(std::string_view key, std::string_view value) {
+    if (_properties == Properties::Kept) Append({{"property", key}, {"value", value}});
+}
+
+void JsonLinesAnalyticsSink::Append(std::initializer_list<std::pair<const char*, std::string_view>> fields) {
     rapidjson::StringBuffer buffer;
-    // Validating: a name that is not UTF-8 must not leave a line no JSON reader accepts.
+    // Validating: text that is not UTF-8 must not leave a line no JSON reader accepts.
     rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
                       rapidjson::kWriteValidateEncodingFlag>
         writer(buffer);
     const std::string time = UtcNow();
-    bool written = writer.StartObject() && writer.Key("event") &&
-                   writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size())) && writer.Key("time") &&
-                   writer.String(time.c_str(), static_cast<rapidjson::SizeType>(time.size())) && writer.EndObject();
-    if (!written) throw std::runtime_error("analytics event name is not valid UTF-8");
+    bool written = writer.StartObject();
+    for (const auto& [key, text] : fields)
+        written = written && writer.Key(key) && writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    written = written && writer.Key("time") &&
+              writer.String(time.c_str(), static_cast<rapidjson::SizeType>(time.size())) && writer.EndObject();
+    if (!written) throw std::runtime_error("analytics text is not valid UTF-8");
     std::string line(buffer.GetString(), buffer.GetSize());
     line += '\n';
 

@@ -1,5 +1,6 @@
 #include "shell/CloudBackend.h"
 
+#include "appservices/JsonLinesAnalyticsSink.h"
 #include "appservices/KelvoAnalytics.h"
 #include "appservices/RichDevice.h"
 #include "appservices/StartupSteps.h"
@@ -60,8 +61,17 @@ void AddCloudSteps() {
         Document::KelvoSceneApi::Install(std::make_shared<Cloud::KelvoSceneApi>());
     });
     StartupSteps::Add(MainPlace::Analytics, "analytics", []() -> Platform::Task<void> {
+        using AppServices::JsonLinesAnalyticsSink;
         AppServices::KelvoAnalytics::AddSink(
             std::make_shared<Cloud::BackendAnalyticsSink>(AppServices::RichDevice::UniqueId()));
+        // The product analytics and the host's own, as JSON lines under the user's data folder;
+        // the host's keeps no user properties.
+        const auto folder = Platform::Resources::PersistentDataPath() / "analytics";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        AppServices::KelvoAnalytics::AddSink(std::make_shared<JsonLinesAnalyticsSink>(
+            folder / "product-analytics.jsonl", JsonLinesAnalyticsSink::Properties::Kept));
+        AppServices::KelvoAnalytics::AddSink(std::make_shared<JsonLinesAnalyticsSink>(folder / "host-analytics.jsonl"));
         AppServices::KelvoAnalytics::Initialize();
         co_return;
     });

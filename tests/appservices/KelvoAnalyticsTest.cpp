@@ -126,6 +126,25 @@ TEST_F(KelvoAnalyticsTest, TheJsonLinesSinkAppendsOneObjectPerEventWithTheUtcTim
     }
 }
 
+TEST_F(KelvoAnalyticsTest, OnlyASinkThatKeepsPropertiesWritesThem) {
+    JsonLinesAnalyticsSink product(folder / "product.jsonl", JsonLinesAnalyticsSink::Properties::Kept);
+    JsonLinesAnalyticsSink host(folder / "host.jsonl");
+    for (auto* sink : {&product, &host}) {
+        sink->Property("kelvo_user_name", "Ann \"A\"");
+        sink->Event("kelvo_emoji_glad");
+    }
+    const auto kept = ReadLines(folder / "product.jsonl");
+    ASSERT_THAT(kept, SizeIs(2));
+    rapidjson::Document line;
+    line.Parse(kept[0].c_str());
+    ASSERT_TRUE(line.IsObject() && line.HasMember("property") && line.HasMember("value") && line.HasMember("time")) << kept[0];
+    EXPECT_EQ(std::string(line["property"].GetString()), "kelvo_user_name");
+    EXPECT_EQ(std::string(line["value"].GetString()), "Ann \"A\"");
+    const auto events = ReadLines(folder / "host.jsonl");
+    ASSERT_THAT(events, SizeIs(1));
+    EXPECT_THAT(events[0], testing::HasSubstr("kelvo_emoji_glad"));
+}
+
 TEST_F(KelvoAnalyticsTest, TheJsonLinesSinkRefusesWhatItCannotWrite) {
     const fs::path file = folder / "analytics.jsonl";
     JsonLinesAnalyticsSink sink(file);
