@@ -82,6 +82,9 @@ Platform::Task<void> KelvoSceneManager::SaveKelvoScene(std::optional<std::string
                                  "' is no longer the open one (its figures could not all be built, or another "
                                  "scene was opened); it is not saved over");
     if (state.Name.empty()) state.Name = sceneName.value_or(std::string());
+    // A Designer opened straight into an empty scene (no dashboard made one) gets its id at
+    // its first save: an empty id would name no stored scene.
+    if (state.Id.empty()) state.Id = Document::NewGuid();
     std::vector<std::uint8_t> bytes = Document::KelvoSceneParser::Serialize(GetKelvoScene());
     co_await KelvoSceneApi::Current().SaveKelvoScene(state.Id, state.Name, std::move(bytes),
                                                      std::move(previewImageData));

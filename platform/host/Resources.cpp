@@ -47,6 +47,11 @@ std::filesystem::path Resources::DataPath() {
 
 namespace Kelvo3D::Platform {
 
-std::filesystem::path Resources::PersistentDataPath() { return Preferences::DefaultPath().parent_path(); }
+std::filesystem::path Resources::PersistentDataPath() {
+    // Beside the current host's preferences: a run given its own store (a headless script) keeps
+    // everything else it writes for the user there too, never in the user's own data.
+    if (Host* host = Host::TryCurrent()) return host->GetPreferences().Path().parent_path();
+    return Preferences::DefaultPath().parent_path();
+}
 
 }  // namespace Kelvo3D::Platform

@@ -44,8 +44,9 @@ public:
 
     // The packaged read-only data folder: $KELVO_DATA_DIR, else the host's configured folder.
     static std::filesystem::path DataPath();
-    // The user's private writable folder (preferences, export files): $KELVO_DATA_HOME, else the
-    // XDG data folder's "kelvo3d".
+    // The user's private writable folder (preferences, export files, the embedded cloud): the
+    // folder of the current host's preferences, by default $KELVO_DATA_HOME, else the XDG data
+    // folder's "kelvo3d"; a run given its own preferences store keeps the rest there too.
     static std::filesystem::path PersistentDataPath();
 
     // Per-host storage; product code uses the static functions above.

@@ -1,6 +1,7 @@
 #include "shell/script/StandardScriptCommands.h"
 
 #include "shell/script/ApplicationCommands.h"
+#include "shell/script/CloudCommands.h"
 #include "shell/script/DesignerEditCommands.h"
 #include "shell/script/GestureCommands.h"
 #include "shell/script/OutputCommands.h"
@@ -20,6 +21,7 @@ const ScriptCommandTable& StandardScriptCommands() {
         AddWidgetCommands(commands);
         AddApplicationCommands(commands);
         AddDesignerEditCommands(commands);
+        AddCloudCommands(commands);
         AddOutputCommands(commands);
         return commands;
     }();
