@@ -564,24 +564,34 @@ struct RoomServer::Impl {
     }
 
     void Poll(std::uint32_t timeoutMs) {
+        // enet_host_service walks every peer to send and reads a batch from the socket;
+        // enet_host_check_events only hands out what that batch brought. Draining the batch
+        // before the next walk keeps the cost per event independent of the number of peers.
         ENetEvent event;
         int handled = 0;
         int result = enet_host_service(Host, &event, timeoutMs);
         while (result > 0 && handled < EVENTS_PER_POLL) {
-            ++handled;
-            switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
-            case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                OnReceive(event.peer, *event.packet, event.channelID);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_NONE: break;
-            }
+            do {
+                ++handled;
+                Handle(event);
+            } while (enet_host_check_events(Host, &event) > 0);
             result = enet_host_service(Host, &event, 0);
         }
+        if (result > 0) Handle(event);
         Tick();
         enet_host_flush(Host);
+    }
+
+    void Handle(ENetEvent& event) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.peer, *event.packet, event.channelID);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_NONE: break;
+        }
     }
 };
 

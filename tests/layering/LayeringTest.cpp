@@ -102,6 +102,7 @@ std::optional<std::string> Violation(const Include& include, const std::map<std:
     const std::string to = TopFolder(fs::path(include.Target));
     if (from == to || !known.contains(to)) return std::nullopt;  // itself, or a library header
     if (to == "services") {
+        // Outside the stack: its users are listed, not ranked.
         if (SERVICE_USERS.contains(from)) return std::nullopt;
         return "only shell/ and apps/ may include a service";
     }

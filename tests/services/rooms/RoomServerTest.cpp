@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/rooms/RoomServer.h"
+#include "tests/services/rooms/RoomServerFixture.h"
 #include "tests/services/rooms/RoomTestSupport.h"
 
 namespace Kelvo3D::Tests::Rooms {
@@ -23,17 +23,10 @@ RoomServerSettings Loopback() {
     return settings;
 }
 
-class RoomServerTest : public ::testing::Test {
+class RoomServerTest : public RoomServerFixture {
 protected:
-    void Start(RoomServerSettings settings = Loopback()) {
-        _server = std::make_unique<RoomServerThread>(std::move(settings));
-        ASSERT_EQ(_server->StartError(), "");
-    }
-    std::string Address() { return _server->Server().Address(); }
+    void Start(RoomServerSettings settings = Loopback()) { StartServer(std::move(settings)); }
     std::unique_ptr<RecordingClient> Client() { return std::make_unique<RecordingClient>(Address()); }
-    Services::Rooms::RoomServerMetrics Metrics() { return _server->Server().Snapshot(); }
-
-    std::unique_ptr<RoomServerThread> _server;
 };
 
 const std::vector<std::uint8_t> BODY = {1, 2, 3};
@@ -85,11 +78,7 @@ TEST_F(RoomServerTest, ASenderCannotBeForged) {
     ASSERT_TRUE(ConnectAndJoin(*a, "team"));
     ASSERT_TRUE(ConnectAndJoin(*b, "team"));
     RawPeer raw(Address());
-    ASSERT_TRUE(raw.WaitConnected());
-    raw.Send(Msg::Hello{"kelvo3d", "1"});
-    ASSERT_TRUE(raw.WaitFor<Msg::Welcome>());
-    raw.Send(Msg::EnterRoom{EnterMode::Join, "team", {}, {}, -1, {}});
-    ASSERT_TRUE(raw.WaitFor<Msg::RoomJoined>());
+    ASSERT_TRUE(raw.JoinRoom("team"));
     // The server's own message, claiming to come from actor 1: not something a client may say.
     raw.Send(Msg::Event{1, 8, BODY});
     // Whatever a raise says, the event carries the raiser's number (3).

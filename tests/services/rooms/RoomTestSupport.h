@@ -147,6 +147,14 @@ public:
         Service([&](const ENetEvent&) { return has(); }, limit);
         return has();
     }
+    // Connects, says hello as a well-behaved client would and enters `room`.
+    bool JoinRoom(const std::string& room) {
+        if (!WaitConnected()) return false;
+        Send(Msg::Hello{"kelvo3d", "1"});
+        if (!WaitFor<Msg::Welcome>()) return false;
+        Send(Msg::EnterRoom{EnterMode::Join, room, {}, {}, -1, {}});
+        return WaitFor<Msg::RoomJoined>();
+    }
     std::vector<Message> Received;
     bool Disconnected = false;
 
