@@ -2,6 +2,8 @@
 
 #include "figures/FigureActor.h"
 
+#include <algorithm>
+
 namespace Kelvo3D::Figures {
 
 using Platform::Quaternion;
@@ -60,6 +62,16 @@ void FiguresContainer::ResetRemoteTargets() {
     _canRemoteTargetScaleUpdate = false;
 }
 
+void FiguresContainer::ApplyRemoteTargets() {
+    if (auto* root = Root()) {
+        if (_canRemoteTargetPositionUpdate) root->SetPosition(_remoteTargetPosition);
+        if (_canRemoteTargetRotationUpdate && glm::length(_remoteTargetRotation) > 0.0f)
+            root->SetRotation(glm::normalize(_remoteTargetRotation));
+        if (_canRemoteTargetScaleUpdate) root->SetLocalScale(_remoteTargetScale);
+    }
+    ResetRemoteTargets();
+}
+
 void FiguresContainer::SetRemotePosition(const Vector3& position) {
     _remoteTargetPosition = position;
     _canRemoteTargetPositionUpdate = true;
@@ -78,7 +90,8 @@ void FiguresContainer::SetRemoteScale(const Vector3& scale) {
 void FiguresContainer::UpdateRemoteTransform(float deltaTime) {
     auto* root = Root();
     if (!root) return;
-    const float t = deltaTime * 8.0f;
+    // A long frame would otherwise carry the root past its target and swing it back.
+    const float t = std::clamp(deltaTime * 8.0f, 0.0f, 1.0f);
     if (_canRemoteTargetPositionUpdate) root->SetPosition(glm::mix(root->Position(), _remoteTargetPosition, t));
     if (_canRemoteTargetRotationUpdate) {
         Quaternion from = root->Rotation();

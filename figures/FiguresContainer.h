@@ -31,8 +31,11 @@ public:
     void SetRemotePosition(const Platform::Vector3& position);
     void SetRemoteRotation(const Platform::Quaternion& rotation);
     void SetRemoteScale(const Platform::Vector3& scale);
-    // Moves the root toward the remote targets by frame time × 8.
+    // Moves the root toward the remote targets by frame time × 8, never past them.
     void UpdateRemoteTransform(float deltaTime);
+    // Puts the root on every pending remote target at once and clears them: before the set of
+    // figures under the root changes, so the figures let go stand where their holder left them.
+    void ApplyRemoteTargets();
 
 private:
     void ResetRemoteTargets();

@@ -125,6 +125,7 @@ void FiguresStorage::SetSelectedHard(int playerId, const std::vector<std::string
 }
 
 void FiguresStorage::DeselectAll(int playerId) {
+    ApplyRemoteTargets(playerId);
     for (FigureActor* figure : GetFigures())
         if (HeldBy(*figure, playerId)) {
             figure->SetSelection(false, NO_PLAYER);
@@ -253,6 +254,7 @@ void FiguresStorage::SetRoot(int playerId) {
 
 void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     if (!HasAnyFigure()) return;
+    ApplyRemoteTargets(playerId);
     const std::vector<std::string> groupIds = GetGroupsIds(GetSelected(playerId));
     Bounds box;
     bool first = true;
@@ -286,6 +288,12 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
 
 void FiguresStorage::ClearRoot() {
     for (FigureActor* figure : GetFigures()) Detach(*figure);
+}
+
+void FiguresStorage::ApplyRemoteTargets(int playerId) {
+    // Only a root that exists can have targets; asking must not make one.
+    if (auto it = _containers.find(playerId); it != _containers.end() && it->second && it->second->RootObject())
+        it->second->ApplyRemoteTargets();
 }
 
 FiguresContainer& FiguresStorage::GetContainer(int playerId) {

@@ -86,6 +86,7 @@ private:
     std::multiset<int> DeletableModelTypes() const;
     void Remove(const std::string& id);
     void Take(FigureActor& figure, int playerId);
+    void ApplyRemoteTargets(int playerId);
 
     mutable std::vector<Entry> _figures;
     mutable std::unordered_map<std::string, std::size_t> _index;

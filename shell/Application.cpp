@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "appservices/StartupSteps.h"
+#include "collab/sync/CollabClient.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "designer/Raycaster.h"
@@ -93,6 +94,13 @@ void AddDesignerSteps() {
         }
         context.FiguresManager->InitKelvoScene(scene);
         if (scene) Platform::Log::Info("designer: opening '" + scene->Id + "'");
+    });
+    StartupSteps::Add(ScenePlace::TeamJoin, "player colour and scene from the master client", [](StartupContext&) {
+        auto* host = Platform::Host::TryCurrent();
+        auto* collab = host ? host->FindObjectOfType<Collab::CollabClient>(true) : nullptr;
+        if (!collab || !collab->IsInitialized()) return;
+        collab->SyncPlayerColorRequest();
+        collab->SyncSceneRequest();
     });
     StartupSteps::Add(ScenePlace::DesignerPause, "save on pause", [](StartupContext&) {
         if (Designer::KelvoSceneManager::IsCurrentSceneSaved())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collab/sync/CollabClient.h"
 #include "designer/Gestures.h"
 #include "designer/PreviewRenderer.h"
 #include "designer/RotationGizmo.h"
@@ -65,6 +66,13 @@ DesignerSceneState::DesignerSceneState() = default;
 DesignerSceneState::~DesignerSceneState() = default;
 
 void DesignerSceneState::Construct(Designer::FiguresManager& manager, bool useUndo) {
+    // In a Team the sync client is the sink before anything takes it: the history and every
+    // figure keep the sink they were made with.
+    auto* collab = Platform::Host::Current().FindObjectOfType<Collab::CollabClient>(true);
+    if (collab && collab->IsInitialized()) {
+        manager.SetSync(collab);
+        manager.SetLocalPlayerId(collab->PlayerId());
+    }
     // The order of the initialiser: history, storage, creator, then the manager gets all three.
     _undo = std::make_unique<History::UndoRedoStack>(&manager, &manager.Sync(), useUndo);
     _storage = std::make_unique<Figures::FiguresStorage>();
@@ -72,9 +80,21 @@ void DesignerSceneState::Construct(Designer::FiguresManager& manager, bool useUn
         *_storage, Figures::FigureContext{&_raycaster, &manager.Sync(), _undo.get()});
     manager.Construct(_storage.get(), _creator.get(), _undo.get());
     _manager = &manager;
+    if (collab && collab->IsInitialized()) {
+        collab->Construct(_storage.get(), _creator.get());
+        _collab = collab;
+        // A rejoin may come back under another actor number; the manager's selections follow it.
+        _reconnect = collab->OnRoomReconnect.SubscribeScoped([this](bool success) {
+            auto* client = _collab.Get();
+            auto* figuresManager = _manager.Get();
+            if (success && client && figuresManager) figuresManager->SetLocalPlayerId(client->PlayerId());
+        });
+    }
 }
 
 void DesignerSceneState::OnDestroy() {
+    _reconnect = {};
+    if (auto* collab = _collab.Get()) collab->Construct(nullptr, nullptr);
     if (auto* manager = _manager.Get()) manager->Construct(nullptr, nullptr, nullptr);
 }
 
@@ -108,6 +128,8 @@ void RegisterDesignerSceneContent() {
         box.AddComponent<Designer::SelectionBox>();
 
         auto& manager = SceneObject::Create("FiguresManager").AddComponent<Designer::FiguresManager>();
+        // Stands in every Designer scene; outside a Team it finds no connection and stays inert.
+        SceneObject::Create("CollabClient").AddComponent<Collab::CollabClient>();
         // Previews look down on the figures from the front left, so a box reads as a solid.
         auto& preview = SceneObject::Create("PreviewRenderer");
         preview.GetTransform().SetEulerAngles({30.0f, 35.0f, 0.0f});

@@ -10,10 +10,15 @@
 #include "designer/Raycaster.h"
 #include "figures/FigureCreator.h"
 #include "figures/FiguresStorage.h"
+#include "platform/events/Event.h"
 #include "platform/host/Component.h"
+#include "platform/host/Ref.h"
 
 namespace Kelvo3D::History {
 class UndoRedoStack;
+}
+namespace Kelvo3D::Collab {
+class CollabClient;
 }
 
 namespace Kelvo3D::Shell {
@@ -39,6 +44,8 @@ protected:
 
 private:
     Platform::Ref<Designer::FiguresManager> _manager;
+    Platform::Ref<Collab::CollabClient> _collab;
+    Platform::ScopedSubscription _reconnect;
     Designer::DesignerFigureRaycaster _raycaster;
     std::unique_ptr<Figures::FiguresStorage> _storage;
     std::unique_ptr<History::UndoRedoStack> _undo;

@@ -185,6 +185,13 @@ bool NetClient::IsMasterClient() const {
     return *room->Master == _roomClient->LocalActorNumber();
 }
 
+std::optional<std::int32_t> NetClient::MasterClientId() const {
+    if (!_roomClient) return std::nullopt;
+    const auto& room = _roomClient->Room();
+    if (!room || !room->Master || *room->Master == -1) return std::nullopt;
+    return *room->Master;
+}
+
 NetClient::Pending NetClient::Replace(Pending& slot) {
     Complete(slot, false);
     slot = std::make_shared<PendingResult>();

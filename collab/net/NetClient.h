@@ -63,6 +63,8 @@ public:
     bool IsConnected() const;
     std::int32_t PlayerId() const;
     bool IsMasterClient() const;
+    // The room's master client's actor number; none outside a room.
+    std::optional<std::int32_t> MasterClientId() const;
 
     Platform::Task<bool> ConnectToMasterServer();
     void DisconnectFromMasterServer();

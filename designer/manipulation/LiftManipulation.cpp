@@ -1,7 +1,8 @@
 #include "designer/FiguresManager.h"
 
 // Lifting the selection with the two-finger vertical pan. A lift is part of positioning, not an
-// edit of its own: it records nothing and sends no final position (the drop of a drag does).
+// edit of its own: it records nothing. Its end sends the final height reliably, as a drag's drop
+// does: the updates go unreliably, and a lost last one would leave the others at another height.
 
 namespace Kelvo3D::Designer {
 
@@ -20,6 +21,8 @@ void FiguresManager::HandleLift(float deltaY) {
 void FiguresManager::HandleEndLift() {
     if (!_isLiftingSelection) return;
     _isLiftingSelection = false;
+    if (_storage && HasSelectedFigures())
+        Sync().LocationRootOfFigures(_storage->GetContainer(_localPlayerId).Position(), true);
     OnAction.Raise(FiguresActionType::TransformMode);
 }
 

@@ -282,6 +282,18 @@ TEST_F(ManipulationTest, LiftIsReportedOnceAndItsEndReturnsToTransform) {
     EXPECT_EQ(TakeActions(), (std::vector<FiguresActionType>{FiguresActionType::Lifting, FiguresActionType::TransformMode}));
 }
 
+TEST_F(ManipulationTest, TheEndOfALiftSendsTheFinalHeightOnce) {
+    LookAtFloor();
+    auto& a = Place({0, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    _manager->HandleLift(0.05f);
+    _manager->HandleLift(0.05f);
+    EXPECT_EQ(_sync.Count("LocationRootOfFigures(last)"), 0);
+    _manager->HandleEndLift();
+    _manager->HandleEndLift();
+    EXPECT_EQ(_sync.Count("LocationRootOfFigures(last)"), 1);
+}
+
 TEST_F(ManipulationTest, BoxSelectsTheFiguresInsideAndSkipsOnesDestroyedMeanwhile) {
     LookAtFloor();
     auto& a = Place({-0.3f, 0, 0.6f});
