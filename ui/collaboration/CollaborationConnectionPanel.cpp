@@ -7,6 +7,10 @@ namespace Kelvo3D::UI {
 void CollaborationConnectionPanel::SetParts(Platform::InputField& inputField, Platform::Button& button) {
     _inputField = &inputField;
     _button = &button;
+    // The layout wires the parts after adding the component, whose creation and enabling already
+    // ran: what they would have done with the parts happens now.
+    inputField.SetText(AppServices::PrefStorage::RoomName());
+    if (IsActiveAndEnabled()) OnEnable();
 }
 
 void CollaborationConnectionPanel::OnCreate() {

@@ -1,9 +1,12 @@
 #include "ui/collaboration/CollaborationPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "appservices/PrefStorage.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -89,6 +92,22 @@ void CollaborationPanel::OnUpdate() {
         field->SetCaretPosition(Platform::CountCodePoints(field->GetText()));
         SetButtonInteractable(_parts.BtnJoinCreationJoin.Get(), !field->GetText().empty());
     }
+}
+
+void CollaborationPanel::OnLateUpdate() {
+    Platform::SceneObject* card = _parts.Card.Get();
+    if (!card) return;
+    Platform::RectTransform& rect = Platform::WidgetBuilder::Rect(*card);
+    const float scale = std::abs(Platform::RectTransform::PlacementOf(*card).Scale.y);
+    if (scale <= 0.0f) return;
+    // Screen pixels up from the bottom edge, where the keyboard sits; a card taller than what the
+    // keyboard leaves shrinks until the keyboard goes.
+    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
+    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
+    const float free = std::max(1.0f, screen - keyboard);
+    const float fit = std::min(1.0f, free / std::max(1.0f, rect.SizeDelta.y * scale));
+    card->GetTransform().SetLocalScale({fit, fit, 1.0f});
+    rect.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
 }
 
 void CollaborationPanel::HandleNewTeam() {

@@ -40,6 +40,8 @@ public:
 
     // Wired by the layout before the panel's object is first shown.
     struct Parts {
+        // Kept above the on-screen keyboard while a name is typed, so the step's buttons stay reachable.
+        Platform::Ref<Platform::SceneObject> Card;
         Platform::Ref<Platform::SceneObject> CollaborateContainer;
         Platform::Ref<Platform::Button> BtnNewTeam;
         Platform::Ref<Platform::Button> BtnJoinTeam;
@@ -87,6 +89,7 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnUpdate() override;
+    void OnLateUpdate() override;
 
 private:
     void HandleNewTeam();

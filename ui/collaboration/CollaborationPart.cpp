@@ -212,6 +212,7 @@ CollaborationPanel& BuildCollaborationPanel(SceneObject& parent) {
                             Theme::DIALOG_COLOR, true);
 
     CollaborationPanel::Parts parts;
+    parts.Card = &card;
     parts.NoInteractableButtonColor = DISABLED_BUTTON;
     parts.NoInteractableButtonTextColor = DISABLED_TEXT;
     parts.RoomItemHeight = ROOM_ITEM_HEIGHT;

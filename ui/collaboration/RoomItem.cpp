@@ -7,6 +7,8 @@ namespace Kelvo3D::UI {
 void RoomItem::Bind(Platform::Toggle& toggle, Platform::Text& text) {
     _toggle = &toggle;
     _text = &text;
+    // The layout binds after adding the component, whose enabling already ran.
+    if (IsActiveAndEnabled()) OnEnable();
 }
 
 void RoomItem::Initialize(const std::string& roomName, Platform::ToggleGroup* toggleGroup) {
