@@ -5,6 +5,7 @@
 #include "shell/script/GestureCommands.h"
 #include "shell/script/OutputCommands.h"
 #include "shell/script/SceneCommands.h"
+#include "shell/script/TeamCommands.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/WidgetCommands.h"
 
@@ -20,6 +21,7 @@ const ScriptCommandTable& StandardScriptCommands() {
         AddWidgetCommands(commands);
         AddApplicationCommands(commands);
         AddDesignerEditCommands(commands);
+        AddTeamCommands(commands);
         AddOutputCommands(commands);
         return commands;
     }();

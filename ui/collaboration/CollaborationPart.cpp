@@ -38,7 +38,7 @@ constexpr float CARD_HEIGHT = 900.0f;
 constexpr float CARD_RADIUS = 40.0f;
 constexpr float TITLE_TOP = 40.0f;
 constexpr float TITLE_HEIGHT = 90.0f;
-constexpr float TITLE_FONT = 54.0f;
+constexpr float TITLE_FONT = 48.0f;
 constexpr float FIELD_WIDTH = 700.0f;
 constexpr float FIELD_HEIGHT = 110.0f;
 constexpr float FIELD_FONT = 42.0f;
@@ -55,6 +55,8 @@ constexpr float PLAYER_ROW_HEIGHT = 60.0f;
 constexpr float PLAYER_FONT = 38.0f;
 constexpr int PLAYERS_SHOWN = 5;  // the most a room holds
 
+// Opaque: the Designer's notices behind the overlay must not show through the card.
+constexpr Vector4 CARD_COLOR{0.08f, 0.09f, 0.11f, 1.0f};
 constexpr Vector4 FIELD_COLOR{0.95f, 0.96f, 0.97f, 1.0f};
 constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
 constexpr Vector4 PLACEHOLDER{0.6f, 0.62f, 0.66f, 1.0f};
@@ -95,7 +97,7 @@ std::pair<Platform::Button*, Platform::Button*> ButtonRow(SceneObject& step, con
 
 void Title(SceneObject& step, const std::string& text) {
     SceneObject& title = WidgetBuilder::Create("TxtTitle", step);
-    WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TITLE_TOP}, {CARD_WIDTH - 2.0f * CLOSE_SIZE - 60.0f, TITLE_HEIGHT});
+    WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -TITLE_TOP}, {CARD_WIDTH - 2.0f * (CLOSE_SIZE + 40.0f), TITLE_HEIGHT});
     WidgetBuilder::AddText(title, TITLE_FONT, Theme::WHITE, Platform::HorizontalAlignment::Center).Content = text;
 }
 
@@ -183,8 +185,8 @@ CollabNetPlayerItem& MakePlayerItem(SceneObject& container) {
 
 void BuildPlayersPanel(SceneObject& canvas) {
     SceneObject& panelObject = WidgetBuilder::Create("CollabNetPlayersPanel", canvas);
-    // Left edge, under the header: clear of the bottom strip and the joystick in both orientations.
-    WidgetBuilder::Place(panelObject, {0.0f, 1.0f}, {0.0f, 1.0f}, {30.0f, -(Theme::HEADER_HEIGHT + 20.0f)},
+    // Left edge, under the header and its room badge: clear of the bottom strip and the joystick in both orientations.
+    WidgetBuilder::Place(panelObject, {0.0f, 1.0f}, {0.0f, 1.0f}, {30.0f, -(Theme::HEADER_HEIGHT + 120.0f)},
                          {PLAYERS_WIDTH, PLAYER_ROW_HEIGHT * PLAYERS_SHOWN});
     SceneObject& players = WidgetBuilder::Create("Players", panelObject);
     WidgetBuilder::Stretch(players);
@@ -209,7 +211,7 @@ CollaborationPanel& BuildCollaborationPanel(SceneObject& parent) {
     WidgetBuilder::AddImage(card,
                             IconCanvas::CardSprite(static_cast<int>(CARD_WIDTH), static_cast<int>(CARD_HEIGHT), CARD_RADIUS,
                                                    "collab-card"),
-                            Theme::DIALOG_COLOR, true);
+                            CARD_COLOR, true);
 
     CollaborationPanel::Parts parts;
     parts.Card = &card;
