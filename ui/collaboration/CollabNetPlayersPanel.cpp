@@ -21,6 +21,7 @@ void CollabNetPlayersPanel::AddCollabPlayerItem(const Collab::NetPlayer& player)
         slot = &_collabNetPlayerItemTemplate(*container);
     }
     slot->Construct(player);
+    Object().SetActive(true);
 }
 
 void CollabNetPlayersPanel::RemoveCollabPlayerItem(const Collab::NetPlayer& player) {
@@ -28,6 +29,8 @@ void CollabNetPlayersPanel::RemoveCollabPlayerItem(const Collab::NetPlayer& play
     if (it == _items.end()) return;
     if (CollabNetPlayerItem* item = it->second.Get()) Platform::SceneObject::Destroy(item->Object());
     _items.erase(it);
+    // Outside a Team, and alone in none, there is no list to show.
+    if (_items.empty()) Object().SetActive(false);
 }
 
 void CollabNetPlayersPanel::OnLateUpdate() {

@@ -192,6 +192,8 @@ void BuildPlayersPanel(SceneObject& canvas) {
     WidgetBuilder::Stretch(players);
     auto& panel = panelObject.AddComponent<CollabNetPlayersPanel>();
     panel.SetParts(MakePlayerItem, players, PLAYER_ROW_HEIGHT);
+    // Shown by its first row.
+    panelObject.SetActive(false);
 }
 
 void BuildPart(SceneObject& canvas) {
