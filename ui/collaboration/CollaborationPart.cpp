@@ -295,7 +295,7 @@ CollaborationPanel& BuildCollaborationPanel(SceneObject& parent) {
     auto& panel = root.AddComponent<CollaborationPanel>();
     panel.SetRoot(&root);
     panel.SetParts(std::move(parts));
-    root.SetActive(false);
+    panel.SetActive(false);
     return panel;
 }
 
