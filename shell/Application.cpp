@@ -13,6 +13,11 @@
 #include "shell/EmbeddedRoomService.h"
 #include "shell/scenes/AppScenes.h"
 #include "shell/scenes/SceneInitializers.h"
+#include "ui/collaboration/CollaborationConnectionPanel.h"
+#include "ui/collaboration/CollaborationPart.h"
+#include "ui/controllers/CollabClientEvents.h"
+#include "ui/controllers/ViewerMenuController.h"
+#include "ui/emoji/EmojiController.h"
 #include "ui/onboarding/OnboardingScene.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/InternetReachabilityVerifier.h"
@@ -95,6 +100,17 @@ void AddDesignerSteps() {
         context.FiguresManager->InitKelvoScene(scene);
         if (scene) Platform::Log::Info("designer: opening '" + scene->Id + "'");
     });
+    // Order matters: the Team's controllers listen before the handshake's answers can arrive.
+    StartupSteps::Add(ScenePlace::TeamJoin, "team room", [](StartupContext&) {
+        if (!IsInTeamRoom()) return;
+        auto* init = Platform::Host::Current().FindObjectOfType<DesignerInit>(true);
+        auto* controllers = init ? init->Object().GetComponent<DesignerControllers>() : nullptr;
+        if (!controllers) return;
+        // The room client's own events until the sync client offers its own.
+        auto room = std::make_shared<Controller::NetClientEvents>();
+        controllers->JoinTeamScene(room);
+        room->RaiseStartPlayers();
+    });
     StartupSteps::Add(ScenePlace::TeamJoin, "player colour and scene from the master client", [](StartupContext&) {
         auto* host = Platform::Host::TryCurrent();
         auto* collab = host ? host->FindObjectOfType<Collab::CollabClient>(true) : nullptr;
@@ -108,11 +124,40 @@ void AddDesignerSteps() {
     });
 }
 
+// The viewer menu's controller lives as long as the menu's scene: on the panel's object.
+class ViewerMenuControllerHolder : public Platform::Component {
+public:
+    void Make(UI::CollaborationConnectionPanel& panel) { _controller = std::make_unique<Controller::ViewerMenuController>(panel); }
+
+protected:
+    void OnDestroy() override { _controller.reset(); }
+
+private:
+    std::unique_ptr<Controller::ViewerMenuController> _controller;
+};
+
 void AddViewerSteps() {
-    StartupSteps::Add(ScenePlace::ViewerMenu, "viewer menu",
-                      [](StartupContext&) { Platform::Log::Info("viewer menu: controller (not built yet)"); });
-    StartupSteps::Add(ScenePlace::ViewerDesigner, "viewer designer", [](StartupContext&) {
-        Platform::Log::Info("viewer designer: waiting for the room's scene (rooms not built yet)");
+    Shell::AddSceneContent(AppServices::SceneType::ViewerMenu, [](Platform::Scene&, Platform::Component& initialiser) {
+        static_cast<ViewerMenuInit&>(initialiser).SetCollaborationConnectionPanel(&UI::BuildViewerMenuCanvas());
+    });
+    StartupSteps::Add(ScenePlace::ViewerMenu, "viewer menu", [](StartupContext& context) {
+        auto* panel = dynamic_cast<UI::CollaborationConnectionPanel*>(context.CollaborationConnectionPanel);
+        if (!panel) {
+            Platform::Log::Error("viewer menu: the scene has no connection panel");
+            return;
+        }
+        panel->Object().AddComponent<ViewerMenuControllerHolder>().Make(*panel);
+    });
+    StartupSteps::Add(ScenePlace::ViewerDesigner, "viewer designer", [](StartupContext& context) {
+        DesignerSceneState* state = CurrentDesignerState();
+        if (!context.FiguresManager || !state) {
+            Platform::Log::Error("viewer designer: the scene has no figures manager to construct");
+            return;
+        }
+        Designer::Raycaster::Initialize();
+        // The viewer only watches: no history.
+        state->Construct(*context.FiguresManager, context.UseUndo);
+        Platform::Log::Info("viewer designer: waiting for the room's scene");
     });
 }
 
@@ -121,6 +166,7 @@ void AddViewerSteps() {
 void InstallApplication(Platform::Host& host) {
     StartupSteps::Clear();
     AddCloudSteps();
+    Controller::EmojiController::SetIsConnected(IsInTeamRoom);
     AddMaterialSteps();
     AddRoomServiceSteps();
     AddMainControllerSteps();

@@ -10,6 +10,9 @@
 #include "platform/host/Component.h"
 
 namespace Kelvo3D::Controller {
+class CollabClientEvents;
+class CollaborationClientController;
+class CollaborationConnectionController;
 class DesignerSceneController;
 class EmojiController;
 class FiguresController;
@@ -28,7 +31,13 @@ public:
     // controller, then the video controller.
     void Create();
 
+    // In a Team room: the in-Team controller over `room` (the sync client's events, or the room
+    // client's alone), made after the others.
+    void JoinTeamScene(std::shared_ptr<Controller::CollabClientEvents> room);
+
     Controller::FiguresController* Figures() const { return _figures.get(); }
+    Controller::CollaborationConnectionController* Collaboration() const { return _collaboration.get(); }
+    Controller::CollaborationClientController* TeamClient() const { return _teamClient.get(); }
     Controller::DesignerSceneController* Scene() const { return _scene.get(); }
 
 protected:
@@ -40,7 +49,13 @@ private:
     std::unique_ptr<Controller::EmojiController> _emoji;
     std::unique_ptr<Controller::FiguresController> _figures;
     std::unique_ptr<Controller::VideoController> _video;
+    std::unique_ptr<Controller::CollaborationConnectionController> _collaboration;
+    std::shared_ptr<Controller::CollabClientEvents> _room;
+    std::unique_ptr<Controller::CollaborationClientController> _teamClient;
 };
+
+// The Designer runs in a Team room: the room client is connected and has entered a room.
+bool IsInTeamRoom();
 
 // Adds every part of the Designer window to this host run and registers its resource.
 void RegisterDesignerWindow();

@@ -101,8 +101,11 @@ void DesignerSceneState::OnDestroy() {
 void SetDesignerEnvironment(std::string name) { EnvironmentName() = std::move(name); }
 const std::string& DesignerEnvironment() { return EnvironmentName(); }
 
-void RegisterDesignerSceneContent() {
-    Shell::AddSceneContent(AppServices::SceneType::Designer, [](Platform::Scene&, Platform::Component& initialiser) {
+namespace {
+
+// The simulated AR world, the gesture source, the gizmo, the figures manager and the window: what
+// the Designer and the viewer's designer both show.
+Designer::FiguresManager& BuildDesignerWorld() {
         using namespace Platform;
         std::shared_ptr<const Environment> environment;
         try {
@@ -136,9 +139,21 @@ void RegisterDesignerSceneContent() {
         preview.AddComponent<Designer::PreviewRenderer>();
         // The window goes with the scene; the controllers made when a document opens find it.
         UI::UiManager::Get<UI::DesignerWindow>();
+        return manager;
+}
+
+}  // namespace
+
+void RegisterDesignerSceneContent() {
+    Shell::AddSceneContent(AppServices::SceneType::Designer, [](Platform::Scene&, Platform::Component& initialiser) {
+        Designer::FiguresManager& manager = BuildDesignerWorld();
         auto& designerInit = static_cast<Shell::DesignerInit&>(initialiser);
         designerInit.SetFiguresManager(&manager);
         designerInit.Object().AddComponent<DesignerSceneState>();
+    });
+    Shell::AddSceneContent(AppServices::SceneType::ViewerDesigner, [](Platform::Scene&, Platform::Component& initialiser) {
+        BuildDesignerWorld();
+        initialiser.Object().AddComponent<DesignerSceneState>();
     });
 }
 

@@ -63,11 +63,15 @@ void DesignerInit::OnApplicationPause(bool paused) {
     StartupSteps::Run(ScenePlace::DesignerPause, context);
 }
 
-void ViewerMenuInit::OnCreate() {
+void ViewerMenuInit::OnStart() {
     StartupContext context{.CollaborationConnectionPanel = _collaborationConnectionPanel.Get()};
     StartupSteps::Run(ScenePlace::ViewerMenu, context);
 }
 
-void ViewerDesignerInit::OnCreate() { StartupSteps::Run(ScenePlace::ViewerDesigner); }
+void ViewerDesignerInit::OnStart() {
+    StartupContext context{.FiguresManager = Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(),
+                           .UseUndo = false};
+    StartupSteps::Run(ScenePlace::ViewerDesigner, context);
+}
 
 }  // namespace Kelvo3D::Shell

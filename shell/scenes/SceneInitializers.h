@@ -50,20 +50,23 @@ private:
 // Marks the onboarding scene; nothing more.
 class OnboardingInit : public Platform::Component {};
 
+// Runs its steps on its first frame: the scene's content, made after this component, wires the
+// connection panel first.
 class ViewerMenuInit : public Platform::Component {
 public:
     void SetCollaborationConnectionPanel(Platform::Component* panel) { _collaborationConnectionPanel = panel; }
 
 protected:
-    void OnCreate() override;
+    void OnStart() override;
 
 private:
     Platform::Ref<Platform::Component> _collaborationConnectionPanel;
 };
 
+// Runs its steps on its first frame, once the scene's content (the world, the figures manager) is there.
 class ViewerDesignerInit : public Platform::Component {
 protected:
-    void OnCreate() override;
+    void OnStart() override;
 };
 
 }  // namespace Kelvo3D::Shell

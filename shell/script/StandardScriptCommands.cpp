@@ -7,6 +7,7 @@
 #include "shell/script/OutputCommands.h"
 #include "shell/script/SceneCommands.h"
 #include "shell/script/ScriptCommandTable.h"
+#include "shell/script/TeamCommands.h"
 #include "shell/script/WidgetCommands.h"
 
 namespace Kelvo3D::Shell {
@@ -22,6 +23,7 @@ const ScriptCommandTable& StandardScriptCommands() {
         AddApplicationCommands(commands);
         AddDesignerEditCommands(commands);
         AddCloudCommands(commands);
+        AddTeamCommands(commands);
         AddOutputCommands(commands);
         return commands;
     }();

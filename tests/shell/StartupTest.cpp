@@ -167,6 +167,8 @@ TEST(ScenesManagerTest, ViewerScenesReplaceEverything) {
     ASSERT_TRUE(app.RunUntil([&] { return designer.IsDone(); }));
     EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::ViewerMenu));
     EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::ViewerDesigner));
+    // The viewer's initialisers run their steps on their first frame, after the scene's content.
+    app.HostInstance.Tick(1.0 / 60.0);
     EXPECT_THAT(app.Services->Calls, ElementsAre("materials", "viewer-menu", "viewer-designer"));
 }
 
