@@ -143,10 +143,44 @@ struct RoomServer::Impl {
         }
     }
 
-    ~Impl() {
+    ~Impl() { Shutdown(); }
+
+    // A client told that the server is going learns it at once; one left to notice the silence
+    // would wait out its whole time-out, and then retry a server that is not there.
+    void Shutdown() {
         if (!Host) return;
+        // What is queued goes out first: the goodbye discards whatever is still queued behind it.
+        enet_host_flush(Host);
+        std::size_t told = 0;
+        for (std::size_t i = 0; i < Host->peerCount; ++i) {
+            ENetPeer* enet = &Host->peers[i];
+            if (enet->state == ENET_PEER_STATE_DISCONNECTED || enet->state == ENET_PEER_STATE_ZOMBIE) continue;
+            enet_peer_disconnect(enet, DisconnectCode(DisconnectCause::DisconnectByServerLogic));
+            ++told;
+        }
+        enet_host_flush(Host);
+        const auto remaining = [this] {
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < Host->peerCount; ++i) {
+                const auto state = Host->peers[i].state;
+                if (state != ENET_PEER_STATE_DISCONNECTED && state != ENET_PEER_STATE_ZOMBIE) ++count;
+            }
+            return count;
+        };
+        // Real time, not the settings' clock: a test's driven clock may stand still.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.ShutdownWaitMs);
+        ENetEvent event;
+        while (remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (enet_host_service(Host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+        Log("event=shutdown peers_told=" + std::to_string(told) + " unacknowledged=" + std::to_string(remaining()));
         for (auto& [name, room] : Rooms) Directory->Release(name, PublicAddress);
+        Rooms.clear();
+        Peers.clear();
         enet_host_destroy(Host);
+        Host = nullptr;
+        UpdateGauges();
     }
 
     std::int64_t Now() const { return Settings.NowMs(); }
@@ -626,6 +660,7 @@ std::string RoomServer::Address() const { return _impl->PublicAddress; }
 void RoomServer::Poll(std::uint32_t timeoutMs) {
     if (_impl->Host) _impl->Poll(timeoutMs);
 }
+void RoomServer::Shutdown() { _impl->Shutdown(); }
 
 RoomServerMetrics RoomServer::Snapshot() const {
     const auto& c = _impl->Count;

@@ -229,6 +229,44 @@ TEST_F(NetClientTest, JoiningARoomThatDoesNotExistFailsAndSaysWhy) {
     EXPECT_EQ(errors, std::vector<NetError>{NetError::GameDoesntExist});
 }
 
+TEST_F(NetClientTest, AServerThatShutsDownIsToldOnceAndNotRetried) {
+    // A time-out far past the frames below: only the server's word can end the connection.
+    ::setenv(NetClient::TIMEOUT_SETTING, "60000", 1);
+    ASSERT_TRUE(ConnectAndEnter("closing"));
+    int lost = 0;
+    std::vector<bool> reconnects;
+    auto s1 = Net().OnDisconnectError.SubscribeScoped([&] { ++lost; });
+    auto s2 = Net().OnRoomReconnect.SubscribeScoped([&](bool ok) { reconnects.push_back(ok); });
+    const std::string listen = "127.0.0.1:" + std::to_string(_server->Server().Port());
+
+    std::thread stopper([&] { _server.reset(); });  // waits for the client's acknowledgement
+    const bool told = FramesUntil([&] { return lost > 0; });
+    stopper.join();
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(Logged("[NetClient] OnDisconnected: DisconnectByServerLogic"));
+    EXPECT_FALSE(Net().IsConnected());
+
+    // A server back on the same port would see any retry; frames of 0.1 s pass the 2 s interval.
+    StartServer([&](Services::Rooms::RoomServerSettings& s) { s.Listen = listen; });
+    std::uint64_t peersSeen = 0;
+    // Real time as well as frame time, so that a retry's handshake would have had time to land.
+    const double until = _host.Time() + 6.0;
+    const auto realUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    FramesUntil(
+        [&] {
+            peersSeen = std::max(peersSeen, _server->Server().Snapshot().Peers);
+            return _host.Time() > until && std::chrono::steady_clock::now() > realUntil;
+        },
+        0.1);
+    EXPECT_GT(_host.Time(), until);
+    EXPECT_EQ(peersSeen, 0u) << "the client came back after the server had sent it away";
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(reconnects.empty());
+    const auto lines = _log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[NetClient] OnDisconnected", 0) == 0; }), 1);
+    EXPECT_FALSE(Net().IsConnected());
+}
+
 class NetClientRejoinTest : public NetClientTest {
 protected:
     void SetUp() override {
