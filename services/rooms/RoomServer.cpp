@@ -233,6 +233,7 @@ struct RoomServer::Impl {
     // --- connections -----------------------------------------------------------------------
 
     void OnConnect(ENetPeer* enet) {
+        ForgetStalePeer(*enet);
         if (Peers.size() >= Settings.MaxPeers) {
             ++Count.RefusedConnections;
             Log("event=connection_refused peer=" + FormatAddress(enet->address) + " cause=ServerFull");
@@ -249,6 +250,23 @@ struct RoomServer::Impl {
         enet->data = peer.get();
         Peers.emplace(enet, std::move(peer));
         UpdateGauges();
+    }
+
+    // One address is one socket: a new connection from the address of a peer we still hold means
+    // that peer's socket is gone (a client that timed out and came back, behind the same NAT
+    // mapping). Its player goes inactive as after a time-out, so the rejoin that follows finds
+    // it. It is reset without a word: a disconnect sent to that address would reach the new
+    // connection, whose ENet session looks the same as the old one's, and end it.
+    void ForgetStalePeer(const ENetPeer& fresh) {
+        for (auto& [enet, peer] : Peers) {
+            if (enet == &fresh || enet->address.host != fresh.address.host || enet->address.port != fresh.address.port)
+                continue;
+            ENetPeer* stale = enet;
+            Log("event=peer_replaced peer=" + FormatAddress(stale->address) + " reason=\"a new connection from its address\"");
+            OnDisconnect(stale);
+            enet_peer_reset(stale);
+            return;
+        }
     }
 
     void OnDisconnect(ENetPeer* enet) {

@@ -269,16 +269,25 @@ TEST_F(NetClientTest, AServerThatShutsDownIsToldOnceAndNotRetried) {
 
 class NetClientRejoinTest : public NetClientTest {
 protected:
-    void SetUp() override {
-        StartServer([](Services::Rooms::RoomServerSettings& s) {
+    void SetUp() override { StartRelayed(1000); }
+    // The client reaches the server through a relay and gives up on it after 0.5 s of silence;
+    // the server gives up on the client after `serverTimeoutMs`.
+    void StartRelayed(std::uint32_t serverTimeoutMs) {
+        StartServer([&](Services::Rooms::RoomServerSettings& s) {
             s.MaxPlayerTtlMs = 3000;
-            s.PeerTimeoutMs = 1000;
+            s.PeerTimeoutMs = serverTimeoutMs;
         });
         _relay = std::make_unique<UdpRelay>(_server->Server().Port(), UdpRelay::Faults{});
         PointAt(_relay->Address());
         ::setenv(NetClient::TIMEOUT_SETTING, "500", 1);
     }
     std::unique_ptr<UdpRelay> _relay;
+};
+
+// The server still holds the old connection as active when the rejoin arrives.
+class NetClientEarlyRejoinTest : public NetClientRejoinTest {
+protected:
+    void SetUp() override { StartRelayed(20000); }
 };
 
 TEST_F(NetClientRejoinTest, ALostConnectionIsToldOnceAndTheRoomRejoinedUnderTheSameNumber) {
@@ -326,6 +335,46 @@ TEST_F(NetClientRejoinTest, LeavingWhileTheRejoinIsPendingStopsIt) {
     ASSERT_TRUE(other.Client.Room().has_value());
     const auto& players = other.Client.Room()->Players;
     EXPECT_EQ(std::count_if(players.begin(), players.end(), [](const Rooms::RoomPlayer& p) { return !p.Inactive; }), 1);
+}
+
+TEST_F(NetClientEarlyRejoinTest, ARejoinBeforeTheServerNoticedTheDropKeepsTheNumber) {
+    ASSERT_TRUE(ConnectAndEnter("early"));
+    const std::int32_t id = Net().PlayerId();
+    auto& other = Other();
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(other, "early"));
+    int lost = 0;
+    std::vector<bool> reconnects;
+    std::vector<NetError> errors;
+    auto s1 = Net().OnDisconnectError.SubscribeScoped([&] { ++lost; });
+    auto s2 = Net().OnRoomReconnect.SubscribeScoped([&](bool ok) { reconnects.push_back(ok); });
+    auto s3 = Net().OnError.SubscribeScoped([&](NetError e) { errors.push_back(e); });
+
+    _relay->Cut(true);
+    ASSERT_TRUE(FramesUntil([&] { return lost == 1; }));
+    _relay->Cut(false);  // at once: the server's 20 s time-out is far off
+    ASSERT_TRUE(FramesUntil([&] { return !reconnects.empty() || !errors.empty(); }, 0.1));
+    EXPECT_EQ(reconnects, std::vector<bool>{true});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Net().PlayerId(), id);
+    EXPECT_EQ(lost, 1);
+
+    // The rejoined connection carries the room: both ways, under the same number.
+    const std::vector<std::uint8_t> body{4, 2};
+    Net().SendPacket(PacketCode::SelectFigures, std::span<const std::uint8_t>(body), true);
+    ASSERT_TRUE(FramesUntil([&] { return !other.Events.empty(); }));
+    EXPECT_EQ(other.Events.back().Sender, id);
+    std::vector<Packet> received;
+    auto s4 = Net().OnPacketReceived.SubscribeScoped([&](const Packet& p) { received.push_back(p); });
+    other.Client.RaiseEvent(17, std::vector<std::uint8_t>{9}, Rooms::Receivers::Others, true);
+    ASSERT_TRUE(FramesUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.back().Sender, other.Client.LocalActorNumber());
+    const auto* seen = other.Client.Room()->FindPlayer(id);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FALSE(seen->Inactive);
+    // The connection stays: nothing of the old one ends it later.
+    FramesFor(std::chrono::milliseconds(700));
+    EXPECT_TRUE(Net().IsConnected());
+    EXPECT_EQ(lost, 1);
 }
 
 }  // namespace
