@@ -67,6 +67,7 @@ struct Peer {
     Bucket Messages, Bytes;
     std::int64_t LastRefusalNotice = -1'000'000;
     int BadPackets = 0;
+    std::optional<std::int64_t> OverCapSince;  // reliable backlog past the cap since then
 };
 
 struct Player {
@@ -110,6 +111,10 @@ std::string FormatMetrics(const RoomServerMetrics& m) {
     gauge("kelvo_rooms_bytes_out_total", "Bytes sent.", m.BytesOut, "counter");
     gauge("kelvo_rooms_refused_events_total", "Events refused for size or rate.", m.RefusedEvents, "counter");
     gauge("kelvo_rooms_bad_packets_total", "Packets that were not a valid message.", m.BadPackets, "counter");
+    gauge("kelvo_rooms_slow_receiver_drops_total", "Unreliable events not sent to a peer whose queue was full.",
+          m.SlowReceiverDrops, "counter");
+    gauge("kelvo_rooms_slow_receivers_disconnected_total", "Peers disconnected for a backlog that stayed over the cap.",
+          m.SlowReceiversDisconnected, "counter");
     gauge("kelvo_rooms_refused_connections_total", "Connections refused (application, capacity, silence).",
           m.RefusedConnections, "counter");
     return out.str();
@@ -130,7 +135,7 @@ struct RoomServer::Impl {
 
     struct Counters {
         std::atomic<std::uint64_t> Peers{0}, Rooms{0}, Players{0}, EventsIn{0}, EventsOut{0}, BytesIn{0}, BytesOut{0},
-            RefusedEvents{0}, BadPackets{0}, RefusedConnections{0};
+            RefusedEvents{0}, BadPackets{0}, RefusedConnections{0}, SlowReceiverDrops{0}, SlowReceiversDisconnected{0};
     } Count;
 
     explicit Impl(RoomServerSettings settings, std::shared_ptr<RoomDirectory> directory)
@@ -206,7 +211,29 @@ struct RoomServer::Impl {
         return enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     }
 
+    std::size_t QueueCap() const {
+        return Settings.MaxQueuedBytesPerPeer ? Settings.MaxQueuedBytesPerPeer : 2 * (Settings.MaxEventBytes + ENVELOPE_SLACK);
+    }
+
+    // Bytes handed to ENet for this peer and not yet acknowledged: in flight and still queued.
+    static std::size_t Queued(const ENetPeer& enet) {
+        std::size_t bytes = enet.reliableDataInTransit;
+        for (auto* node = enet_list_begin(&enet.outgoingCommands); node != enet_list_end(&enet.outgoingCommands);
+             node = enet_list_next(node))
+            bytes += reinterpret_cast<const ENetOutgoingCommand*>(node)->fragmentLength;
+        return bytes;
+    }
+
+    // A receiver that cannot keep up loses its unreliable events first; its reliable ones are
+    // kept, and Tick disconnects it if the backlog does not come down.
     void SendPacket(Peer& to, ENetPacket* packet, bool reliable) {
+        if (Queued(*to.Enet) + packet->dataLength > QueueCap()) {
+            if (!reliable) {
+                ++Count.SlowReceiverDrops;
+                return;
+            }
+            if (!to.OverCapSince) to.OverCapSince = Now();
+        }
         if (enet_peer_send(to.Enet, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
             Count.BytesOut += packet->dataLength;
     }
@@ -576,6 +603,18 @@ struct RoomServer::Impl {
                 ++Count.RefusedConnections;
                 Drop(*peer, DisconnectCause::HelloTimeout, "no hello");
             }
+        for (auto& [enet, peer] : Peers) {
+            if (!peer->OverCapSince || enet->state != ENET_PEER_STATE_CONNECTED) continue;
+            const auto queued = Queued(*enet);
+            if (queued <= QueueCap()) peer->OverCapSince.reset();
+            else if (now - *peer->OverCapSince >= Settings.SlowPeerGraceMs) {
+                ++Count.SlowReceiversDisconnected;
+                Drop(*peer, DisconnectCause::ReceiverTooSlow,
+                     std::to_string(queued) + " bytes queued, over " + std::to_string(QueueCap()) + " for " +
+                         std::to_string(now - *peer->OverCapSince) + " ms");
+                peer->OverCapSince.reset();
+            }
+        }
         for (auto it = Rooms.begin(); it != Rooms.end();) {
             Room& room = *it->second;
             bool changed = false;
@@ -683,7 +722,7 @@ void RoomServer::Shutdown() { _impl->Shutdown(); }
 RoomServerMetrics RoomServer::Snapshot() const {
     const auto& c = _impl->Count;
     return {c.Peers, c.Rooms, c.Players, c.EventsIn, c.EventsOut, c.BytesIn, c.BytesOut, c.RefusedEvents, c.BadPackets,
-            c.RefusedConnections};
+            c.RefusedConnections, c.SlowReceiverDrops, c.SlowReceiversDisconnected};
 }
 
 RoomServerThread::RoomServerThread(RoomServerSettings settings, std::shared_ptr<RoomDirectory> directory)

@@ -41,6 +41,11 @@ struct RoomServerSettings {
     std::uint32_t PeerTimeoutMs = 10000;    // ENet's: no acknowledgement for this long drops the peer
     std::uint32_t LobbyUpdateMs = 200;      // room lists are sent at most this often
     std::uint32_t DirectoryHeartbeatMs = 1000;
+    // What the server may hold queued for one peer. Past it that peer's unreliable events are
+    // dropped; a peer whose reliable backlog stays past it for SlowPeerGraceMs is disconnected
+    // (ReceiverTooSlow). 0: twice the largest event.
+    std::size_t MaxQueuedBytesPerPeer = 0;
+    std::uint32_t SlowPeerGraceMs = 2000;
     // On shut-down every peer is told; this long at most is spent waiting for them to hear it.
     std::uint32_t ShutdownWaitMs = 500;
 
@@ -54,6 +59,7 @@ struct RoomServerMetrics {
     std::uint64_t Peers = 0, Rooms = 0, Players = 0;
     std::uint64_t EventsIn = 0, EventsOut = 0, BytesIn = 0, BytesOut = 0;
     std::uint64_t RefusedEvents = 0, BadPackets = 0, RefusedConnections = 0;
+    std::uint64_t SlowReceiverDrops = 0, SlowReceiversDisconnected = 0;
 };
 // The Prometheus text form of a snapshot.
 std::string FormatMetrics(const RoomServerMetrics& metrics);
