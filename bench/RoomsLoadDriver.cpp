@@ -1,7 +1,15 @@
 // How many rooms of 5 players, each player sending 30 small events per second to the others,
 // one kelvo-rooms server (one thread, so one core) holds with the p99 delivery time under 20 ms.
-// Usage: kelvo_rooms_load [--seconds S] [--threads T] ROOMS...   (default: 50 100 200 300 400)
-// Prints one line per room count: delivered share, p50 and p99 delivery in ms, server CPU share.
+// Usage: kelvo_rooms_load [--seconds S] [--threads T] [--in-process] ROOMS...
+//        (default: 50 100 200 300 400)
+// The server is a kelvo-rooms process of its own unless --in-process, where it is a thread
+// beside the players. Prints one line per room count: delivered share, p50 and p99 delivery in
+// ms, server CPU share.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,12 +17,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/rooms/RoomClient.h"
 #include "services/rooms/RoomServer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -55,21 +68,109 @@ struct Seat : Player {
     bool Asked = false;
 };
 
-void RunLevel(int rooms, double seconds, int threads) {
-    RoomServerSettings settings;
-    settings.Listen = "127.0.0.1:0";
-    settings.MaxPeers = static_cast<std::size_t>(rooms * PLAYERS + 16);
-    settings.MaxRooms = static_cast<std::size_t>(rooms + 1);
-    Kelvo3D::Services::Rooms::RoomServer server(settings);
-    if (auto error = server.Start(); !error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+// The server under load: a thread of this process, or a kelvo-rooms process whose CPU time the
+// kernel counts apart from the players'.
+class ServerUnderTest {
+public:
+    ServerUnderTest(int rooms, bool inProcess) {
+        const auto peers = static_cast<std::size_t>(rooms * PLAYERS + 16);
+        if (inProcess) {
+            RoomServerSettings settings;
+            settings.Listen = "127.0.0.1:0";
+            settings.MaxPeers = peers;
+            settings.MaxRooms = static_cast<std::size_t>(rooms + 1);
+            _server = std::make_unique<Kelvo3D::Services::Rooms::RoomServer>(settings);
+            if (auto error = _server->Start(); !error.empty()) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return;
+            }
+            _address = _server->Address();
+            _ready = true;
+            _thread = std::thread([this] {
+                while (!_stop) _server->Poll(5);
+            });
+            return;
+        }
+        std::vector<std::string> args{KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--max-peers", std::to_string(peers),
+                                      "--max-rooms", std::to_string(rooms + 1)};
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // Its log lines are read to the end, so that a full pipe never stalls it.
+        _reader = std::thread([this, fd = fds[0]] {
+            std::string buffer;
+            char chunk[4096];
+            const std::regex listening("event=listening address=([0-9.:]+)");
+            for (;;) {
+                const auto got = read(fd, chunk, sizeof chunk);
+                if (got <= 0) break;
+                if (_ready) continue;
+                buffer.append(chunk, static_cast<std::size_t>(got));
+                std::smatch match;
+                if (std::regex_search(buffer, match, listening)) {
+                    _address = match[1].str();  // read only once _ready is seen
+                    _ready = true;
+                }
+            }
+            close(fd);
+            _ready = true;
+        });
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!_ready && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~ServerUnderTest() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            waitpid(_pid, nullptr, 0);
+        }
+        if (_reader.joinable()) _reader.join();
+    }
+    std::string Address() const { return _ready ? _address : std::string(); }
+    // Seconds of CPU the server has used so far.
+    double CpuSeconds() {
+        if (_thread.joinable()) return ThreadCpuSeconds(_thread);
+        std::ifstream stat("/proc/" + std::to_string(_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; fields >> field; ++i) {  // field 3 is the state; 14 and 15 the CPU times
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) {
+                stime = std::stod(field);
+                break;
+            }
+        }
+        return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    std::unique_ptr<Kelvo3D::Services::Rooms::RoomServer> _server;
+    std::thread _thread, _reader;
+    std::atomic<bool> _stop{false}, _ready{false};
+    pid_t _pid = -1;
+    std::string _address;
+};
+
+void RunLevel(int rooms, double seconds, int threads, bool inProcess) {
+    ServerUnderTest server(rooms, inProcess);
+    if (server.Address().empty()) {
+        std::fprintf(stderr, "the server did not start\n");
         return;
     }
-    // The server is polled on a thread of its own, as kelvo-rooms polls it: one core.
-    std::atomic<bool> stop{false};
-    std::thread serverThread([&] {
-        while (!stop) server.Poll(5);
-    });
 
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
     std::atomic<int> phase{0};  // 0 joining, 1 warming, 2 measuring, 3 done
@@ -121,21 +222,19 @@ void RunLevel(int rooms, double seconds, int threads) {
     while (joined < rooms * PLAYERS && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     phase = 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double cpuBefore = ThreadCpuSeconds(serverThread);
+    const double cpuBefore = server.CpuSeconds();
     phase = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const double cpu = (ThreadCpuSeconds(serverThread) - cpuBefore) / seconds;
+    const double cpu = (server.CpuSeconds() - cpuBefore) / seconds;
     phase = 3;
     for (auto& w : workers) w.join();
-    stop = true;
-    serverThread.join();
 
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
     const auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(q * static_cast<double>(all.size() - 1))]; };
     const double expected = static_cast<double>(sent.load()) * (PLAYERS - 1);
-    std::printf("rooms=%d joined=%d delivered=%.3f p50_ms=%.2f p99_ms=%.2f server_cpu=%.2f\n", rooms, joined.load(),
+    std::printf("server=%s rooms=%d joined=%d delivered=%.3f p50_ms=%.2f p99_ms=%.2f server_cpu=%.2f\n", inProcess ? "thread" : "process", rooms, joined.load(),
                 expected > 0 ? static_cast<double>(all.size()) / expected : 0.0, at(0.5), at(0.99), cpu);
     std::fflush(stdout);
 }
@@ -145,13 +244,15 @@ void RunLevel(int rooms, double seconds, int threads) {
 int main(int argc, char** argv) {
     double seconds = 3;
     int threads = 6;
+    bool inProcess = false;
     std::vector<int> levels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) seconds = std::stod(argv[++i]);
         else if (arg == "--threads" && i + 1 < argc) threads = std::stoi(argv[++i]);
+        else if (arg == "--in-process") inProcess = true;
         else levels.push_back(std::stoi(arg));
     }
     if (levels.empty()) levels = {50, 100, 200, 300, 400};
-    for (int rooms : levels) RunLevel(rooms, seconds, threads);
+    for (int rooms : levels) RunLevel(rooms, seconds, threads, inProcess);
 }

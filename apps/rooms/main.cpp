@@ -30,10 +30,12 @@ const char* USAGE =
     "                   [--app-id ID] [--app-version V] [--redis HOST:PORT]\n"
     "                   [--max-peers N] [--max-rooms N] [--max-players N] [--max-event-bytes N]\n"
     "                   [--events-per-second N] [--player-ttl-max-ms N] [--empty-room-ttl-max-ms N]\n"
-    "                   [--peer-timeout-ms N] [--hello-timeout-ms N]\n"
+    "                   [--peer-timeout-ms N] [--hello-timeout-ms N] [--shutdown-wait-ms N]\n"
+    "                   [--max-queued-bytes N] [--slow-peer-grace-ms N]\n"
     "                   [--redis-entry-ttl-ms N] [--directory-heartbeat-ms N]\n"
     "Defaults: --listen 127.0.0.1:5055, application kelvo3d 1, the room directory in-process.\n"
-    "The Redis password, if any, is read from KELVO_ROOMS_REDIS_PASSWORD.\n";
+    "The Redis password, if any, is read from KELVO_ROOMS_REDIS_PASSWORD.\n"
+    "SIGTERM or SIGINT: every client is told the server is going, then it exits.\n";
 
 bool Number(const std::string& text, unsigned long long& out) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
         else if (flag == "--empty-room-ttl-max-ms") number(settings.MaxEmptyRoomTtlMs);
         else if (flag == "--peer-timeout-ms") number(settings.PeerTimeoutMs);
         else if (flag == "--hello-timeout-ms") number(settings.HelloTimeoutMs);
+        else if (flag == "--shutdown-wait-ms") number(settings.ShutdownWaitMs);
+        else if (flag == "--max-queued-bytes") number(settings.MaxQueuedBytesPerPeer);
+        else if (flag == "--slow-peer-grace-ms") number(settings.SlowPeerGraceMs);
         else {
             std::cerr << "kelvo-rooms: unknown option " << flag << "\n" << USAGE;
             return 2;
@@ -161,6 +166,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, HandleStop);
     while (!stopRequested) server.Poll(5);
     settings.Log("event=stopping");
+    server.Shutdown();
     if (metrics) {
         metrics->stop();
         metricsThread.join();

@@ -314,6 +314,7 @@ const char* DisconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::ServerFull: return "ServerFull";
     case DisconnectCause::ProtocolViolation: return "ProtocolViolation";
     case DisconnectCause::HelloTimeout: return "HelloTimeout";
+    case DisconnectCause::ReceiverTooSlow: return "ReceiverTooSlow";
     }
     return "Unknown";
 }
@@ -323,7 +324,7 @@ std::uint32_t DisconnectCode(DisconnectCause cause) { return 0x4B520000u + stati
 
 DisconnectCause DisconnectCauseFromCode(std::uint32_t code) {
     const std::uint32_t cause = code - 0x4B520000u;
-    if ((code & 0xFFFF0000u) != 0x4B520000u || cause == 0 || cause > static_cast<std::uint32_t>(DisconnectCause::HelloTimeout))
+    if ((code & 0xFFFF0000u) != 0x4B520000u || cause == 0 || cause > static_cast<std::uint32_t>(DisconnectCause::ReceiverTooSlow))
         return DisconnectCause::DisconnectByServerLogic;
     return static_cast<DisconnectCause>(cause);
 }

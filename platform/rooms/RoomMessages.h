@@ -42,6 +42,7 @@ enum class DisconnectCause : std::uint8_t {
     ServerFull,           // peer limit reached
     ProtocolViolation,    // the server dropped us for a packet it could not accept
     HelloTimeout,         // connected but never said who we are
+    ReceiverTooSlow,      // what the server had queued for us stayed over its cap
 };
 const char* DisconnectCauseName(DisconnectCause cause);
 // The value the server puts in ENet's disconnect data for a cause, and back.

@@ -67,6 +67,7 @@ struct Peer {
     Bucket Messages, Bytes;
     std::int64_t LastRefusalNotice = -1'000'000;
     int BadPackets = 0;
+    std::optional<std::int64_t> OverCapSince;  // reliable backlog past the cap since then
 };
 
 struct Player {
@@ -110,6 +111,10 @@ std::string FormatMetrics(const RoomServerMetrics& m) {
     gauge("kelvo_rooms_bytes_out_total", "Bytes sent.", m.BytesOut, "counter");
     gauge("kelvo_rooms_refused_events_total", "Events refused for size or rate.", m.RefusedEvents, "counter");
     gauge("kelvo_rooms_bad_packets_total", "Packets that were not a valid message.", m.BadPackets, "counter");
+    gauge("kelvo_rooms_slow_receiver_drops_total", "Unreliable events not sent to a peer whose queue was full.",
+          m.SlowReceiverDrops, "counter");
+    gauge("kelvo_rooms_slow_receivers_disconnected_total", "Peers disconnected for a backlog that stayed over the cap.",
+          m.SlowReceiversDisconnected, "counter");
     gauge("kelvo_rooms_refused_connections_total", "Connections refused (application, capacity, silence).",
           m.RefusedConnections, "counter");
     return out.str();
@@ -130,7 +135,7 @@ struct RoomServer::Impl {
 
     struct Counters {
         std::atomic<std::uint64_t> Peers{0}, Rooms{0}, Players{0}, EventsIn{0}, EventsOut{0}, BytesIn{0}, BytesOut{0},
-            RefusedEvents{0}, BadPackets{0}, RefusedConnections{0};
+            RefusedEvents{0}, BadPackets{0}, RefusedConnections{0}, SlowReceiverDrops{0}, SlowReceiversDisconnected{0};
     } Count;
 
     explicit Impl(RoomServerSettings settings, std::shared_ptr<RoomDirectory> directory)
@@ -143,10 +148,44 @@ struct RoomServer::Impl {
         }
     }
 
-    ~Impl() {
+    ~Impl() { Shutdown(); }
+
+    // A client told that the server is going learns it at once; one left to notice the silence
+    // would wait out its whole time-out, and then retry a server that is not there.
+    void Shutdown() {
         if (!Host) return;
+        // What is queued goes out first: the goodbye discards whatever is still queued behind it.
+        enet_host_flush(Host);
+        std::size_t told = 0;
+        for (std::size_t i = 0; i < Host->peerCount; ++i) {
+            ENetPeer* enet = &Host->peers[i];
+            if (enet->state == ENET_PEER_STATE_DISCONNECTED || enet->state == ENET_PEER_STATE_ZOMBIE) continue;
+            enet_peer_disconnect(enet, DisconnectCode(DisconnectCause::DisconnectByServerLogic));
+            ++told;
+        }
+        enet_host_flush(Host);
+        const auto remaining = [this] {
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < Host->peerCount; ++i) {
+                const auto state = Host->peers[i].state;
+                if (state != ENET_PEER_STATE_DISCONNECTED && state != ENET_PEER_STATE_ZOMBIE) ++count;
+            }
+            return count;
+        };
+        // Real time, not the settings' clock: a test's driven clock may stand still.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.ShutdownWaitMs);
+        ENetEvent event;
+        while (remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (enet_host_service(Host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+        Log("event=shutdown peers_told=" + std::to_string(told) + " unacknowledged=" + std::to_string(remaining()));
         for (auto& [name, room] : Rooms) Directory->Release(name, PublicAddress);
+        Rooms.clear();
+        Peers.clear();
         enet_host_destroy(Host);
+        Host = nullptr;
+        UpdateGauges();
     }
 
     std::int64_t Now() const { return Settings.NowMs(); }
@@ -172,7 +211,29 @@ struct RoomServer::Impl {
         return enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     }
 
+    std::size_t QueueCap() const {
+        return Settings.MaxQueuedBytesPerPeer ? Settings.MaxQueuedBytesPerPeer : 2 * (Settings.MaxEventBytes + ENVELOPE_SLACK);
+    }
+
+    // Bytes handed to ENet for this peer and not yet acknowledged: in flight and still queued.
+    static std::size_t Queued(const ENetPeer& enet) {
+        std::size_t bytes = enet.reliableDataInTransit;
+        for (auto* node = enet_list_begin(&enet.outgoingCommands); node != enet_list_end(&enet.outgoingCommands);
+             node = enet_list_next(node))
+            bytes += reinterpret_cast<const ENetOutgoingCommand*>(node)->fragmentLength;
+        return bytes;
+    }
+
+    // A receiver that cannot keep up loses its unreliable events first; its reliable ones are
+    // kept, and Tick disconnects it if the backlog does not come down.
     void SendPacket(Peer& to, ENetPacket* packet, bool reliable) {
+        if (Queued(*to.Enet) + packet->dataLength > QueueCap()) {
+            if (!reliable) {
+                ++Count.SlowReceiverDrops;
+                return;
+            }
+            if (!to.OverCapSince) to.OverCapSince = Now();
+        }
         if (enet_peer_send(to.Enet, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
             Count.BytesOut += packet->dataLength;
     }
@@ -199,6 +260,7 @@ struct RoomServer::Impl {
     // --- connections -----------------------------------------------------------------------
 
     void OnConnect(ENetPeer* enet) {
+        ForgetStalePeer(*enet);
         if (Peers.size() >= Settings.MaxPeers) {
             ++Count.RefusedConnections;
             Log("event=connection_refused peer=" + FormatAddress(enet->address) + " cause=ServerFull");
@@ -215,6 +277,23 @@ struct RoomServer::Impl {
         enet->data = peer.get();
         Peers.emplace(enet, std::move(peer));
         UpdateGauges();
+    }
+
+    // One address is one socket: a new connection from the address of a peer we still hold means
+    // that peer's socket is gone (a client that timed out and came back, behind the same NAT
+    // mapping). Its player goes inactive as after a time-out, so the rejoin that follows finds
+    // it. It is reset without a word: a disconnect sent to that address would reach the new
+    // connection, whose ENet session looks the same as the old one's, and end it.
+    void ForgetStalePeer(const ENetPeer& fresh) {
+        for (auto& [enet, peer] : Peers) {
+            if (enet == &fresh || enet->address.host != fresh.address.host || enet->address.port != fresh.address.port)
+                continue;
+            ENetPeer* stale = enet;
+            Log("event=peer_replaced peer=" + FormatAddress(stale->address) + " reason=\"a new connection from its address\"");
+            OnDisconnect(stale);
+            enet_peer_reset(stale);
+            return;
+        }
     }
 
     void OnDisconnect(ENetPeer* enet) {
@@ -524,6 +603,18 @@ struct RoomServer::Impl {
                 ++Count.RefusedConnections;
                 Drop(*peer, DisconnectCause::HelloTimeout, "no hello");
             }
+        for (auto& [enet, peer] : Peers) {
+            if (!peer->OverCapSince || enet->state != ENET_PEER_STATE_CONNECTED) continue;
+            const auto queued = Queued(*enet);
+            if (queued <= QueueCap()) peer->OverCapSince.reset();
+            else if (now - *peer->OverCapSince >= Settings.SlowPeerGraceMs) {
+                ++Count.SlowReceiversDisconnected;
+                Drop(*peer, DisconnectCause::ReceiverTooSlow,
+                     std::to_string(queued) + " bytes queued, over " + std::to_string(QueueCap()) + " for " +
+                         std::to_string(now - *peer->OverCapSince) + " ms");
+                peer->OverCapSince.reset();
+            }
+        }
         for (auto it = Rooms.begin(); it != Rooms.end();) {
             Room& room = *it->second;
             bool changed = false;
@@ -626,11 +717,12 @@ std::string RoomServer::Address() const { return _impl->PublicAddress; }
 void RoomServer::Poll(std::uint32_t timeoutMs) {
     if (_impl->Host) _impl->Poll(timeoutMs);
 }
+void RoomServer::Shutdown() { _impl->Shutdown(); }
 
 RoomServerMetrics RoomServer::Snapshot() const {
     const auto& c = _impl->Count;
     return {c.Peers, c.Rooms, c.Players, c.EventsIn, c.EventsOut, c.BytesIn, c.BytesOut, c.RefusedEvents, c.BadPackets,
-            c.RefusedConnections};
+            c.RefusedConnections, c.SlowReceiverDrops, c.SlowReceiversDisconnected};
 }
 
 RoomServerThread::RoomServerThread(RoomServerSettings settings, std::shared_ptr<RoomDirectory> directory)

@@ -41,6 +41,13 @@ struct RoomServerSettings {
     std::uint32_t PeerTimeoutMs = 10000;    // ENet's: no acknowledgement for this long drops the peer
     std::uint32_t LobbyUpdateMs = 200;      // room lists are sent at most this often
     std::uint32_t DirectoryHeartbeatMs = 1000;
+    // What the server may hold queued for one peer. Past it that peer's unreliable events are
+    // dropped; a peer whose reliable backlog stays past it for SlowPeerGraceMs is disconnected
+    // (ReceiverTooSlow). 0: twice the largest event.
+    std::size_t MaxQueuedBytesPerPeer = 0;
+    std::uint32_t SlowPeerGraceMs = 2000;
+    // On shut-down every peer is told; this long at most is spent waiting for them to hear it.
+    std::uint32_t ShutdownWaitMs = 500;
 
     // Milliseconds of a monotonic clock; tests drive their own.
     std::function<std::int64_t()> NowMs;
@@ -52,6 +59,7 @@ struct RoomServerMetrics {
     std::uint64_t Peers = 0, Rooms = 0, Players = 0;
     std::uint64_t EventsIn = 0, EventsOut = 0, BytesIn = 0, BytesOut = 0;
     std::uint64_t RefusedEvents = 0, BadPackets = 0, RefusedConnections = 0;
+    std::uint64_t SlowReceiverDrops = 0, SlowReceiversDisconnected = 0;
 };
 // The Prometheus text form of a snapshot.
 std::string FormatMetrics(const RoomServerMetrics& metrics);
@@ -70,6 +78,10 @@ public:
 
     // Services the host for at most timeoutMs and runs what is due.
     void Poll(std::uint32_t timeoutMs);
+    // Tells every peer the server is going (DisconnectByServerLogic), waits at most
+    // ShutdownWaitMs for them to acknowledge, gives up its rooms and closes the host. The
+    // destructor does it too; Poll does nothing afterwards.
+    void Shutdown();
     RoomServerMetrics Snapshot() const;
 
 private:
@@ -77,7 +89,7 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
-// A server polled on a thread of its own until destroyed.
+// A server polled on a thread of its own until destroyed; destroying it shuts the server down.
 class RoomServerThread {
 public:
     explicit RoomServerThread(RoomServerSettings settings, std::shared_ptr<RoomDirectory> directory = nullptr);

@@ -229,18 +229,65 @@ TEST_F(NetClientTest, JoiningARoomThatDoesNotExistFailsAndSaysWhy) {
     EXPECT_EQ(errors, std::vector<NetError>{NetError::GameDoesntExist});
 }
 
+TEST_F(NetClientTest, AServerThatShutsDownIsToldOnceAndNotRetried) {
+    // A time-out far past the frames below: only the server's word can end the connection.
+    ::setenv(NetClient::TIMEOUT_SETTING, "60000", 1);
+    ASSERT_TRUE(ConnectAndEnter("closing"));
+    int lost = 0;
+    std::vector<bool> reconnects;
+    auto s1 = Net().OnDisconnectError.SubscribeScoped([&] { ++lost; });
+    auto s2 = Net().OnRoomReconnect.SubscribeScoped([&](bool ok) { reconnects.push_back(ok); });
+    const std::string listen = "127.0.0.1:" + std::to_string(_server->Server().Port());
+
+    std::thread stopper([&] { _server.reset(); });  // waits for the client's acknowledgement
+    const bool told = FramesUntil([&] { return lost > 0; });
+    stopper.join();
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(Logged("[NetClient] OnDisconnected: DisconnectByServerLogic"));
+    EXPECT_FALSE(Net().IsConnected());
+
+    // A server back on the same port would see any retry; frames of 0.1 s pass the 2 s interval.
+    StartServer([&](Services::Rooms::RoomServerSettings& s) { s.Listen = listen; });
+    std::uint64_t peersSeen = 0;
+    // Real time as well as frame time, so that a retry's handshake would have had time to land.
+    const double until = _host.Time() + 6.0;
+    const auto realUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    FramesUntil(
+        [&] {
+            peersSeen = std::max(peersSeen, _server->Server().Snapshot().Peers);
+            return _host.Time() > until && std::chrono::steady_clock::now() > realUntil;
+        },
+        0.1);
+    EXPECT_GT(_host.Time(), until);
+    EXPECT_EQ(peersSeen, 0u) << "the client came back after the server had sent it away";
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(reconnects.empty());
+    const auto lines = _log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[NetClient] OnDisconnected", 0) == 0; }), 1);
+    EXPECT_FALSE(Net().IsConnected());
+}
+
 class NetClientRejoinTest : public NetClientTest {
 protected:
-    void SetUp() override {
-        StartServer([](Services::Rooms::RoomServerSettings& s) {
+    void SetUp() override { StartRelayed(1000); }
+    // The client reaches the server through a relay and gives up on it after 0.5 s of silence;
+    // the server gives up on the client after `serverTimeoutMs`.
+    void StartRelayed(std::uint32_t serverTimeoutMs) {
+        StartServer([&](Services::Rooms::RoomServerSettings& s) {
             s.MaxPlayerTtlMs = 3000;
-            s.PeerTimeoutMs = 1000;
+            s.PeerTimeoutMs = serverTimeoutMs;
         });
         _relay = std::make_unique<UdpRelay>(_server->Server().Port(), UdpRelay::Faults{});
         PointAt(_relay->Address());
         ::setenv(NetClient::TIMEOUT_SETTING, "500", 1);
     }
     std::unique_ptr<UdpRelay> _relay;
+};
+
+// The server still holds the old connection as active when the rejoin arrives.
+class NetClientEarlyRejoinTest : public NetClientRejoinTest {
+protected:
+    void SetUp() override { StartRelayed(20000); }
 };
 
 TEST_F(NetClientRejoinTest, ALostConnectionIsToldOnceAndTheRoomRejoinedUnderTheSameNumber) {
@@ -288,6 +335,46 @@ TEST_F(NetClientRejoinTest, LeavingWhileTheRejoinIsPendingStopsIt) {
     ASSERT_TRUE(other.Client.Room().has_value());
     const auto& players = other.Client.Room()->Players;
     EXPECT_EQ(std::count_if(players.begin(), players.end(), [](const Rooms::RoomPlayer& p) { return !p.Inactive; }), 1);
+}
+
+TEST_F(NetClientEarlyRejoinTest, ARejoinBeforeTheServerNoticedTheDropKeepsTheNumber) {
+    ASSERT_TRUE(ConnectAndEnter("early"));
+    const std::int32_t id = Net().PlayerId();
+    auto& other = Other();
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(other, "early"));
+    int lost = 0;
+    std::vector<bool> reconnects;
+    std::vector<NetError> errors;
+    auto s1 = Net().OnDisconnectError.SubscribeScoped([&] { ++lost; });
+    auto s2 = Net().OnRoomReconnect.SubscribeScoped([&](bool ok) { reconnects.push_back(ok); });
+    auto s3 = Net().OnError.SubscribeScoped([&](NetError e) { errors.push_back(e); });
+
+    _relay->Cut(true);
+    ASSERT_TRUE(FramesUntil([&] { return lost == 1; }));
+    _relay->Cut(false);  // at once: the server's 20 s time-out is far off
+    ASSERT_TRUE(FramesUntil([&] { return !reconnects.empty() || !errors.empty(); }, 0.1));
+    EXPECT_EQ(reconnects, std::vector<bool>{true});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Net().PlayerId(), id);
+    EXPECT_EQ(lost, 1);
+
+    // The rejoined connection carries the room: both ways, under the same number.
+    const std::vector<std::uint8_t> body{4, 2};
+    Net().SendPacket(PacketCode::SelectFigures, std::span<const std::uint8_t>(body), true);
+    ASSERT_TRUE(FramesUntil([&] { return !other.Events.empty(); }));
+    EXPECT_EQ(other.Events.back().Sender, id);
+    std::vector<Packet> received;
+    auto s4 = Net().OnPacketReceived.SubscribeScoped([&](const Packet& p) { received.push_back(p); });
+    other.Client.RaiseEvent(17, std::vector<std::uint8_t>{9}, Rooms::Receivers::Others, true);
+    ASSERT_TRUE(FramesUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.back().Sender, other.Client.LocalActorNumber());
+    const auto* seen = other.Client.Room()->FindPlayer(id);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FALSE(seen->Inactive);
+    // The connection stays: nothing of the old one ends it later.
+    FramesFor(std::chrono::milliseconds(700));
+    EXPECT_TRUE(Net().IsConnected());
+    EXPECT_EQ(lost, 1);
 }
 
 }  // namespace

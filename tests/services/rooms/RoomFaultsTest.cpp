@@ -235,5 +235,50 @@ TEST_F(RoomFaultsTest, AFloodFromOnePeerLeavesOtherRoomsServed) {
     EXPECT_GE(Metrics().RefusedEvents, FLOOD - (200 + 200 * seconds + 10));
 }
 
+TEST_F(RoomFaultsTest, AReceiverThatStopsListeningLosesUnreliableEventsThenItsPlace) {
+    auto settings = Fast();
+    settings.PeerTimeoutMs = 30000;  // ENet's own time-out is not what ends it here
+    settings.MaxQueuedBytesPerPeer = 64 * 1024;
+    settings.SlowPeerGraceMs = 300;
+    Start(settings);
+    auto sender = Client(Address()), listener = Client(Address());
+    ASSERT_TRUE(ConnectAndJoin(*sender, "slow"));
+    ASSERT_TRUE(ConnectAndJoin(*listener, "slow"));
+    RawPeer stalled(Address());
+    ASSERT_TRUE(stalled.JoinRoom("slow"));
+    ASSERT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] { return listener->Entered.size() == 1; }));
+    const std::int32_t stalledActor = listener->Entered[0];
+
+    // From here the raw peer neither reads nor acknowledges: its reliable backlog passes the cap.
+    constexpr int RELIABLE = 12, UNRELIABLE = 10;  // 12 × 8 KiB > 64 KiB
+    for (int i = 0; i < RELIABLE; ++i) {
+        ASSERT_TRUE(sender->Client.RaiseEvent(1, std::vector<std::uint8_t>(8 * 1024, static_cast<std::uint8_t>(i)),
+                                              Receivers::Others, true));
+        PumpFor({sender.get(), listener.get()}, 5ms);
+    }
+    ASSERT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] { return listener->Events.size() == RELIABLE; }));
+    for (int i = 0; i < UNRELIABLE; ++i) {
+        ASSERT_TRUE(sender->Client.RaiseEvent(2, std::vector<std::uint8_t>(512, 1), Receivers::Others, false));
+        PumpFor({sender.get(), listener.get()}, 5ms);
+    }
+    // Every unreliable event to the stalled peer was dropped; the listener's queue was short.
+    ASSERT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] { return Metrics().SlowReceiverDrops == UNRELIABLE; }));
+
+    ASSERT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] { return Metrics().SlowReceiversDisconnected == 1; }, 3s));
+    std::uint32_t reason = 0;
+    ASSERT_TRUE(stalled.Service([&](const ENetEvent& e) {
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) reason = e.data;
+        return e.type == ENET_EVENT_TYPE_DISCONNECT;
+    }));
+    EXPECT_EQ(DisconnectCauseFromCode(reason), DisconnectCause::ReceiverTooSlow);
+    ASSERT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] { return !listener->LeftPlayers.empty(); }));
+    EXPECT_EQ(listener->LeftPlayers[0].first, stalledActor);
+    // The room goes on for the others.
+    ASSERT_TRUE(sender->Client.RaiseEvent(3, std::nullopt, Receivers::Others, true));
+    EXPECT_TRUE(PumpUntil({sender.get(), listener.get()}, [&] {
+        return !listener->Events.empty() && listener->Events.back().Code == 3;
+    }));
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Tests::Rooms

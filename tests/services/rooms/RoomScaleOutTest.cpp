@@ -3,21 +3,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tests/services/rooms/RoomTestSupport.h"
-
-extern char** environ;
 
 namespace Kelvo3D::Tests::Rooms {
 namespace {
@@ -35,62 +28,6 @@ std::uint16_t FreeTcpPort() {
     close(fd);
     return ntohs(address.sin_port);
 }
-
-// A child process whose standard output the test reads line by line; killed when destroyed.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        _out = pipeFds[0];
-    }
-    ~Child() {
-        Kill(SIGKILL);
-        close(_out);
-    }
-    void Kill(int signal) {
-        if (_pid <= 0) return;
-        kill(_pid, signal);
-        waitpid(_pid, nullptr, 0);
-        _pid = -1;
-    }
-    // The first line matching `pattern` (its first group), read within `limit`.
-    std::optional<std::string> WaitLine(const std::regex& pattern, std::chrono::milliseconds limit = 5000ms) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            for (auto newline = _buffer.find('\n'); newline != std::string::npos; newline = _buffer.find('\n')) {
-                const std::string line = _buffer.substr(0, newline);
-                _buffer.erase(0, newline + 1);
-                std::smatch match;
-                if (std::regex_search(line, match, pattern)) return match.size() > 1 ? match[1].str() : line;
-            }
-            pollfd fd{_out, POLLIN, 0};
-            if (poll(&fd, 1, 20) > 0) {
-                char chunk[4096];
-                const auto got = read(_out, chunk, sizeof chunk);
-                if (got <= 0) return std::nullopt;
-                _buffer.append(chunk, static_cast<std::size_t>(got));
-            }
-        }
-        return std::nullopt;
-    }
-    bool Running() const { return _pid > 0; }
-
-private:
-    pid_t _pid = -1;
-    int _out = -1;
-    std::string _buffer;
-};
 
 class RoomScaleOutTest : public ::testing::Test {
 protected:

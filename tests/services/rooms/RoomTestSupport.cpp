@@ -3,12 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
 #include <random>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace Kelvo3D::Tests::Rooms {
 namespace {
@@ -86,6 +91,66 @@ void UdpRelay::Run() {
             waiting.erase(waiting.begin());
         }
     }
+}
+
+Child::Child(std::vector<std::string> args) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    _pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    _out = pipeFds[0];
+}
+
+Child::~Child() {
+    Kill(SIGKILL);
+    close(_out);
+}
+
+int Child::Kill(int signal) {
+    Signal(signal);
+    return Wait();
+}
+
+void Child::Signal(int signal) {
+    if (_pid > 0) kill(_pid, signal);
+}
+
+int Child::Wait() {
+    if (_pid <= 0) return -1;
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+    return status;
+}
+
+std::optional<std::string> Child::WaitLine(const std::regex& pattern, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        for (auto newline = _buffer.find('\n'); newline != std::string::npos; newline = _buffer.find('\n')) {
+            const std::string line = _buffer.substr(0, newline);
+            _buffer.erase(0, newline + 1);
+            std::smatch match;
+            if (std::regex_search(line, match, pattern)) return match.size() > 1 ? match[1].str() : line;
+        }
+        pollfd fd{_out, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0) {
+            char chunk[4096];
+            const auto got = read(_out, chunk, sizeof chunk);
+            if (got <= 0) return std::nullopt;
+            _buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace Kelvo3D::Tests::Rooms

@@ -1,7 +1,8 @@
 #pragma once
 // What the room tests share: a client that records its callbacks, a pump that services clients
 // until a condition holds (bounded), a raw ENet peer that sends whatever bytes a test makes, and
-// a UDP relay that drops, delays, reorders or cuts datagrams with a seed.
+// a UDP relay that drops, delays, reorders or cuts datagrams with a seed, and a child process
+// (kelvo-rooms, redis-server) whose output a test reads.
 
 #include <enet/enet.h>
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +189,26 @@ private:
     std::atomic<bool> _cut{false}, _stop{false};
     std::atomic<std::uint64_t> _dropped{0};
     std::thread _thread;
+};
+
+// A child process whose standard output the test reads line by line; killed when destroyed.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args);
+    ~Child();
+    // Sends `signal` and waits for the process to end; its wait status, or -1 when not running.
+    int Kill(int signal);
+    void Signal(int signal);  // without waiting
+    int Wait();               // its wait status, or -1 when not running
+    // The first line matching `pattern` (its first group), read within `limit`.
+    std::optional<std::string> WaitLine(const std::regex& pattern,
+                                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+    bool Running() const { return _pid > 0; }
+
+private:
+    int _pid = -1;
+    int _out = -1;
+    std::string _buffer;
 };
 
 }  // namespace Kelvo3D::Tests::Rooms
