@@ -45,6 +45,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ColliderRegistry::Members;
 
     // The query behind Raycast, with the object's matrix already at hand.
     std::optional<RaycastHit> RaycastWithMatrix(const Ray& worldRay, float maxDistance,
@@ -65,6 +66,8 @@ private:
     mutable std::unique_ptr<Bvh> _bvh;
     // The list of the host whose raycasts see this collider; empty while disabled.
     std::optional<std::weak_ptr<ColliderRegistry::Members>> _registeredIn;
+    // Where this collider sits in that list.
+    std::size_t _registrySlot = 0;
 };
 
 }  // namespace Kelvo3D::Platform
