@@ -131,11 +131,9 @@ void FigureActor::SetEditMode() {
 }
 
 void FigureActor::FillMaterialSlots(const std::shared_ptr<Platform::Material>& material) {
-    if (!_renderer) return;
-    auto slots = _renderer->Materials();
-    if (slots.empty()) slots.resize(1);
-    for (auto& slot : slots) slot = material;
-    _renderer->SetMaterials(std::move(slots));
+    // In place: every creation makes all figures transparent and back, so this runs for each
+    // figure of the scene twice per creation.
+    if (_renderer) _renderer->FillMaterials(material);
 }
 
 void FigureActor::SetMaterial(Document::KelvoMaterialType materialType, std::shared_ptr<Platform::Material> material) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "document/Guid.h"
 #include "document/KelvoSceneParser.h"
@@ -67,16 +69,21 @@ FigureActor* FiguresStorage::GetFigure(const std::string& id) const {
 }
 
 std::vector<FigureActor*> FiguresStorage::GetFigures() const {
-    Prune();
+    // One pass: every creation walks the figures several times, so the check for gone ones
+    // rides along with the copy instead of walking them again.
     std::vector<FigureActor*> figures;
     figures.reserve(_figures.size());
-    for (const auto& entry : _figures) figures.push_back(entry.Figure.Get());
+    for (const auto& entry : _figures)
+        if (FigureActor* figure = entry.Figure.Get()) figures.push_back(figure);
+    if (figures.size() != _figures.size()) Prune();
     return figures;
 }
 
 std::size_t FiguresStorage::Count() const {
-    Prune();
-    return _figures.size();
+    const std::size_t live = static_cast<std::size_t>(
+        std::count_if(_figures.begin(), _figures.end(), [](const Entry& e) { return static_cast<bool>(e.Figure); }));
+    if (live != _figures.size()) Prune();
+    return live;
 }
 
 void FiguresStorage::Remove(const std::string& id) {
@@ -113,8 +120,9 @@ bool FiguresStorage::HasAnyUngroupedInSelected(int playerId) const {
 
 void FiguresStorage::SetSelectedHard(int playerId, const std::vector<std::string>& figuresIds) {
     if (!HasAnyFigure()) return;
+    const std::unordered_set<std::string_view> wantedIds(figuresIds.begin(), figuresIds.end());
     for (FigureActor* figure : GetFigures()) {
-        const bool wanted = Contains(figuresIds, figure->Id);
+        const bool wanted = wantedIds.contains(figure->Id);
         if (figure->SelectedByPlayerId == playerId && !wanted) {
             figure->SetSelection(false, NO_PLAYER);
         } else if (!figure->Selected() && wanted) {
@@ -253,12 +261,18 @@ void FiguresStorage::SetRoot(int playerId) {
 }
 
 void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
-    if (!HasAnyFigure()) return;
+    // One list of the figures for all three passes: this runs on every creation and selection.
+    // Nothing below destroys a figure, so it stays true throughout.
+    const std::vector<FigureActor*> figures = GetFigures();
+    if (figures.empty()) return;
     ApplyRemoteTargets(playerId);
-    const std::vector<std::string> groupIds = GetGroupsIds(GetSelected(playerId));
+    std::vector<FigureActor*> held;
+    for (FigureActor* figure : figures)
+        if (HeldBy(*figure, playerId)) held.push_back(figure);
+    const std::vector<std::string> groupIds = GetGroupsIds(held);
     Bounds box;
     bool first = true;
-    for (FigureActor* figure : GetFigures()) {
+    for (FigureActor* figure : figures) {
         const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId);
         if (inGroup) Take(*figure, playerId);
         if (inGroup || HeldBy(*figure, playerId)) {
@@ -275,7 +289,7 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     if (moveRootToDown) position.y -= box.Extents.y;
     FiguresContainer& container = GetContainer(playerId);
     container.SetPositionForSelection(position);
-    for (FigureActor* figure : GetFigures()) {
+    for (FigureActor* figure : figures) {
         const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId);
         if (figure->Selected() && (figure->SelectedByPlayerId == playerId || inGroup)) {
             Take(*figure, playerId);

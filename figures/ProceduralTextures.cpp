@@ -98,25 +98,31 @@ std::uint8_t ToByte(float channel) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
 }
 
-// Calls paint(x, y, u, v) for every pixel, u and v at the pixel's centre in [0, 1).
+// Calls paint(x, y, u, v) for every pixel, u and v at the pixel's centre in [0, 1), when the
+// texture's pixels are first read: a tool that only converts documents never paints any.
 template <typename Paint>
 std::shared_ptr<Texture> Make(int size, std::string name, Paint paint) {
     CheckSize(size);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4u);
-    const float inverse = 1.0f / static_cast<float>(size);
-    std::size_t i = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) * inverse;
-            const float v = (static_cast<float>(y) + 0.5f) * inverse;
-            const Rgb c = paint(x, y, u, v);
-            rgba[i++] = ToByte(c.R);
-            rgba[i++] = ToByte(c.G);
-            rgba[i++] = ToByte(c.B);
-            rgba[i++] = 255;
-        }
-    }
-    return std::make_shared<Texture>(size, size, std::move(rgba), std::move(name));
+    return std::make_shared<Texture>(
+        size, size,
+        [size, paint]() {
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4u);
+            const float inverse = 1.0f / static_cast<float>(size);
+            std::size_t i = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const float u = (static_cast<float>(x) + 0.5f) * inverse;
+                    const float v = (static_cast<float>(y) + 0.5f) * inverse;
+                    const Rgb c = paint(x, y, u, v);
+                    rgba[i++] = ToByte(c.R);
+                    rgba[i++] = ToByte(c.G);
+                    rgba[i++] = ToByte(c.B);
+                    rgba[i++] = 255;
+                }
+            }
+            return rgba;
+        },
+        std::move(name));
 }
 
 // 3×5 glyphs for grid labels, rows top to bottom, three bits per row (most significant = left).

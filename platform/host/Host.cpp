@@ -266,8 +266,8 @@ void Host::DestroyPending() {
 
 void Host::TearDownScene(Scene& scene) {
     scene._loaded = false;
-    while (!scene._roots.empty()) {
-        SceneObject& root = *scene._roots.back();
+    while (!scene._roots.Empty()) {
+        SceneObject& root = *scene._roots.Items().back();
         Lifecycle::BeginDestroy(root);
         auto owned = scene.RemoveRoot(root);
     }

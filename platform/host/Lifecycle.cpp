@@ -25,7 +25,8 @@ void Lifecycle::RefreshEnabled(Component& component) {
 void Lifecycle::RefreshEnabledRecursive(SceneObject& object) {
     // Index loops: a hook may add components or children while we walk.
     for (std::size_t i = 0; i < object._components.size(); ++i) RefreshEnabled(*object._components[i]);
-    for (std::size_t i = 0; i < object._children.size(); ++i) RefreshEnabledRecursive(*object._children[i]);
+    for (std::size_t i = 0; i < object._children.SlotCount(); ++i)
+        if (SceneObject* child = object._children.Slot(i)) RefreshEnabledRecursive(*child);
 }
 
 void Lifecycle::BeginDestroy(Component& component) {
@@ -39,7 +40,8 @@ void Lifecycle::BeginDestroy(Component& component) {
 void Lifecycle::BeginDestroy(SceneObject& object) {
     if (object._destroying) return;
     object._destroying = true;
-    for (std::size_t i = 0; i < object._children.size(); ++i) BeginDestroy(*object._children[i]);
+    for (std::size_t i = 0; i < object._children.SlotCount(); ++i)
+        if (SceneObject* child = object._children.Slot(i)) BeginDestroy(*child);
     for (std::size_t i = 0; i < object._components.size(); ++i) BeginDestroy(*object._components[i]);
 }
 

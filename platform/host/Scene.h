@@ -30,7 +30,7 @@ private:
 
     std::string _name;
     bool _loaded = false;
-    std::vector<std::unique_ptr<SceneObject>> _roots;
+    OwnedObjects _roots;
 };
 
 }  // namespace Kelvo3D::Platform

@@ -1,6 +1,5 @@
 #include "platform/host/SceneObject.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "platform/host/Host.h"
@@ -13,7 +12,7 @@ SceneObject::SceneObject(std::string name, Scene& scene) : _name(std::move(name)
 
 SceneObject::~SceneObject() {
     // Children first, then components, so that a component's destructor may still look at its object.
-    _children.clear();
+    _children.Clear();
     _components.clear();
 }
 
@@ -24,7 +23,7 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     SceneObject& result = *object;
     if (parent) {
         object->_parent = parent;
-        parent->_children.push_back(std::move(object));
+        parent->_children.Add(std::move(object));
     } else {
         scene.AddRoot(std::move(object));
     }
@@ -81,7 +80,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     if (parent) {
         _parent = parent;
         SetSceneRecursive(parent->_scene);
-        parent->_children.push_back(std::move(owned));
+        parent->_children.Add(std::move(owned));
     } else {
         _scene->AddRoot(std::move(owned));
     }
@@ -103,7 +102,7 @@ SceneObject* SceneObject::Find(std::string_view path) const {
         const auto slash = path.find('/');
         const std::string_view name = path.substr(0, slash);
         const SceneObject* next = nullptr;
-        for (const auto& child : current->_children)
+        for (const auto& child : current->_children.Items())
             if (child->_name == name && !child->_destroying) {
                 next = child.get();
                 break;
@@ -127,10 +126,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     // objects are found in may both change.
     _transform.NoteParentChange();
     if (_parent) {
-        auto& siblings = _parent->_children;
-        auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
-        std::unique_ptr<SceneObject> owned = std::move(*it);
-        siblings.erase(it);
+        std::unique_ptr<SceneObject> owned = _parent->_children.Remove(*this);
         _parent = nullptr;
         return owned;
     }
@@ -139,7 +135,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
     _scene = scene;
-    for (auto& child : _children) child->SetSceneRecursive(scene);
+    for (const auto& child : _children.Items()) child->SetSceneRecursive(scene);
 }
 
 }  // namespace Kelvo3D::Platform

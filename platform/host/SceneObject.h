@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/Component.h"
+#include "platform/host/OwnedObjects.h"
 #include "platform/host/Transform.h"
 
 namespace Kelvo3D::Platform {
@@ -47,8 +48,8 @@ public:
     Scene* GetScene() const { return _scene; }
 
     SceneObject* Parent() const { return _parent; }
-    std::size_t ChildCount() const { return _children.size(); }
-    SceneObject& Child(std::size_t index) const { return *_children.at(index); }
+    std::size_t ChildCount() const { return _children.Size(); }
+    SceneObject& Child(std::size_t index) const { return _children.At(index); }
     // Re-parents; keeps the world pose unless `worldPositionStays` is false. Null makes it a root.
     void SetParent(SceneObject* parent, bool worldPositionStays = true);
     // Descendant by a "child/grandchild" path of names, or null.
@@ -83,7 +84,7 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !ActiveInHierarchy()) return nullptr;
         if (auto* own = GetComponent<T>()) return own;
-        for (const auto& child : _children)
+        for (const auto& child : _children.Items())
             if (auto* found = child->GetComponentInChildren<T>(includeInactive)) return found;
         return nullptr;
     }
@@ -94,6 +95,7 @@ private:
     friend class Scene;
     friend class Host;
     friend class Lifecycle;
+    friend class OwnedObjects;
 
     SceneObject(std::string name, Scene& scene);
     void Attach(std::unique_ptr<Component> component);
@@ -107,7 +109,9 @@ private:
     Transform _transform{*this};
     Scene* _scene = nullptr;
     SceneObject* _parent = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> _children;
+    // Where this object sits in its owner's list (its parent's children or its scene's roots).
+    std::size_t _ownerSlot = 0;
+    OwnedObjects _children;
     std::vector<std::unique_ptr<Component>> _components;
 };
 

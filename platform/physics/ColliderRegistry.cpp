@@ -1,45 +1,58 @@
 #include "platform/physics/ColliderRegistry.h"
 
 #include <atomic>
-#include <unordered_map>
 
 #include "platform/host/Host.h"
+#include "platform/physics/MeshCollider.h"
 
 namespace Kelvo3D::Platform {
 
-// A collider that leaves only clears its slot; the list closes the gaps the next time it is read,
-// which a raycast does far less often than figures are enabled and disabled.
+// A collider that leaves only clears its slot (each collider knows its own); the list closes the
+// gaps, keeping the order, the next time it is read, which a raycast does far less often than
+// figures are enabled and disabled, or once the gaps are half of it, so that a list never read
+// does not grow with every round of disabling and enabling.
 class ColliderRegistry::Members {
 public:
     void Add(MeshCollider& collider) {
-        if (_slots.try_emplace(&collider, _list.size()).second) _list.push_back(&collider);
+        if (Holds(collider)) return;
+        if (_gaps > 0 && _gaps * 2 >= _list.size()) CloseGaps();
+        collider._registrySlot = _list.size();
+        _list.push_back(&collider);
     }
 
     void Remove(MeshCollider& collider) {
-        const auto it = _slots.find(&collider);
-        if (it == _slots.end()) return;
-        _list[it->second] = nullptr;
-        _slots.erase(it);
+        if (!Holds(collider)) return;
+        _list[collider._registrySlot] = nullptr;
         ++_gaps;
+        while (!_list.empty() && !_list.back()) {
+            _list.pop_back();
+            --_gaps;
+        }
     }
 
     const List& Colliders() {
-        if (_gaps > 0) {
-            std::size_t kept = 0;
-            for (MeshCollider* collider : _list) {
-                if (!collider) continue;
-                _slots[collider] = kept;
-                _list[kept++] = collider;
-            }
-            _list.resize(kept);
-            _gaps = 0;
-        }
+        CloseGaps();
         return _list;
     }
 
 private:
+    bool Holds(const MeshCollider& collider) const {
+        return collider._registrySlot < _list.size() && _list[collider._registrySlot] == &collider;
+    }
+
+    void CloseGaps() {
+        if (_gaps == 0) return;
+        std::size_t kept = 0;
+        for (MeshCollider* collider : _list) {
+            if (!collider) continue;
+            collider->_registrySlot = kept;
+            _list[kept++] = collider;
+        }
+        _list.resize(kept);
+        _gaps = 0;
+    }
+
     List _list;
-    std::unordered_map<MeshCollider*, std::size_t> _slots;
     std::size_t _gaps = 0;
 };
 

@@ -8,7 +8,7 @@
 
 namespace Kelvo3D::Platform {
 
-MeshCollider::MeshCollider() : _bvh(std::make_unique<Bvh>()) {}
+MeshCollider::MeshCollider() = default;
 
 MeshCollider::~MeshCollider() {
     // Destruction normally runs OnDisable first; this covers a collider torn down without it.
@@ -17,7 +17,14 @@ MeshCollider::~MeshCollider() {
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {
     _mesh = std::move(mesh);
-    _bvh = _mesh ? std::make_unique<Bvh>(_mesh->Vertices(), _mesh->AllTriangles()) : std::make_unique<Bvh>();
+    _bvh.reset();
+    if (_mesh) {
+        _bakedVertices = _mesh->Vertices();
+        _bakedIndices = _mesh->AllTriangles();
+    } else {
+        _bakedVertices.clear();
+        _bakedIndices.clear();
+    }
     ColliderRegistry::NoteBake();
 }
 
@@ -32,22 +39,31 @@ void MeshCollider::OnDisable() {
     _registeredIn.reset();
 }
 
-const Bounds* MeshCollider::BakedBounds() const { return _bvh->Empty() ? nullptr : &_bvh->GetBounds(); }
+const Bvh& MeshCollider::Tree() const {
+    if (!_bvh) {
+        _bvh = std::make_unique<Bvh>(_bakedVertices, _bakedIndices);
+        std::vector<Vector3>().swap(_bakedVertices);
+        std::vector<int>().swap(_bakedIndices);
+    }
+    return *_bvh;
+}
+
+const Bounds* MeshCollider::BakedBounds() const { return Tree().Empty() ? nullptr : &Tree().GetBounds(); }
 
 Bounds MeshCollider::WorldBounds() const {
     const Transform& transform = GetTransform();
-    if (_bvh->Empty()) return Bounds(transform.Position(), Vector3(0.0f));
-    return _bvh->GetBounds().Transformed(transform.LocalToWorldMatrix());
+    if (Tree().Empty()) return Bounds(transform.Position(), Vector3(0.0f));
+    return Tree().GetBounds().Transformed(transform.LocalToWorldMatrix());
 }
 
 std::optional<RaycastHit> MeshCollider::Raycast(const Ray& worldRay, float maxDistance) const {
-    if (_bvh->Empty()) return std::nullopt;
+    if (Tree().Empty()) return std::nullopt;
     return RaycastWithMatrix(worldRay, maxDistance, GetTransform().LocalToWorldMatrix());
 }
 
 std::optional<RaycastHit> MeshCollider::RaycastWithMatrix(const Ray& worldRay, float maxDistance,
                                                           const Matrix4& localToWorld) const {
-    if (_bvh->Empty() || !(maxDistance >= 0.0f)) return std::nullopt;
+    if (Tree().Empty() || !(maxDistance >= 0.0f)) return std::nullopt;
     const float length = glm::length(worldRay.Direction);
     if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
     const Vector3 direction = worldRay.Direction / length;
@@ -68,7 +84,7 @@ std::optional<RaycastHit> MeshCollider::RaycastWithInverse(const Vector3& origin
     // dot(M^-T n, M d) = dot(n, d).
     const Vector3 localOrigin(worldToLocal * Vector4(origin, 1.0f));
     const Vector3 localDirection = inverseLinear * direction;
-    const auto hit = _bvh->Raycast(localOrigin, localDirection, maxDistance);
+    const auto hit = Tree().Raycast(localOrigin, localDirection, maxDistance);
     if (!hit) return std::nullopt;
 
     RaycastHit result;

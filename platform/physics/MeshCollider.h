@@ -1,7 +1,9 @@
 #pragma once
-// A collider over a mesh, for raycasts. The collider bakes the triangles (and its BVH) when it
+// A collider over a mesh, for raycasts. The collider takes its own copy of the triangles when it
 // is given a mesh; later edits of that mesh are not seen until the mesh is given again, exactly
-// as with a physics engine's baked collision mesh.
+// as with a physics engine's baked collision mesh. The BVH over that copy is built on the first
+// query that needs it (a raycast, the bounds), so a collider that is never queried (a tool that
+// only converts documents, a figure replaced before the next raycast) never pays for one.
 //
 // Rays hit front faces only: the side a triangle's face normal normalize(cross(b - a, c - a))
 // points to (clockwise-front winding). A ray from inside a closed mesh passes out without a
@@ -12,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/host/Component.h"
 #include "platform/math/Geometry.h"
@@ -29,7 +32,7 @@ public:
     ~MeshCollider() override;
 
     const std::shared_ptr<Mesh>& SharedMesh() const { return _mesh; }
-    // Bakes the mesh now (null or an empty mesh makes the collider hit nothing).
+    // Bakes the mesh's triangles now (null or an empty mesh makes the collider hit nothing).
     void SetSharedMesh(std::shared_ptr<Mesh> mesh);
 
     // The world-space hit nearest to the ray origin within `maxDistance`, if any.
@@ -42,6 +45,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ColliderRegistry::Members;
 
     // The query behind Raycast, with the object's matrix already at hand.
     std::optional<RaycastHit> RaycastWithMatrix(const Ray& worldRay, float maxDistance,
@@ -52,11 +56,18 @@ private:
                                                  const Matrix4& worldToLocal) const;
     // The local bounds of the baked triangles, or null when nothing can be hit.
     const Bounds* BakedBounds() const;
+    // The tree over the baked triangles, built from them on first use.
+    const Bvh& Tree() const;
 
     std::shared_ptr<Mesh> _mesh;
-    std::unique_ptr<Bvh> _bvh;
+    // What the tree is built from until it is; empty once it is built.
+    mutable std::vector<Vector3> _bakedVertices;
+    mutable std::vector<int> _bakedIndices;
+    mutable std::unique_ptr<Bvh> _bvh;
     // The list of the host whose raycasts see this collider; empty while disabled.
     std::optional<std::weak_ptr<ColliderRegistry::Members>> _registeredIn;
+    // Where this collider sits in that list.
+    std::size_t _registrySlot = 0;
 };
 
 }  // namespace Kelvo3D::Platform
