@@ -11,6 +11,7 @@
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
 #include "ui/feedback/FeedbackView.h"
+#include "ui/webview/WebViewApi.h"
 #include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
@@ -47,6 +48,16 @@ void MailObj(ScriptContext& run, const ScriptCommand& c) {
     Platform::Log::Info("script: the export mail was accepted by the relay");
 }
 
+void HelpPage(ScriptContext& run, const ScriptCommand& c) {
+    // As the menus open them: in the in-app web view, in whatever scene is open.
+    switch (c.Int(0)) {
+        case 0: UI::WebViewApi::OpenTutorial(true); break;
+        case 1: UI::WebViewApi::OpenHelp(true); break;
+        default: UI::WebViewApi::OpenNews(true); break;
+    }
+    run.Step(1);
+}
+
 }  // namespace
 
 void AddMailCommands(ScriptCommandTable& table) {
@@ -59,6 +70,10 @@ void AddMailCommands(ScriptCommandTable& table) {
                .Required = {{"ADDRESS", Kind::Word}},
                .Help = "mails the open scene's figures as an OBJ file to ADDRESS; fails unless the relay accepts it",
                .Handler = MailObj});
+    table.Add({.Name = "help-page",
+               .Required = {{"PAGE", Kind::Choice, {{"tutorials", 0}, {"help", 1}, {"news", 2}}}},
+               .Help = "opens the tutorials, help or news page in the in-app web view of the open scene",
+               .Handler = HelpPage});
 }
 
 }  // namespace Kelvo3D::Shell

@@ -891,6 +891,20 @@ TEST_F(ScriptRunTest, FeedbackAndTheExportMailReachTheRelay) {
     EXPECT_THAT(obj, HasSubstr("\nf "));
 }
 
+TEST_F(ScriptRunTest, AHelpPageOpensInTheMainSceneWithoutADesignerWindow) {
+    const HeadlessResult result = RunText(
+        "help-page news\nexpect webView.shown true\nexpect webView.title News\n"
+        "expect webView.address https://kelvo3d.example/news\nstate s.json\n");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    rapidjson::Document state;
+    state.Parse(ReadText(_folder / "s.json").c_str());
+    ASSERT_FALSE(state.HasParseError());
+    std::vector<std::string> panels;
+    for (const auto& panel : state["panels"].GetArray()) panels.emplace_back(panel.GetString());
+    EXPECT_THAT(panels, ::testing::Contains("WebView"));
+    EXPECT_THAT(panels, ::testing::Not(::testing::Contains("MainWindow")));
+}
+
 TEST_F(ScriptRunTest, AMailTheRelayRefusesOrCannotSendFailsItsLine) {
     struct {
         const char* Name;

@@ -104,7 +104,7 @@ void BuildWebViewPart(SceneObject& canvas) {
     WidgetBuilder::AddImage(card, RoundedSprite(CARD, 40.0f), Theme::DIALOG_COLOR, true);
 
     using Platform::HorizontalAlignment;
-    SceneObject& title = Widget("TxtTitle", card, {0.5f, 1.0f}, {-40.0f, -90.0f}, {CARD_WIDTH - 200.0f, 90.0f});
+    SceneObject& title = Widget("TxtTitle", card, {0.5f, 1.0f}, {-60.0f, -90.0f}, {CARD_WIDTH - 200.0f, 90.0f});
     WidgetBuilder::AddText(title, 48.0f, WHITE, HorizontalAlignment::Left);
     SceneObject& address = Widget("TxtAddress", card, {0.5f, 1.0f}, {0.0f, -250.0f}, {CARD_WIDTH - 80.0f, 160.0f});
     WidgetBuilder::AddText(address, 36.0f, MUTED, HorizontalAlignment::Left);
