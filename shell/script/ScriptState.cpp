@@ -14,6 +14,7 @@
 #include <string>
 
 #include "appservices/AppConfig.h"
+#include "appservices/FeedbackApi.h"
 #include "designer/FiguresManager.h"
 #include "designer/GizmoHandle.h"
 #include "designer/Raycaster.h"
@@ -36,6 +37,7 @@
 #include "ui/designer_window/HeaderPanel.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/emoji/EmojiPanel.h"
+#include "ui/feedback/FeedbackView.h"
 #include "ui/joystick/JoystickDeleteButton.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickType.h"
@@ -160,7 +162,7 @@ void WriteWindow(W& w, Platform::Host& host) {
 
     Key(w, "webView");
     w.StartObject();
-    if (auto* web = window ? window->FindPanel<UI::WebViewPanel>() : nullptr) {
+    if (auto* web = UI::WebViewPanel::Find()) {
         Key(w, "shown");
         w.Bool(web->RootEnabled());
         Key(w, "title");
@@ -252,6 +254,19 @@ bool GizmoShown(const Platform::Host& host) {
 
 // Points where a finger can grab the ring: the centre of the middle triangle of each shown part,
 // as [x, y] fractions, one after another.
+// The feedback form as the user sees it, and whether feedback was ever sent from this device.
+template <typename W>
+void WriteFeedback(W& w) {
+    Key(w, "feedback");
+    w.StartObject();
+    auto* view = Platform::Host::Current().FindObjectOfType<UI::FeedbackView>(true);
+    Key(w, "shown");
+    w.Bool(view && view->RootEnabled());
+    Key(w, "sent");
+    w.Bool(AppServices::FeedbackApi::HasFeedbackSend());
+    w.EndObject();
+}
+
 template <typename W>
 void WriteRingGrab(W& w, const Designer::GizmoHandle& handle) {
     w.StartArray();
@@ -414,6 +429,7 @@ void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::Sc
     w.EndArray();
 
     WriteDialog(w);
+    WriteFeedback(w);
     Key(w, "script");
     w.StartObject();
     for (const auto& [key, value] : script) {

@@ -4,6 +4,7 @@
 #include "shell/script/CloudCommands.h"
 #include "shell/script/DesignerEditCommands.h"
 #include "shell/script/GestureCommands.h"
+#include "shell/script/MailCommands.h"
 #include "shell/script/OutputCommands.h"
 #include "shell/script/SceneCommands.h"
 #include "shell/script/ScriptCommandTable.h"
@@ -24,6 +25,7 @@ const ScriptCommandTable& StandardScriptCommands() {
         AddDesignerEditCommands(commands);
         AddCloudCommands(commands);
         AddTeamCommands(commands);
+        AddMailCommands(commands);
         AddOutputCommands(commands);
         return commands;
     }();

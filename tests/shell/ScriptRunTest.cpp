@@ -26,6 +26,7 @@
 #include "platform/io/OwnedTemporaryFolder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
+#include "tests/platform/mail/SmtpTestRelay.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -817,6 +818,119 @@ open-document selected.kscene
 wait 2
 )"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The mail settings of a run, through the environment as a deployment gives them, for as long
+// as this lives; the run's process inherits them.
+class MailEnvironment {
+public:
+    explicit MailEnvironment(const Tests::SmtpTestRelay* relay) {
+        Set("EXPORT_SMTP_HOST", relay ? "127.0.0.1" : nullptr);
+        Set("FEEDBACK_SMTP_HOST", nullptr);
+        Set("KELVO_SMTP_PORT", relay ? std::to_string(relay->Port()).c_str() : nullptr);
+        Set("KELVO_SMTP_CA_FILE", relay ? relay->CaFile().c_str() : nullptr);
+        Set("KELVO_SMTP_TIMEOUT", "10");
+        Set("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER);
+        Set("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD);
+        Set("EXPORT_SENDER_ADDRESS", "no-reply@kelvo.test");
+        Set("SUPPORT_MAIL", "support@kelvo.test");
+    }
+    ~MailEnvironment() {
+        for (const auto& [name, value] : _saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    MailEnvironment(const MailEnvironment&) = delete;
+    MailEnvironment& operator=(const MailEnvironment&) = delete;
+
+private:
+    void Set(const std::string& name, const char* value) {
+        const char* old = std::getenv(name.c_str());
+        _saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name.c_str(), value, 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
+};
+
+// A part of a received message, found by a line of its headers, decoded from its base64.
+std::string DecodedPart(const std::string& message, const std::string& headerLine) {
+    const std::size_t header = message.find(headerLine);
+    if (header == std::string::npos) return "<no part " + headerLine + ">";
+    const std::size_t start = message.find("\r\n\r\n", header) + 4;
+    return Tests::SmtpTestRelay::DecodeBase64(message.substr(start, message.find("\r\n--", start) - start));
+}
+
+TEST_F(ScriptRunTest, FeedbackAndTheExportMailReachTheRelay) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    MailEnvironment mail(&relay);
+    const HeadlessResult result = RunText(
+        "new-scene\nwait 1\nadd-primitive cube 0.5 0.5\n"
+        "feedback-open\nexpect feedback.shown true\nexpect feedback.sent false\n"
+        "feedback-send \"Crash on save\" \"It crashed.\"\nexpect feedback.sent true\n"
+        "mail-obj ann@example.com\n");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+
+    const auto messages = relay.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    // Nobody is signed in: the feedback names the support mailbox and carries the footer.
+    EXPECT_THAT(messages[0], HasSubstr("Subject: [FEEDBACK from support@kelvo.test] Crash on save\r\n"));
+    EXPECT_THAT(DecodedPart(messages[0], "Content-Type: text/plain"),
+                ::testing::StartsWith("It crashed.\r\n\r\n[USERNAME] \r\n[EMAIL] \r\n[VERSION] "));
+    EXPECT_EQ(relay.Envelope(1), (std::vector<std::string>{Tests::SmtpTestRelay::USER, "support@kelvo.test"}));
+
+    EXPECT_EQ(relay.Envelope(2), (std::vector<std::string>{"no-reply@kelvo.test", "ann@example.com"}));
+    const std::string obj = DecodedPart(messages[1], ".obj\"\r\nContent-Transfer-Encoding: base64");
+    // One cube: its object line, its vertices and its faces.
+    EXPECT_THAT(obj, ::testing::StartsWith("o "));
+    EXPECT_THAT(obj, HasSubstr("\nv "));
+    EXPECT_THAT(obj, HasSubstr("\nf "));
+}
+
+TEST_F(ScriptRunTest, AHelpPageOpensInTheMainSceneWithoutADesignerWindow) {
+    const HeadlessResult result = RunText(
+        "help-page news\nexpect webView.shown true\nexpect webView.title News\n"
+        "expect webView.address https://kelvo3d.example/news\nstate s.json\n");
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    rapidjson::Document state;
+    state.Parse(ReadText(_folder / "s.json").c_str());
+    ASSERT_FALSE(state.HasParseError());
+    std::vector<std::string> panels;
+    for (const auto& panel : state["panels"].GetArray()) panels.emplace_back(panel.GetString());
+    EXPECT_THAT(panels, ::testing::Contains("WebView"));
+    EXPECT_THAT(panels, ::testing::Not(::testing::Contains("MainWindow")));
+}
+
+TEST_F(ScriptRunTest, AMailTheRelayRefusesOrCannotSendFailsItsLine) {
+    struct {
+        const char* Name;
+        bool Configured;
+        const char* Script;
+        const char* Error;
+    } cases[] = {
+        {"export, sign-in refused", true, "new-scene\nmail-obj ann@example.com\n",
+         "line 2: mail-obj: the export was not mailed: mail: the relay refused the sign-in"},
+        {"feedback, sign-in refused", true, "feedback-send Hello \"A text\"\nexpect feedback.sent true\n",
+         "line 1: feedback-send: the feedback was not sent: mail: the relay refused the sign-in"},
+        {"export, no relay configured", false, "new-scene\nmail-obj ann@example.com\n", "EXPORT_SMTP_HOST"},
+        {"export, an address with a line break", true, "new-scene\nmail-obj \"ann@example.com\\nBcc: eve@example.com\"\n",
+         "not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::RefuseAuth);
+        MailEnvironment mail(c.Configured ? &relay : nullptr);
+        const HeadlessResult result = RunText(c.Script);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_THAT(result.Error, HasSubstr(c.Error));
+        EXPECT_THAT(result.Error, ::testing::Not(HasSubstr(Tests::SmtpTestRelay::PASSWORD)));
+        EXPECT_TRUE(relay.Messages().empty());
+    }
+}
 
 struct PanelFault {
     const char* Name;

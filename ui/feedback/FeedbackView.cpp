@@ -1,6 +1,7 @@
 #include "ui/feedback/FeedbackView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "appservices/FeedbackApi.h"
 #include "platform/host/Resources.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
@@ -28,6 +31,8 @@ constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
 constexpr Vector4 PLACEHOLDER{0.6f, 0.62f, 0.66f, 1.0f};
 constexpr float CARD_WIDTH = 900.0f;
 constexpr float CARD_HEIGHT = 1080.0f;
+// Of the screen's height left free, kept clear above and below the card.
+constexpr float EDGE_MARGIN = 0.03f;
 // Above the user menu, below the dialog (1000) that thanks for the mail.
 constexpr int SORT_ORDER = 950;
 
@@ -76,6 +81,12 @@ SceneObject& BuildFeedbackView() {
     title.Placeholder->Wrap = false;
     auto& form = Field("InptfldForm", card, -330.0f, 500.0f, "Tell us what you think");
     form.TextComponent->Wrap = true;
+    // A text area reads from its top left, as typed.
+    for (const char* part : {"Text", "Placeholder"}) {
+        SceneObject& line = *form.Object().Find(part);
+        WidgetBuilder::Stretch(line, {.Left = 28.0f, .Right = 28.0f, .Bottom = 24.0f, .Top = 24.0f});
+        line.GetComponent<Platform::Text>()->VerticalAlign = Platform::VerticalAlignment::Top;
+    }
 
     constexpr Vector2 BUTTON{370.0f, 130.0f};
     auto& apply = WidgetBuilder::AddTextButton(
@@ -123,6 +134,24 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 void FeedbackView::OnCreate() { PanelBase::OnCreate(); }
+
+void FeedbackView::FitAboveKeyboard() {
+    SceneObject* root = Root();
+    SceneObject* card = root ? root->Find("Card") : nullptr;
+    if (!card || !card->ActiveInHierarchy()) return;
+    Platform::RectTransform& rect = WidgetBuilder::Rect(*card);
+    const float scale = std::abs(Platform::RectTransform::PlacementOf(*card).Scale.y / card->GetTransform().LocalScale().y);
+    if (scale <= 0.0f) return;
+    // Screen pixels up from the bottom edge, where the keyboard sits. The card keeps a margin
+    // from the edges and shrinks to what the keyboard leaves, so Send stays on screen to be
+    // pressed while the user types.
+    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
+    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
+    const float free = std::max(1.0f, (screen - keyboard) * (1.0f - 2.0f * EDGE_MARGIN));
+    const float fit = std::min(1.0f, free / std::max(1.0f, rect.SizeDelta.y * scale));
+    card->GetTransform().SetLocalScale({fit, fit, 1.0f});
+    rect.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
+}
 
 void FeedbackView::EnableRoot() {
     SceneObject* root = Root();

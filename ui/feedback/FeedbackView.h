@@ -42,8 +42,14 @@ public:
 
 protected:
     void OnCreate() override;
+    // Follows the on-screen keyboard, which comes and goes with the fields' focus.
+    void OnLateUpdate() override { FitAboveKeyboard(); }
 
 private:
+    // Centres the card in the screen the keyboard leaves, shrunk to fit it: Send is never under
+    // the keyboard. In the middle of the screen while there is no keyboard.
+    void FitAboveKeyboard();
+
     std::vector<Platform::ScopedSubscription> _subscriptions;
 };
 

@@ -1,9 +1,7 @@
 #include "ui/webview/WebViewApi.h"
 
-#include "ui/designer_window/DesignerWindow.h"
 #include "ui/webview/WebPages.h"
 #include "ui/webview/WebViewPanel.h"
-#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
 
@@ -12,11 +10,11 @@ void WebViewApi::OpenHelp(bool useWebView) { Open("Help", WebPages::Help(), useW
 void WebViewApi::OpenNews(bool useWebView) { Open("News", WebPages::News(), useWebView); }
 
 void WebViewApi::Open(const std::string& title, const std::string& link, bool useWebView) {
-    WebViewPanel::Open(title, link);
+    WebViewPanel& panel = WebViewPanel::Open(title, link);
     if (useWebView) return;
     // The stand-in has the one door to the browser, with its address check; the view stays as
     // the place that says when the browser would not start.
-    if (auto* panel = UiManager::Get<DesignerWindow>().FindPanel<WebViewPanel>()) panel->OpenInBrowser();
+    panel.OpenInBrowser();
 }
 
 }  // namespace Kelvo3D::UI

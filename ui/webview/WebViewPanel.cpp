@@ -12,6 +12,8 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -19,7 +21,6 @@
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/Theme.h"
-#include "ui/windows/UiManager.h"
 
 extern char** environ;
 
@@ -56,6 +57,11 @@ bool RunXdgOpen(const std::string& address) {
 
 struct LauncherState {
     WebViewPanel::BrowserLauncher Launcher = RunXdgOpen;
+};
+
+// The web view window of a scene without the Designer; the handle tests false once its scene is gone.
+struct OwnWindowState {
+    Platform::Ref<WebViewPanel> Panel;
 };
 
 LauncherState& Launchers() { return Platform::Host::Current().State<LauncherState>(); }
@@ -98,7 +104,7 @@ void BuildWebViewPart(SceneObject& canvas) {
     WidgetBuilder::AddImage(card, RoundedSprite(CARD, 40.0f), Theme::DIALOG_COLOR, true);
 
     using Platform::HorizontalAlignment;
-    SceneObject& title = Widget("TxtTitle", card, {0.5f, 1.0f}, {-40.0f, -90.0f}, {CARD_WIDTH - 200.0f, 90.0f});
+    SceneObject& title = Widget("TxtTitle", card, {0.5f, 1.0f}, {-60.0f, -90.0f}, {CARD_WIDTH - 200.0f, 90.0f});
     WidgetBuilder::AddText(title, 48.0f, WHITE, HorizontalAlignment::Left);
     SceneObject& address = Widget("TxtAddress", card, {0.5f, 1.0f}, {0.0f, -250.0f}, {CARD_WIDTH - 80.0f, 160.0f});
     WidgetBuilder::AddText(address, 36.0f, MUTED, HorizontalAlignment::Left);
@@ -137,13 +143,27 @@ Platform::Text* TextAt(const SceneObject& root, std::string_view path) {
 
 void AddWebViewPart() { DesignerWindow::AddPart("webview", WEB_VIEW_PART_ORDER, BuildWebViewPart); }
 
-void WebViewPanel::Open(std::string title, std::string address) {
-    WebViewPanel* panel = UI::UiManager::Get<DesignerWindow>().FindPanel<WebViewPanel>();
+WebViewPanel* WebViewPanel::Find() {
+    // Looked up, never made: UiManager would make a Designer window in a scene that has none.
+    if (auto* window = Platform::Host::Current().FindObjectOfType<DesignerWindow>())
+        if (auto* panel = window->FindPanel<WebViewPanel>(); panel && !panel->Object().IsDestroying()) return panel;
+    WebViewPanel* own = Platform::Host::Current().State<OwnWindowState>().Panel.Get();
+    return own && !own->Object().IsDestroying() ? own : nullptr;
+}
+
+WebViewPanel& WebViewPanel::Open(std::string title, std::string address) {
+    WebViewPanel* panel = Find();
     if (!panel) {
-        Platform::Log::Warning("web view: the Designer window has no web view part");
-        return;
+        SceneObject& window = SceneObject::Create(std::string(OWN_WINDOW_NAME));
+        WidgetBuilder::Stretch(window);
+        window.AddComponent<Platform::Canvas>().SortOrder = OWN_WINDOW_SORT_ORDER;
+        window.AddComponent<Platform::CanvasScaler>();
+        BuildWebViewPart(window);
+        panel = window.GetComponentInChildren<WebViewPanel>(true);
+        Platform::Host::Current().State<OwnWindowState>().Panel = panel;
     }
     panel->Show(std::move(title), std::move(address));
+    return *panel;
 }
 
 void WebViewPanel::SetBrowserLauncher(BrowserLauncher launcher) {

@@ -1,13 +1,16 @@
 #pragma once
-// The desktop stand-in for an in-app web view: a panel of the Designer window naming the page
-// (title and address) with a button that hands the address to the system's browser. It renders
-// no web content.
+// The desktop stand-in for an in-app web view: a panel naming the page (title and address) with a
+// button that hands the address to the system's browser. It renders no web content.
+//
+// In the Designer it is a part of the Designer window. Any other scene (the main scene's menus,
+// the dashboard) gets a web view window of its own, "WebViewWindow", made at the first Open in
+// that scene and gone with it: opening a page never makes a Designer window.
 //
 // Only plain http:// and https:// addresses reach the browser; anything else (javascript:,
 // file:, control characters) is refused with "Could not open the browser" in the panel, as is
 // a browser that fails to start. The browser is started through a launcher that tests replace.
 //
-// Widget paths below the window's canvas ("MainWindow/…"):
+// Widget paths below the window's canvas ("MainWindow/…" in the Designer, "WebViewWindow/…" elsewhere):
 //   WebView                      the panel (hidden until opened); blocks touches behind it
 //   WebView/Card/TxtTitle        the page title
 //   WebView/Card/TxtAddress      the address
@@ -40,8 +43,15 @@ public:
 
     static constexpr std::string_view OPEN_FAILED_TEXT = "Could not open the browser";
 
-    // Shows the page in the Designer window's web view.
-    static void Open(std::string title, std::string address);
+    // The window of the web view outside the Designer.
+    static constexpr std::string_view OWN_WINDOW_NAME = "WebViewWindow";
+    static constexpr int OWN_WINDOW_SORT_ORDER = 960;
+
+    // Shows the page in the live Designer window's web view, else in the scene's own; returns
+    // the panel that shows it.
+    static WebViewPanel& Open(std::string title, std::string address);
+    // The web view Open would use, without making one: null when there is none yet.
+    static WebViewPanel* Find();
     // Per host run; the default runs xdg-open.
     static void SetBrowserLauncher(BrowserLauncher launcher);
     // http:// or https:// with a host, and no control characters or spaces.

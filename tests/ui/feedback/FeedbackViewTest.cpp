@@ -10,6 +10,8 @@
 #include "platform/host/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiDriver.h"
 
 namespace Kelvo3D::UI {
@@ -80,6 +82,43 @@ TEST_F(FeedbackViewTest, EachWayOutHides) {
     UiDriver::Require("FeedbackView/BtnCancel2").GetComponent<Platform::Button>()->OnClick.Raise();
     EXPECT_FALSE(Shown());
     EXPECT_TRUE(sent.empty());
+}
+
+// Screen pixels (origin bottom-left) of a widget's bottom and top edges.
+std::pair<float, float> BottomAndTop(const std::string& path) {
+    const auto placement = Platform::RectTransform::PlacementOf(UiDriver::Require(path));
+    return {placement.ToScreen({placement.Local.X, placement.Local.Y}).y,
+            placement.ToScreen({placement.Local.X, placement.Local.Y + placement.Local.Height}).y};
+}
+
+TEST_F(FeedbackViewTest, SendStaysAboveTheKeyboardAndTheCardOnScreen) {
+    const struct {
+        const char* Name;
+        int Width, Height;
+    } screens[] = {{"portrait", 1080, 1920}, {"landscape", 1920, 1080}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.Name);
+        Platform::Screen::SetSize(screen.Width, screen.Height);
+        host.Tick(1.0 / 60.0);
+        EXPECT_FALSE(Platform::SystemKeyboard::IsVisible());
+        EXPECT_LE(BottomAndTop("FeedbackView/Card").second, static_cast<float>(screen.Height));
+        EXPECT_GE(BottomAndTop("FeedbackView/Card").first, 0.0f);
+
+        for (const char* field : {"FeedbackView/Card/InptfldTitle", "FeedbackView/Card/InptfldForm"}) {
+            SCOPED_TRACE(field);
+            UiDriver::Click(field);
+            host.Tick(1.0 / 60.0);
+            ASSERT_TRUE(Platform::SystemKeyboard::IsVisible());
+            const auto [sendBottom, sendTop] = BottomAndTop("FeedbackView/Card/BtnApply");
+            EXPECT_GT(sendBottom, Platform::SystemKeyboard::VisibleHeight());
+            EXPECT_LE(BottomAndTop("FeedbackView/Card").second, static_cast<float>(screen.Height));
+            EXPECT_GT(sendTop - sendBottom, 40.0f) << "still big enough to press";
+            // Steady from frame to frame: the card does not jump while the keyboard stays.
+            host.Tick(1.0 / 60.0);
+            EXPECT_EQ(BottomAndTop("FeedbackView/Card/BtnApply").first, sendBottom);
+        }
+        Platform::SystemKeyboard::Hide();
+    }
 }
 
 TEST_F(FeedbackViewTest, TheMarkerShowsUntilFeedbackWasSentAndStaysHidden) {

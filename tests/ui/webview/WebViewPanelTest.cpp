@@ -15,6 +15,7 @@
 #include "platform/ui/UiDriver.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/webview/WebPages.h"
+#include "ui/webview/WebViewApi.h"
 #include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
@@ -89,6 +90,39 @@ TEST_F(WebViewPanelTest, ABrowserThatDoesNotStartIsShown) {
     // Opening a page again starts without the old message.
     WebViewPanel::Open("Help", "https://kelvo3d.example/help");
     EXPECT_EQ(TextOf("TxtStatus"), "");
+}
+
+// A scene without the Designer (the main scene's menus): its pages open in a web view window of
+// its own. No Designer window resource is registered here, so making one would throw.
+TEST(WebViewOutsideTheDesignerTest, APageOpensInTheScenesOwnWebViewAndMakesNoDesignerWindow) {
+    Platform::Log::SetConsoleEnabled(false);
+    Platform::Host host;
+    Platform::Screen::SetSize(1080, 1920);
+    std::vector<std::string> launched;
+    WebViewPanel::SetBrowserLauncher([&](const std::string& address) {
+        launched.push_back(address);
+        return true;
+    });
+    EXPECT_EQ(WebViewPanel::Find(), nullptr);
+
+    WebViewApi::OpenHelp(true);
+    host.Tick(1.0 / 60.0);
+    EXPECT_EQ(host.FindObjectOfType<DesignerWindow>(true), nullptr);
+    const std::string card = std::string(WebViewPanel::OWN_WINDOW_NAME) + "/WebView/Card";
+    EXPECT_TRUE(UiDriver::Require(std::string(WebViewPanel::OWN_WINDOW_NAME) + "/WebView").ActiveSelf());
+    EXPECT_EQ(UiDriver::Require(card + "/TxtTitle").GetComponent<Platform::Text>()->Content, "Help");
+    EXPECT_EQ(UiDriver::Require(card + "/TxtAddress").GetComponent<Platform::Text>()->Content, WebPages::Help());
+    UiDriver::Click(card + "/BtnClose");
+    EXPECT_FALSE(UiDriver::Require(std::string(WebViewPanel::OWN_WINDOW_NAME) + "/WebView").ActiveSelf());
+
+    // The next page reuses the window; without the web view it goes straight to the browser.
+    WebViewPanel* own = WebViewPanel::Find();
+    WebViewApi::OpenNews(false);
+    EXPECT_EQ(WebViewPanel::Find(), own);
+    EXPECT_EQ(launched, std::vector<std::string>{WebPages::News()});
+    EXPECT_EQ(host.FindObjectsOfType<WebViewPanel>(true).size(), 1u);
+    EXPECT_EQ(host.FindObjectOfType<DesignerWindow>(true), nullptr);
+    Platform::Log::SetConsoleEnabled(true);
 }
 
 TEST(WebPagesTest, AddressesComeFromTheEnvironmentWithDefaults) {
