@@ -9,11 +9,16 @@
 #include "collab/packets/PacketSerializer.h"
 #include "collab/sync/CollabClient.h"
 #include "designer/FiguresManager.h"
+#include "figures/FigureColors.h"
+#include "platform/ui/Text.h"
 #include "platform/host/Log.h"
 #include "services/rooms/RoomServer.h"
 #include "shell/Application.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "tests/services/rooms/RoomTestSupport.h"
+#include "ui/collaboration/CollabNetPlayersPanel.h"
+#include "ui/designer_window/DesignerWindow.h"
+#include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -110,6 +115,45 @@ TEST_F(TeamDesignerTest, TheDesignerInATeamSendsThroughTheSyncClientAndAsksForCo
     auto unload = AppServices::ScenesManager::UnloadDesignerScene();
     ASSERT_TRUE(RunUntil([&] { return unload.IsDone(); }));
     EXPECT_TRUE(RunUntil([&] { return !net->IsConnected(); }));
+}
+
+// The other player made the room, so it is the master client and answers the colour request; the
+// list shows the local player in the colour it was given, not the default one.
+TEST_F(TeamDesignerTest, ThePlayerListShowsTheColourTheMasterClientGave) {
+    constexpr std::int32_t GIVEN = 7;
+    _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+    _peer = std::make_unique<Tests::Rooms::RecordingClient>(_server->Server().Address());
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peer, "team"));
+    auto* net = Collab::NetClient::Instance();
+    auto connect = net->ConnectToMasterServer();
+    ASSERT_TRUE(RunUntil([&] { return connect.IsDone(); }) && connect.Result());
+    auto join = net->JoinRoom("team");
+    ASSERT_TRUE(RunUntil([&] { return join.IsDone(); }) && join.Result());
+    ASSERT_FALSE(net->IsMasterClient());
+
+    auto load = AppServices::ScenesManager::LoadDesignerScene(std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }));
+    load.Result();
+    ASSERT_TRUE(RunUntil([&] { return !Received(PacketCode::SyncPlayerColorRequest).empty(); }));
+    EXPECT_EQ(Received(PacketCode::SyncPlayerColorRequest)[0].Sender, net->PlayerId());
+    _peer->Client.SetPlayerProperties(
+        net->PlayerId(), {{std::string(Collab::PlayerDefines::ColorKey), Rooms::PropertyValue{GIVEN}}});
+
+    auto* panel = UI::UiManager::Get<UI::DesignerWindow>().FindPanel<UI::CollabNetPlayersPanel>();
+    ASSERT_NE(panel, nullptr);
+    const Platform::Vector4 given = *Figures::FigureColors::ColorOf(GIVEN);
+    ASSERT_NE(given, Figures::FigureColors::DEFAULT_SELECTION_COLOR);
+    // Both players have a row; the local one turns to the given colour once the property arrives.
+    const auto rowsInGivenColour = [&] {
+        int count = 0;
+        Platform::SceneObject* rows = panel->Object().Find("Players");
+        for (std::size_t i = 0; rows && i < rows->ChildCount(); ++i)
+            if (auto* text = rows->Child(i).GetComponent<Platform::Text>(); text && text->Color == given) ++count;
+        return count;
+    };
+    EXPECT_TRUE(RunUntil([&] { return panel->ItemCount() == 2 && rowsInGivenColour() == 1; }));
+    EXPECT_TRUE(panel->Object().ActiveInHierarchy());
+    EXPECT_EQ(Figures::FigureColors::GetSelectionColor(net->PlayerId()), given);
 }
 
 }  // namespace
