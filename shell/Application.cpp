@@ -164,6 +164,13 @@ void AddViewerSteps() {
         Designer::Raycaster::Initialize();
         // The viewer only watches: no history.
         state->Construct(*context.FiguresManager, context.UseUndo);
+        auto* collab = Platform::Host::Current().FindObjectOfType<Collab::CollabClient>(true);
+        if (!collab || !collab->IsInitialized()) {
+            Platform::Log::Warning("viewer designer: not in a room; there is no scene to watch");
+            return;
+        }
+        // Only the scene: a viewer holds no colour, since it never selects.
+        collab->SyncSceneRequest();
         Platform::Log::Info("viewer designer: waiting for the room's scene");
     });
 }

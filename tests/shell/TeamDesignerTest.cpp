@@ -7,9 +7,12 @@
 #include "appservices/ScenesManager.h"
 #include "collab/net/NetClient.h"
 #include "collab/packets/PacketSerializer.h"
+#include "collab/packets/RecordArchive.h"
 #include "collab/sync/CollabClient.h"
 #include "designer/FiguresManager.h"
 #include "figures/FigureColors.h"
+#include "history/UndoRedoStack.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/host/Log.h"
 #include "platform/ui/UiDriver.h"
@@ -17,6 +20,8 @@
 #include "shell/Application.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "shell/DesignerControllers.h"
+#include "shell/DesignerScene.h"
+#include "tests/figures/FigureTestSupport.h"
 #include "tests/services/rooms/RoomTestSupport.h"
 #include "ui/controllers/CollaborationClientController.h"
 #include "ui/dialog/ModalWindow.h"
@@ -161,6 +166,39 @@ TEST_F(TeamDesignerTest, ThePlayerListShowsTheColourTheMasterClientGave) {
     EXPECT_TRUE(RunUntil([&] { return panel->ItemCount() == 2 && rowsInGivenColour() == 1; }));
     EXPECT_TRUE(panel->Object().ActiveInHierarchy());
     EXPECT_EQ(Figures::FigureColors::GetSelectionColor(net->PlayerId()), given);
+}
+
+// The viewer enters from its own menu, asks the master client for the room's scene and nothing
+// else, and shows what comes back, with no history to undo it.
+TEST_F(TeamDesignerTest, TheViewerAsksTheMasterClientForTheSceneOnlyAndShowsIt) {
+    _peer = std::make_unique<Tests::Rooms::RecordingClient>(_server->Server().Address());
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peer, "watched"));
+    _host.LoadSceneNow("1_viewer_menu", Platform::LoadSceneMode::Single);
+    _host.Tick(1.0 / 60.0);
+    Platform::UiDriver::Require("ViewerMenu/Card/InputField").GetComponent<Platform::InputField>()->SetText("watched");
+    Platform::UiDriver::Click("ViewerMenu/Card/Button");
+    ASSERT_TRUE(RunUntil([&] { return !Received(PacketCode::SyncSceneRequest).empty(); }));
+    ASSERT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::ViewerDesigner));
+    auto* net = NetClient::Instance();
+    EXPECT_EQ(Received(PacketCode::SyncSceneRequest)[0].Sender, net->PlayerId());
+    EXPECT_FALSE(net->IsMasterClient());
+    auto* state = _host.FindObjectOfType<DesignerSceneState>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->Undo().IsEnabled());
+
+    Document::KelvoScene scene;
+    auto cube = Figures::Testing::FlatRecord<Document::KelvoPrimitiveObject>("watched-cube", true);
+    cube.KelvoPrimitiveType = Document::KelvoPrimitiveType::Cube;
+    cube.Transform.LocalPosition = {0.25f, 0.0f, 1.0f};
+    scene.KelvoPrimitives.push_back(cube);
+    const auto answer = Collab::PacketSerializer::AsBytes(Collab::SyncSceneTrigger{net->PlayerId(), Collab::PackRecord(scene)});
+    _peer->Client.RaiseEvent(static_cast<std::uint8_t>(PacketCode::SyncScene), std::span<const std::uint8_t>(answer),
+                             Rooms::Receivers::Others, true);
+    ASSERT_TRUE(RunUntil([&] { return state->Storage().GetFigure("watched-cube") != nullptr; }));
+    EXPECT_EQ(state->Storage().Count(), 1u);
+    EXPECT_EQ(state->Undo().UndoCount(), 0);
+    // The colour request would have come before the scene request on the same reliable channel.
+    EXPECT_TRUE(Received(PacketCode::SyncPlayerColorRequest).empty());
 }
 
 // The Designer reaches the server through a relay that can cut it off. Times are short: the client
