@@ -106,7 +106,14 @@ void AddDesignerSteps() {
         auto* init = Platform::Host::Current().FindObjectOfType<DesignerInit>(true);
         auto* controllers = init ? init->Object().GetComponent<DesignerControllers>() : nullptr;
         if (!controllers) return;
-        // The room client's own events until the sync client offers its own.
+        auto* collab = Platform::Host::Current().FindObjectOfType<Collab::CollabClient>(true);
+        if (collab && collab->IsInitialized()) {
+            auto room = std::make_shared<Controller::SyncClientEvents>(*collab);
+            controllers->JoinTeamScene(room);
+            room->RaiseStartPlayers();
+            return;
+        }
+        // A Designer without a ready sync client still shows the room through the room client.
         auto room = std::make_shared<Controller::NetClientEvents>();
         controllers->JoinTeamScene(room);
         room->RaiseStartPlayers();
@@ -157,6 +164,13 @@ void AddViewerSteps() {
         Designer::Raycaster::Initialize();
         // The viewer only watches: no history.
         state->Construct(*context.FiguresManager, context.UseUndo);
+        auto* collab = Platform::Host::Current().FindObjectOfType<Collab::CollabClient>(true);
+        if (!collab || !collab->IsInitialized()) {
+            Platform::Log::Warning("viewer designer: not in a room; there is no scene to watch");
+            return;
+        }
+        // Only the scene: a viewer holds no colour, since it never selects.
+        collab->SyncSceneRequest();
         Platform::Log::Info("viewer designer: waiting for the room's scene");
     });
 }

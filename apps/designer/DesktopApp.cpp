@@ -714,7 +714,17 @@ int DesktopApp::Run() {
     SetTitle("starting");
 
     Shell::InstallApplication(*_host);
-    _host->LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
+    if (_options.Viewer) {
+        // The viewer flow has its own scenes and none of the main scene's start-up.
+        _host->LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::ViewerMenu),
+                            Platform::LoadSceneMode::Single);
+        SetTitle("viewer");
+        Print("viewer menu open: type the name of a Team and press the button to watch it");
+        _phase = Phase::Running;
+    } else {
+        _host->LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main),
+                            Platform::LoadSceneMode::Single);
+    }
     EnforceOrientation(true);
     _host->AddInputHook([this] {
         // The mouse hovers the UI once per frame, at the same stage as the touches.

@@ -42,6 +42,7 @@ const char* const DESKTOP_FLAGS_USAGE =
     "  --window                  open the window even without $DISPLAY / $WAYLAND_DISPLAY\n"
     "  --new-scene               open a new empty Designer scene once start-up completes\n"
     "  --onboarding              show the first-run pages over the Designer once it is open\n"
+    "  --viewer                  open the viewer's menu instead: type a Team's name to watch it\n"
     "  --size WxH                window size in points (default 540x960)\n"
     "  --environment NAME        the simulated room, data/environments/NAME.json (default room)\n"
     "  --screenshot-folder DIR   where F12 saves (default $XDG_PICTURES_DIR or the current folder)\n"
@@ -86,6 +87,10 @@ bool ConsumeDesktopFlag(std::span<char* const> args, int& index, DesktopOptions&
     }
     if (flag == "--onboarding") {
         options.Onboarding = true;
+        return true;
+    }
+    if (flag == "--viewer") {
+        options.Viewer = true;
         return true;
     }
     const bool takesValue = flag == "--size" || flag == "--environment" || flag == "--screenshot-folder" ||

@@ -16,6 +16,7 @@ struct DesktopOptions {
     bool ForceWindow = false;  // --window: open the window even when no display variable is set
     bool NewScene = false;     // --new-scene: open an empty Designer scene once start-up completes
     bool Onboarding = false;   // --onboarding: the first-run pages over the Designer once it is open
+    bool Viewer = false;       // --viewer: the viewer's menu (watch a Team) instead of the main scene
     std::string Environment = "room";
     std::filesystem::path ScreenshotFolder;  // empty: DefaultScreenshotFolder()
     // Automation: leave after this many seconds of the window being open, saving the last

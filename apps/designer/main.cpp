@@ -20,6 +20,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
+#include "platform/ui/UiDriver.h"
 #include "shell/Application.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "shell/script/ScriptParser.h"
@@ -43,6 +44,7 @@ public:
 constexpr const char* USAGE =
     "usage: kelvo3d [--window] [desktop options]\n"
     "       kelvo3d --timeout SECONDS   (no display: start-up report)\n"
+    "       kelvo3d --viewer [desktop options]   (watch a Team; no display: reports the viewer menu)\n"
     "       kelvo3d --headless --script FILE [--size WxH] [--out DIR] [--verbose]\n"
     "  Without a script: runs the start-up of the main scene headless on real time and reports it.\n"
     "  With a script: starts the application on a stepped clock of 1/60 s a frame and runs FILE,\n"
@@ -99,6 +101,24 @@ int RunScript(const Shell::HeadlessRun& run, bool verbose) {
     return 0;
 }
 
+// Without a window the viewer's menu can only be shown to be there: its scene loads on its own,
+// without the main scene's start-up, and offers the Team name field and the button.
+int ReportViewerMenu() {
+    Platform::Host host;
+    Shell::InstallApplication(host);
+    const std::string scene = AppServices::ScenesManager::GetSceneName(AppServices::SceneType::ViewerMenu);
+    host.LoadSceneNow(scene, Platform::LoadSceneMode::Single);
+    for (int frame = 0; frame < 10; ++frame) host.Tick(1.0 / 60.0);
+    const auto shown = [](const char* path) {
+        const Platform::SceneObject* widget = Platform::FindWidget(path);
+        return widget && widget->ActiveInHierarchy();
+    };
+    const bool ready = shown("ViewerMenu/Card/InputField") && shown("ViewerMenu/Card/Button");
+    std::printf("kelvo3d: viewer menu scene '%s' loaded, Team name field and button %s\n", scene.c_str(),
+                ready ? "shown" : "missing");
+    host.Quit();
+    return ready ? 0 : 1;
+}
 
 }  // namespace
 
@@ -162,6 +182,12 @@ int main(int argc, char** argv) {
     }
     if (desktop.ForceWindow || Desktop::HasDisplay()) {
         const int code = Desktop::RunDesktop(desktop);
+        Platform::Log::RemoveSink(&sink);
+        return code;
+    }
+
+    if (desktop.Viewer) {
+        const int code = ReportViewerMenu();
         Platform::Log::RemoveSink(&sink);
         return code;
     }

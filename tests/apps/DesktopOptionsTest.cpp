@@ -24,7 +24,7 @@ Parsed Parse(std::vector<std::string> words) {
 }
 
 TEST(DesktopOptionsTest, TakesEveryFlagWithItsValue) {
-    const Parsed parsed = Parse({"--window", "--new-scene", "--onboarding", "--size", "960x540", "--environment", "desk",
+    const Parsed parsed = Parse({"--window", "--new-scene", "--onboarding", "--viewer", "--size", "960x540", "--environment", "desk",
                                  "--screenshot-folder", "/tmp/shots", "--quit-after", "2.5", "--screenshot-on-quit",
                                  "/tmp/last.png", "--place", "Torus", "--script", "x.k3d"});
     ASSERT_EQ(parsed.Error, "");
@@ -32,6 +32,7 @@ TEST(DesktopOptionsTest, TakesEveryFlagWithItsValue) {
     EXPECT_TRUE(o.ForceWindow);
     EXPECT_TRUE(o.NewScene);
     EXPECT_TRUE(o.Onboarding);
+    EXPECT_TRUE(o.Viewer);
     EXPECT_EQ(o.Width, 960);
     EXPECT_EQ(o.Height, 540);
     EXPECT_EQ(o.Environment, "desk");
@@ -49,6 +50,7 @@ TEST(DesktopOptionsTest, DefaultsAreAPortraitWindowInTheRoom) {
     EXPECT_EQ(parsed.Options.Height, 960);
     EXPECT_EQ(parsed.Options.Environment, "room");
     EXPECT_FALSE(parsed.Options.NewScene);
+    EXPECT_FALSE(parsed.Options.Viewer);
     EXPECT_FALSE(parsed.Options.QuitAfterSeconds);
 }
 

@@ -128,6 +128,33 @@ TEST_F(DesktopWindowTest, AnEnvironmentThatCannotBeReadFailsTheRun) {
     EXPECT_FALSE(fs::exists(_folder / "none.png"));
 }
 
+TEST_F(DesktopWindowTest, TheViewerOpensOnItsMenuWithoutTheDesigner) {
+    ASSERT_EQ(RunWindow(_folder / "viewer.png", "--viewer"), 0) << _output;
+    EXPECT_NE(_output.find("viewer menu open"), std::string::npos) << _output;
+    EXPECT_EQ(_output.find("Designer open"), std::string::npos) << _output;
+    EXPECT_TRUE(fs::exists(_folder / "viewer.png"));
+}
+
+// Without a window there is nothing to watch with, but the menu's scene still loads on its own.
+TEST(DesktopWindowWithoutDisplayTest, TheViewerReportsItsMenu) {
+    const fs::path output = fs::temp_directory_path() / ("kelvo-viewer-" + std::to_string(::getpid()) + ".txt");
+    const fs::path home = fs::temp_directory_path() / ("kelvo-viewer-home-" + std::to_string(::getpid()));
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER KELVO_DATA_HOME=" + Quoted(home) +
+                                " KELVO_DATA_DIR=" + Quoted(fs::path(KELVO_SOURCE_DIR) / "data") + " " +
+                                Quoted(KELVO3D_BINARY) + " --viewer > " + Quoted(output) + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream file(output);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    fs::remove(output);
+    fs::remove_all(home);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("viewer menu scene '1_viewer_menu' loaded, Team name field and button shown"), std::string::npos)
+        << text;
+    // The main scene's start-up is not part of the viewer.
+    EXPECT_EQ(text.find("start-up: complete"), std::string::npos) << text;
+}
+
 // Without a display SDL would quietly open a window nobody sees and the run would report the
 // Designer open.
 TEST(DesktopWindowWithoutDisplayTest, SaysSoAndFails) {

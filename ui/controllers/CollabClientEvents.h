@@ -9,6 +9,11 @@
 
 #include "collab/net/NetRecords.h"
 #include "platform/events/Event.h"
+#include "platform/host/Ref.h"
+
+namespace Kelvo3D::Collab {
+class CollabClient;
+}
 
 namespace Kelvo3D::Controller {
 
@@ -43,6 +48,26 @@ public:
     void BlockDisconnection() override {}
 
 private:
+    std::vector<Platform::ScopedSubscription> _subscriptions;
+};
+
+// The sync client's events, for as long as this object lives: the colours the master client
+// hands out reach the player list through it, and blocking the disconnect really keeps the sync
+// client from leaving the room when the Designer goes. The client is held weakly; once it is
+// gone (its scene unloaded) this reports nothing and blocks nothing.
+class SyncClientEvents final : public CollabClientEvents {
+public:
+    explicit SyncClientEvents(Collab::CollabClient& client);
+    ~SyncClientEvents() override;
+
+    // The players in the room now. The sync client reports them itself when it starts, which
+    // may be before anyone listened.
+    void RaiseStartPlayers();
+    void GetRoomParams(std::string& roomName, bool& isPrivate) const override;
+    void BlockDisconnection() override;
+
+private:
+    Platform::Ref<Collab::CollabClient> _client;
     std::vector<Platform::ScopedSubscription> _subscriptions;
 };
 

@@ -47,7 +47,20 @@ Platform::Task<void> GoHome() {
     }
 }
 
+// Reconnect answers for its own join: a room that has gone is "Reconnection failed", not the
+// "Team is empty" that the room client's error would otherwise bring up over it.
+struct ReconnectFlow {
+    bool Running = false;
+};
+ReconnectFlow& Reconnecting() { return Platform::Host::Current().State<ReconnectFlow>(); }
+
 Platform::Task<void> RejoinAndReload(std::weak_ptr<CollabClientEvents> collabClient) {
+    struct Running {
+        Running() { Reconnecting().Running = true; }
+        ~Running() {
+            if (auto* host = Platform::Host::TryCurrent()) host->State<ReconnectFlow>().Running = false;
+        }
+    } running;
     TeamFlows::ShowLoading(true);
     NetClient* net = NetClient::Instance();
     if (!net) throw std::runtime_error("the room client is gone (the host is shutting down)");
@@ -124,6 +137,7 @@ void CollaborationClientController::HandleRoomReconnect(bool succeeded) {
 }
 
 void CollaborationClientController::HandleNetError(Collab::NetError error) {
+    if (Reconnecting().Running) return;
     switch (error) {
         case Collab::NetError::GameDoesntExist:
             ShowDialog({.HeaderText = EMPTY_HEADER,
