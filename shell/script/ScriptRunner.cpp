@@ -14,6 +14,7 @@
 #include "platform/io/OwnedTemporaryFolder.h"
 #include "shell/Application.h"
 #include "shell/DesignerScene.h"
+#include "shell/MainControllers.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
@@ -52,6 +53,9 @@ void ScriptRunner::StartApplication() {
     // otherwise cover the Designer at every opening.
     AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
     AppServices::PrefStorage::SetShowDefaultTutorial(true);
+    // Scripts say when the device decides between onboarding and the dashboard (`home`), so
+    // nothing comes up over the Designer they open.
+    MainControllers::SetSignInDecisionAtStart(false);
     try {
         _context->Host().LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
         auto* init = _context->Host().FindObjectOfType<Shell::MainInit>();
