@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,16 @@ namespace Kelvo3D::Shell {
 namespace {
 
 constexpr const char* OWN_PREFERENCES_PREFIX = "kelvo-script-prefs";
+constexpr const char* DATA_HOME_VARIABLE = "KELVO_DATA_HOME";
+
+// Points the user's data folder at `folder` for as long as it lives.
+class DataHomeOverride {
+public:
+    explicit DataHomeOverride(const std::filesystem::path& folder) { ::setenv(DATA_HOME_VARIABLE, folder.c_str(), 1); }
+    ~DataHomeOverride() { ::unsetenv(DATA_HOME_VARIABLE); }
+    DataHomeOverride(const DataHomeOverride&) = delete;
+    DataHomeOverride& operator=(const DataHomeOverride&) = delete;
+};
 
 // Empty when files can be made in `folder` (made when missing), else why not. Tried with a real
 // file: permission bits say nothing of read-only mounts, and nothing at all to root.
@@ -139,6 +150,10 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         hostOptions.PreferencesPath = ownPreferences->Path() / "preferences.json";
     }
+    // The rest of the user's data (the embedded cloud, its session, exports) stays out of the
+    // run too, unless a data home was named: a script signs up and saves scenes.
+    std::optional<DataHomeOverride> dataHome;
+    if (ownPreferences && !std::getenv(DATA_HOME_VARIABLE)) dataHome.emplace(ownPreferences->Path());
     {
         Platform::Host host(hostOptions);
         host.GetScreen().Width = run.Width;
@@ -162,6 +177,7 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         host.Quit();
     }
+    dataHome.reset();
     ownPreferences.reset();
     SetDesignerEnvironment("room");
     return result;
