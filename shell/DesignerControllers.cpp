@@ -1,5 +1,9 @@
 #include "shell/DesignerControllers.h"
 
+#include "designer/FiguresManager.h"
+#include "ui/controllers/DesignerMenuController.h"
+#include "ui/designer_menu/DesignerMenuView.h"
+
 #include "designer/TouchJoystick.h"
 #include "ui/controllers/DesignerSceneController.h"
 #include "ui/controllers/FiguresController.h"
@@ -24,6 +28,9 @@ void DesignerControllers::Create() {
     // Buttons held when the last Designer closed are not held in this one.
     Designer::TouchJoystick::Reset();
     _scene = std::make_unique<Controller::DesignerSceneController>();
+    _menu = std::make_unique<UI::DesignerMenuController>(Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>());
+    Controller::DesignerSceneController::SetOpenDesignerMenu(
+        [] { UI::UiManager::Get<UI::DesignerMenuView>().SetActive(true); });
     _emoji = std::make_unique<Controller::EmojiController>(UI::UiManager::Get<UI::DesignerWindow>());
     _figures = std::make_unique<Controller::FiguresController>();
     _video = std::make_unique<Controller::VideoController>(UI::UiManager::Get<UI::DesignerWindow>());
@@ -33,6 +40,7 @@ void DesignerControllers::OnDestroy() {
     _video.reset();
     _figures.reset();
     _emoji.reset();
+    _menu.reset();
     _scene.reset();
 }
 

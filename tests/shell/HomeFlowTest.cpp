@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "appservices/PrefStorage.h"
+#include "appservices/ReachabilityProbe.h"
 #include "appservices/ScenesManager.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
@@ -25,7 +27,10 @@
 #include "platform/ui/TouchScreenKeyboardWrapper.h"
 #include "platform/ui/UiDriver.h"
 #include "shell/Application.h"
+#include "shell/DesignerControllers.h"
 #include "shell/MainControllers.h"
+#include "ui/controllers/DesignerMenuController.h"
+#include "ui/designer_menu/DesignerMenuView.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/auth/AuthWindow.h"
 #include "ui/dashboard/DashboardView.h"
@@ -298,6 +303,130 @@ TEST_F(HomeFlowTest, TheNewSceneTileOpensAnEmptyUnnamedDesigner) {
     EXPECT_FALSE(Dashboard().RootEnabled());
     EXPECT_FALSE(Designer::KelvoSceneManager::IsCurrentSceneSaved());
     EXPECT_EQ(Designer::KelvoSceneManager::CurrentSceneId().size(), 36u);
+}
+
+// The designer menu's save and home flows, on a Designer opened from the dashboard.
+class DesignerMenuFlowTest : public HomeFlowTest {
+protected:
+    void SetUp() override {
+        StartDevice(false);
+        // A returning user: the tutorial's offer would come up over the Designer.
+        AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+        AppServices::PrefStorage::SetShowDefaultTutorial(true);
+        ContinueAsGuest();
+        UiDriver::Click("DashboardView/BtnFirstScene");
+        ASSERT_TRUE(RunUntil([&] { return Controllers() && Controllers()->Menu() && Manager() && Manager()->FiguresStorage(); }));
+        ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    }
+    void TearDown() override { AppServices::ReachabilityProbe::SetCheck({}); }
+
+    DesignerControllers* Controllers() { return _host->FindObjectOfType<DesignerControllers>(true); }
+    Designer::FiguresManager* Manager() { return _host->FindObjectOfType<Designer::FiguresManager>(true); }
+    UI::DesignerMenuController& Menu() { return *Controllers()->Menu(); }
+    void Tap(UI::NavigationDrawerActionType type) {
+        Platform::Forget(Menu().DesignerMenuViewOnActionClick(type), "menu");
+        // The reachability answer comes from a thread; the dialog in the frame after it.
+        RunUntil([&] { return DialogShown() || Loading(); }, 5.0);
+        Step(2);
+    }
+    void AddCube() {
+        Manager()->FigureCreator()->CreateDefaultPrimitive(Manager()->LocalPlayerId(), Document::KelvoPrimitiveType::Cube,
+                                                          {0.0f, -0.45f, 1.0f});
+        Step(2);
+    }
+    void SetReachable(bool reachable) {
+        AppServices::ReachabilityProbe::SetCheck([reachable](std::function<void(bool)> done) { done(reachable); });
+    }
+    bool DialogShown() {
+        auto* root = Platform::FindWidget("ModalWindow/Root");
+        return root && root->ActiveSelf();
+    }
+    bool AtHome() { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && Dashboard().RootEnabled() && !Loading(); }
+};
+
+TEST_F(DesignerMenuFlowTest, SaveAsksANameForANewSceneThenSavesAtOnceWithItsPreview) {
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Save);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Save");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/InputField/Placeholder"), "Type scene name");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Save");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Cancel");
+    UiDriver::Type("ModalWindow/Root/Dialog/InputField", "Table");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return CloudList().size() == 1 && !Loading(); }));
+    EXPECT_EQ(CloudList()[0].Name, "Table");
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer)) << "saving stays in the Designer";
+    auto preview = Finish(Document::KelvoSceneApi::Current().LoadKelvoScenePreview(CloudList()[0].Id, {}));
+    EXPECT_TRUE(preview.has_value()) << "the figures' picture went with the scene";
+
+    // Named now: the next save asks nothing.
+    Tap(UI::NavigationDrawerActionType::Save);
+    EXPECT_FALSE(DialogShown());
+    ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    EXPECT_EQ(CloudList().size(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, HomeOnAnEmptyNewSceneOffersToSaveAndYesSavesItNameless) {
+    Tap(UI::NavigationDrawerActionType::Home);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Would you like to save your changes\nbefore you leave?");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return AtHome(); }));
+    ASSERT_EQ(CloudList().size(), 1u);
+    EXPECT_EQ(CloudList()[0].Name, "");
+    ASSERT_EQ(Dashboard().Elements().size(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, HomeWithFiguresAsksANameAndDiscardWritesNothing) {
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Home);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Would you like to save your project\nbefore you leave?");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Discard");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button2");
+    ASSERT_TRUE(RunUntil([&] { return AtHome(); }));
+    EXPECT_TRUE(CloudList().empty());
+}
+
+TEST_F(DesignerMenuFlowTest, OfflineSaveIsToldAndTheReturnOfTheConnectionPromptsOnce) {
+    AddCube();
+    SetReachable(false);
+    Tap(UI::NavigationDrawerActionType::Save);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "You are offline");
+    EXPECT_EQ(TextOf(DIALOG_BODY),
+              "We are not able to save your creation. Once you are back online we\u2019ll ask you to save again.");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Retry");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    Step(2);
+    EXPECT_FALSE(DialogShown());
+    SetReachable(true);
+    ASSERT_TRUE(RunUntil([&] { return DialogShown(); }, 10.0));
+    EXPECT_EQ(TextOf(DIALOG_BODY), "It seems you are back online, would you like to save now?");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return DialogShown() && TextOf("ModalWindow/Root/Dialog/InputField/Placeholder") == "Type scene name"; }));
+    UiDriver::Click("ModalWindow/Root/Dialog/Button2");
+    Step(150);
+    EXPECT_FALSE(DialogShown()) << "one prompt for one return of the connection";
+    EXPECT_TRUE(CloudList().empty());
+}
+
+TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
+    for (const auto& entry : UI::DesignerMenuController::MenuEntries()) {
+        const bool forMembers = entry.Type == UI::NavigationDrawerActionType::Save || entry.Type == UI::NavigationDrawerActionType::Export;
+        const bool never = entry.Type == UI::NavigationDrawerActionType::Import;
+        EXPECT_EQ(entry.Active, !forMembers && !never) << entry.Title;
+    }
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(2);
+    int clicks = 0;
+    auto subscription = UiManager::Get<UI::DesignerMenuView>().OnActionClick.SubscribeScoped([&](auto) { ++clicks; });
+    EXPECT_ANY_THROW(UiDriver::Click("DesignerMenuView/Drawer/Entries/Save"));
+    EXPECT_EQ(clicks, 0);
+    UiDriver::Click("DesignerMenuView/Drawer/Entries/Home");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ SceneObject& BuildAuthWindow() {
     for (int i = 0; i < 5; ++i)
         rings.StrokeCircle({256.0f + 18.0f * static_cast<float>(i), 256.0f}, 120.0f + 26.0f * static_cast<float>(i), 3.0f,
                            {0.24f, 0.58f, 1.0f, 0.35f - 0.05f * static_cast<float>(i)});
-    SceneObject& decoration = Placed("Rotator", background, {0.5f, 0.5f}, {0.0f, 0.0f}, {1800.0f, 1800.0f});
+    SceneObject& decoration = Placed("Rotator", background, {0.5f, 0.5f}, {0.0f, 0.0f}, {2600.0f, 2600.0f});
     WidgetBuilder::AddImage(decoration, rings.ToTexture("auth-rings"), Theme::WHITE, false, true);
     decoration.AddComponent<BackgroundRotator>();
     background.SetActive(false);

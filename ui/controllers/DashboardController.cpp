@@ -47,7 +47,8 @@ Platform::Task<void> DashboardController::HandleOnActiveDashboardPanel(bool acti
     UiManager::LoadingWindow().SetActive(true);
     std::vector<Document::KelvoSceneData> list;
     try {
-        list = co_await Designer::KelvoSceneManager::GetAllKelvoScenes();
+        auto read = Designer::KelvoSceneManager::GetAllKelvoScenes();
+        list = co_await read;
     } catch (const Platform::OperationCanceledError&) {
         throw;
     } catch (const std::exception& e) {
@@ -69,7 +70,8 @@ Platform::Task<void> DashboardController::HandleOnActiveDashboardPanel(bool acti
 Platform::Task<void> DashboardController::HandleOnCreateNewKelvoScene() {
     UiManager::Get<DashboardView>().SetActive(false);
     Designer::KelvoSceneManager::CreateEmptyKelvoScene();
-    co_await AppServices::ScenesManager::LoadEmptyDesignerScene();
+    auto load = AppServices::ScenesManager::LoadEmptyDesignerScene();
+    co_await load;
 }
 
 Platform::Task<void> DashboardController::HandleOnSelectKelvoScene(std::string sceneId, std::string sceneName) {
@@ -78,7 +80,8 @@ Platform::Task<void> DashboardController::HandleOnSelectKelvoScene(std::string s
     std::optional<Document::KelvoScene> scene;
     std::string failure;
     try {
-        scene = co_await Designer::KelvoSceneManager::LoadKelvoScene(sceneId, sceneName, std::nullopt);
+        auto load = Designer::KelvoSceneManager::LoadKelvoScene(sceneId, sceneName, std::nullopt);
+        scene = co_await load;
         if (!scene) failure = "no document";
     } catch (const Platform::OperationCanceledError&) {
         throw;
@@ -94,7 +97,8 @@ Platform::Task<void> DashboardController::HandleOnSelectKelvoScene(std::string s
         UiManager::Get<ModalWindow>().Create(std::move(settings));
         co_return;
     }
-    co_await AppServices::ScenesManager::LoadDesignerScene(std::move(scene));
+    auto open = AppServices::ScenesManager::LoadDesignerScene(std::move(scene));
+    co_await open;
     UiManager::LoadingWindow().SetActive(false);
 }
 

@@ -115,7 +115,8 @@ Platform::Task<void> DashboardView::LoadPreview(Platform::Ref<DashboardView> sel
                                                 Platform::CancellationToken token) {
     std::optional<Platform::Sprite> preview;
     try {
-        preview = co_await Document::KelvoSceneApi::Current().LoadKelvoScenePreview(sceneId, token);
+        auto load = Document::KelvoSceneApi::Current().LoadKelvoScenePreview(sceneId, token);
+        preview = co_await load;
     } catch (const Platform::OperationCanceledError&) {
         co_return;  // the dashboard went
     }
@@ -290,9 +291,10 @@ std::shared_ptr<Platform::Texture> MenuGlyph() {
 
 std::shared_ptr<Platform::Texture> TeamGlyph() {
     IconCanvas canvas(64, 64);
-    canvas.FillCircle({22.0f, 40.0f}, 9.0f, Theme::WHITE);
-    canvas.FillCircle({42.0f, 40.0f}, 9.0f, Theme::WHITE);
-    canvas.FillRoundedRect({8.0f, 10.0f}, {56.0f, 28.0f}, 8.0f, Theme::WHITE);
+    // Two heads above their shoulders (the canvas counts rows from the top).
+    canvas.FillCircle({22.0f, 20.0f}, 9.0f, Theme::WHITE);
+    canvas.FillCircle({42.0f, 20.0f}, 9.0f, Theme::WHITE);
+    canvas.FillRoundedRect({8.0f, 34.0f}, {56.0f, 54.0f}, 8.0f, Theme::WHITE);
     return canvas.ToTexture("dashboard-team");
 }
 
