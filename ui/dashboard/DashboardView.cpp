@@ -234,9 +234,10 @@ std::shared_ptr<Platform::Texture> PencilGlyph() {
 
 std::shared_ptr<Platform::Texture> BinGlyph() {
     IconCanvas canvas(64, 64);
-    canvas.FillRoundedRect({16.0f, 8.0f}, {48.0f, 46.0f}, 4.0f, Theme::WHITE);
-    canvas.StrokeLine({10.0f, 52.0f}, {54.0f, 52.0f}, 5.0f, Theme::WHITE);
-    canvas.StrokeLine({26.0f, 58.0f}, {38.0f, 58.0f}, 5.0f, Theme::WHITE);
+    // Lid and handle above the bin (rows count from the top).
+    canvas.StrokeLine({26.0f, 6.0f}, {38.0f, 6.0f}, 5.0f, Theme::WHITE);
+    canvas.StrokeLine({10.0f, 12.0f}, {54.0f, 12.0f}, 5.0f, Theme::WHITE);
+    canvas.FillRoundedRect({16.0f, 18.0f}, {48.0f, 58.0f}, 4.0f, Theme::WHITE);
     return canvas.ToTexture("dashboard-bin");
 }
 
