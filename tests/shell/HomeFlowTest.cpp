@@ -11,6 +11,7 @@
 #include "appservices/PrefStorage.h"
 #include "appservices/ReachabilityProbe.h"
 #include "appservices/ScenesManager.h"
+#include "cloud/KelvoSceneApi.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "document/KelvoSceneApi.h"
@@ -305,6 +306,35 @@ TEST_F(HomeFlowTest, TheNewSceneTileOpensAnEmptyUnnamedDesigner) {
     EXPECT_EQ(Designer::KelvoSceneManager::CurrentSceneId().size(), 36u);
 }
 
+// What the dashboard does when the cloud fails it: the user is told, never left behind the overlay
+// or on a hidden dashboard with no Designer.
+TEST_F(HomeFlowTest, AFailedListOrOpenIsToldAndLeavesTheUserOnTheDashboard) {
+    StartDevice(false);
+    ContinueAsGuest();
+    Dashboard().Initialize(std::vector<Document::KelvoSceneData>{{"no-such-scene", "Ghost"}});
+    Step(2);
+    UiDriver::Click(TilePath(0));
+    ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    Step(2);
+    EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer));
+    EXPECT_EQ(TextOf(DIALOG_BODY), "This scene could not be opened.");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+
+    Document::KelvoSceneApi::Install(nullptr);
+    Dashboard().SetActive(false);
+    Dashboard().SetActive(true);
+    ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Dashboard");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your scenes could not be loaded.");
+    // Retry reads the list again, now from a storage that answers.
+    Document::KelvoSceneApi::Install(std::make_shared<Cloud::KelvoSceneApi>());
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && Dashboard().RunningPreviewLoads() == 0; }));
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    EXPECT_TRUE(UiDriver::Require("DashboardView/BtnFirstScene").ActiveInHierarchy());
+}
+
 // The designer menu's save and home flows, on a Designer opened from the dashboard.
 class DesignerMenuFlowTest : public HomeFlowTest {
 protected:
@@ -410,6 +440,20 @@ TEST_F(DesignerMenuFlowTest, OfflineSaveIsToldAndTheReturnOfTheConnectionPrompts
     Step(150);
     EXPECT_FALSE(DialogShown()) << "one prompt for one return of the connection";
     EXPECT_TRUE(CloudList().empty());
+}
+
+// A save the cloud refused is told, and going home after it does not happen: the figures stay.
+TEST_F(DesignerMenuFlowTest, AFailedSaveIsToldAndKeepsTheUserInTheDesigner) {
+    AddCube();
+    Document::KelvoSceneApi::Install(nullptr);
+    Tap(UI::NavigationDrawerActionType::Home);
+    UiDriver::Type("ModalWindow/Root/Dialog/InputField", "Table");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && DialogShown(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation could not be saved. Please try again.");
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer));
+    EXPECT_EQ(Manager()->FiguresStorage()->Count(), 1u);
 }
 
 TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {

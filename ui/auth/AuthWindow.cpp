@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
+#include "ui/icons/CloseButton.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI::AuthWindowComponent {
@@ -129,17 +130,7 @@ Platform::Button& LinkButton(std::string name, SceneObject& parent, std::string 
 }
 
 void CloseCross(SceneObject& card) {
-    IconCanvas disc(100, 100);
-    disc.FillCircle({50.0f, 50.0f}, 50.0f, Theme::WHITE);
-    IconCanvas cross(60, 60);
-    cross.StrokeLine({16.0f, 16.0f}, {44.0f, 44.0f}, 6.0f, Theme::WHITE);
-    cross.StrokeLine({44.0f, 16.0f}, {16.0f, 44.0f}, 6.0f, Theme::WHITE);
-    auto& close = WidgetBuilder::AddIconButton("BtnClose", card,
-                                               {.Background = disc.ToTexture("auth-close"),
-                                                .BackgroundColor = Theme::OVERLAY_BUTTON_COLOR,
-                                                .Glyph = cross.ToTexture("auth-cross"),
-                                                .GlyphColor = Theme::WHITE,
-                                                .Size = 90.0f});
+    auto& close = AddCloseButton("BtnClose", card, 90.0f, "auth");
     WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-70.0f, -70.0f}, {90.0f, 90.0f});
 }
 

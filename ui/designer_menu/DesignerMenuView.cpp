@@ -10,6 +10,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
+#include "ui/icons/CloseButton.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI {
@@ -113,17 +114,7 @@ SceneObject& BuildDesignerMenuView() {
     WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 0.5f}, {-40.0f, -120.0f}, {DRAWER_WIDTH - 240.0f, 100.0f});
     WidgetBuilder::AddText(title, 56.0f, Theme::WHITE, Platform::HorizontalAlignment::Left).Content = "Menu";
 
-    IconCanvas disc(100, 100);
-    disc.FillCircle({50.0f, 50.0f}, 50.0f, Theme::WHITE);
-    IconCanvas cross(60, 60);
-    cross.StrokeLine({16.0f, 16.0f}, {44.0f, 44.0f}, 6.0f, Theme::WHITE);
-    cross.StrokeLine({44.0f, 16.0f}, {16.0f, 44.0f}, 6.0f, Theme::WHITE);
-    auto& close = WidgetBuilder::AddIconButton("BtnClose", drawer,
-                                               {.Background = disc.ToTexture("menu-close"),
-                                                .BackgroundColor = Theme::OVERLAY_BUTTON_COLOR,
-                                                .Glyph = cross.ToTexture("menu-cross"),
-                                                .GlyphColor = Theme::WHITE,
-                                                .Size = 100.0f});
+    auto& close = AddCloseButton("BtnClose", drawer, 100.0f, "menu");
     WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-80.0f, -120.0f}, {100.0f, 100.0f});
 
     SceneObject& entries = WidgetBuilder::Create("Entries", drawer);
