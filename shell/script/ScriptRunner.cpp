@@ -27,13 +27,22 @@ namespace {
 constexpr const char* OWN_PREFERENCES_PREFIX = "kelvo-script-prefs";
 constexpr const char* DATA_HOME_VARIABLE = "KELVO_DATA_HOME";
 
-// Points the user's data folder at `folder` for as long as it lives.
+// Points the user's data folder at `folder` for as long as it lives, then back.
 class DataHomeOverride {
 public:
-    explicit DataHomeOverride(const std::filesystem::path& folder) { ::setenv(DATA_HOME_VARIABLE, folder.c_str(), 1); }
-    ~DataHomeOverride() { ::unsetenv(DATA_HOME_VARIABLE); }
+    explicit DataHomeOverride(const std::filesystem::path& folder) {
+        if (const char* previous = std::getenv(DATA_HOME_VARIABLE)) _previous = previous;
+        ::setenv(DATA_HOME_VARIABLE, folder.c_str(), 1);
+    }
+    ~DataHomeOverride() {
+        if (_previous) ::setenv(DATA_HOME_VARIABLE, _previous->c_str(), 1);
+        else ::unsetenv(DATA_HOME_VARIABLE);
+    }
     DataHomeOverride(const DataHomeOverride&) = delete;
     DataHomeOverride& operator=(const DataHomeOverride&) = delete;
+
+private:
+    std::optional<std::string> _previous;
 };
 
 // Empty when files can be made in `folder` (made when missing), else why not. Tried with a real
@@ -150,10 +159,11 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         hostOptions.PreferencesPath = ownPreferences->Path() / "preferences.json";
     }
-    // The rest of the user's data (the embedded cloud, its session, exports) stays out of the
-    // run too, unless a data home was named: a script signs up and saves scenes.
+    // The rest of the run's data (the embedded cloud, its session, exports) goes beside its
+    // preferences: a script signs up and saves scenes, and a session left by another run would
+    // make a first start a returning user's.
     std::optional<DataHomeOverride> dataHome;
-    if (ownPreferences && !std::getenv(DATA_HOME_VARIABLE)) dataHome.emplace(ownPreferences->Path());
+    dataHome.emplace(hostOptions.PreferencesPath.parent_path());
     {
         Platform::Host host(hostOptions);
         host.GetScreen().Width = run.Width;
