@@ -103,6 +103,12 @@ bool ReachabilityProbe::TryConnect(std::string_view address, std::chrono::millis
 
 ReachabilityProbe::Check ReachabilityProbe::TcpCheck(std::string address, std::chrono::milliseconds timeout) {
     return [address = std::move(address), timeout](std::function<void(bool)> done) {
+        // "No probe" needs no network and no thread: answered at once, so the flows that ask
+        // (the designer menu's save) go on in the same frame, the same in every run.
+        if (const auto endpoint = ParseAddress(address); endpoint && endpoint->Port == 0) {
+            done(true);
+            return;
+        }
         // Detached: the thread owns copies of everything it touches, and `done` is expected to
         // write to state it shares ownership of, so a host that is gone by then is no concern.
         std::thread([address, timeout, done = std::move(done)] {

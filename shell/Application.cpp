@@ -11,6 +11,7 @@
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
 #include "shell/EmbeddedRoomService.h"
+#include "shell/MainControllers.h"
 #include "shell/scenes/AppScenes.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/collaboration/CollaborationConnectionPanel.h"
@@ -53,12 +54,11 @@ void AddRoomServiceSteps() {
 }
 
 void AddMainControllerSteps() {
-    StartupSteps::Add(MainPlace::Controllers, "windows", []() -> Platform::Task<void> {
-        Platform::Log::Info(
-            "start-up: dashboard, user menu, authentication and collaboration controllers (not built yet)");
-        // Without the sign-in decision nothing would ever take the blocking overlay down; end where
-        // that decision ends when it goes to the dashboard.
-        UI::UiManager::LoadingWindow().SetActive(false);
+    StartupSteps::Add(MainPlace::Controllers, "dashboard and authentication controllers", []() -> Platform::Task<void> {
+        MainControllers::Create();
+        Platform::Log::Info("start-up: dashboard and authentication controllers ready");
+        // Without the sign-in decision nothing else would take the blocking overlay down.
+        if (!MainControllers::SignInDecisionAtStart()) UI::UiManager::LoadingWindow().SetActive(false);
         // The connectivity watcher shows the no-connection window while the probe fails.
         Platform::SceneObject::Create("InternetReachabilityVerifier").AddComponent<UI::InternetReachabilityVerifier>();
         co_return;

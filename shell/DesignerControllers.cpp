@@ -2,6 +2,8 @@
 
 #include "collab/net/NetClient.h"
 #include "designer/FiguresManager.h"
+#include "ui/controllers/DesignerMenuController.h"
+#include "ui/designer_menu/DesignerMenuView.h"
 #include "designer/TouchJoystick.h"
 #include "platform/host/Host.h"
 #include "ui/collaboration/CollabNetPlayersPanel.h"
@@ -34,6 +36,9 @@ void DesignerControllers::Create() {
     // Buttons held when the last Designer closed are not held in this one.
     Designer::TouchJoystick::Reset();
     _scene = std::make_unique<Controller::DesignerSceneController>();
+    _menu = std::make_unique<UI::DesignerMenuController>(Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>());
+    Controller::DesignerSceneController::SetOpenDesignerMenu(
+        [] { UI::UiManager::Get<UI::DesignerMenuView>().SetActive(true); });
     _emoji = std::make_unique<Controller::EmojiController>(UI::UiManager::Get<UI::DesignerWindow>());
     _figures = std::make_unique<Controller::FiguresController>();
     _video = std::make_unique<Controller::VideoController>(UI::UiManager::Get<UI::DesignerWindow>());
@@ -57,6 +62,7 @@ void DesignerControllers::OnDestroy() {
     _video.reset();
     _figures.reset();
     _emoji.reset();
+    _menu.reset();
     _scene.reset();
 }
 

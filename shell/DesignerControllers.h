@@ -19,6 +19,10 @@ class FiguresController;
 class VideoController;
 }  // namespace Kelvo3D::Controller
 
+namespace Kelvo3D::UI {
+class DesignerMenuController;
+}
+
 namespace Kelvo3D::Shell {
 
 class DesignerControllers : public Platform::Component {
@@ -39,6 +43,7 @@ public:
     Controller::CollaborationConnectionController* Collaboration() const { return _collaboration.get(); }
     Controller::CollaborationClientController* TeamClient() const { return _teamClient.get(); }
     Controller::DesignerSceneController* Scene() const { return _scene.get(); }
+    UI::DesignerMenuController* Menu() const { return _menu.get(); }
 
 protected:
     // Before the panels go: the controllers' subscriptions end while their sources still exist.
@@ -46,6 +51,7 @@ protected:
 
 private:
     std::unique_ptr<Controller::DesignerSceneController> _scene;
+    std::unique_ptr<UI::DesignerMenuController> _menu;
     std::unique_ptr<Controller::EmojiController> _emoji;
     std::unique_ptr<Controller::FiguresController> _figures;
     std::unique_ptr<Controller::VideoController> _video;

@@ -39,6 +39,7 @@
 #include "platform/ui/UiRenderer.h"
 #include "shell/Application.h"
 #include "shell/DesignerScene.h"
+#include "shell/MainControllers.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
@@ -107,7 +108,7 @@ public:
     int Run();
 
 private:
-    enum class Phase { StartingUp, Onboarding, OpeningDesigner, Running };
+    enum class Phase { StartingUp, Home, OpeningDesigner, Running };
 
     bool OpenWindow();
     void UpdateDrawableSize();
@@ -181,7 +182,6 @@ private:
     bool _drewLastFrame = true;
     std::optional<std::uint64_t> _drawnFingerprint;
     bool _placed = false;
-    bool _onboardingShown = false;
     Platform::Ref<Platform::Camera> _uiCamera;
     int _exitCode = 0;
 
@@ -602,25 +602,24 @@ void DesktopApp::AdvancePhase() {
         }
         if (init->State() != Shell::MainInit::StartupState::Completed) return;
         if (_options.Onboarding) {
-            // A first visit pages through the onboarding before any scene opens, so nothing of
-            // the Designer (its tutorial prompt) comes up over it.
+            // The pages end with the sign-in window, as on a first start.
             UI::UiManager::LoadingWindow().SetActive(false);
             Platform::Forget(AppServices::ScenesManager::LoadOnboardingScene(), "onboarding");
             SetTitle("onboarding");
-            _phase = Phase::Onboarding;
+            _phase = Phase::Home;
             return;
         }
-        OpenDesigner();
+        if (_options.NewScene) {
+            OpenDesigner();
+            return;
+        }
+        SetTitle("Kelvo3D");
+        Print("start-up complete: onboarding and the sign-in window for a new user, the dashboard for a signed-in one");
+        _phase = Phase::Home;
         return;
     }
-    if (_phase == Phase::Onboarding) {
-        const bool shown = AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding);
-        if (shown) _onboardingShown = true;
-        if (!_onboardingShown || shown) return;
-        OpenDesigner();
-        return;
-    }
-    if (_phase == Phase::OpeningDesigner && Device()) {
+    // Whichever way the Designer opens (the dashboard, --new-scene), it gets the room's light.
+    if ((_phase == Phase::Home || _phase == Phase::OpeningDesigner) && Device()) {
         if (auto* session = _host->FindObjectOfType<Platform::ARSession>(); session && session->GetEnvironment()) {
             const Platform::EnvironmentLight& light = session->GetEnvironment()->Light;
             _renderer->Lighting().Direction = light.Direction;
@@ -628,19 +627,19 @@ void DesktopApp::AdvancePhase() {
             _renderer->Lighting().Ambient = light.Ambient;
             _redrawRequested = true;
         }
-        SetTitle(_options.NewScene ? "new Designer scene" : "Designer (no dashboard yet)");
+        SetTitle(_options.NewScene ? "new Designer scene" : "Designer");
         Print("Designer open in the '" + _options.Environment + "' environment; F1 lists the keys");
         _phase = Phase::Running;
+        return;
     }
+    // Back home (the Designer unloaded): the dashboard's mouse and keys again.
+    if (_phase == Phase::Running && !Device() && !_options.NewScene) _phase = Phase::Home;
 }
 
 void DesktopApp::OpenDesigner() {
-    // No dashboard exists yet to open a scene from, so the flow it would run happens here:
-    // the loading window goes and an empty Designer scene opens.
     UI::UiManager::LoadingWindow().SetActive(false);
     Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "empty designer scene");
-    Print(_options.NewScene ? "opening a new empty Designer scene"
-                            : "start-up complete; there is no dashboard yet, so an empty Designer scene opens");
+    Print("opening a new empty Designer scene");
     _phase = Phase::OpeningDesigner;
 }
 
@@ -722,6 +721,9 @@ int DesktopApp::Run() {
         Print("viewer menu open: type the name of a Team and press the button to watch it");
         _phase = Phase::Running;
     } else {
+        // A device decides at start-up between the first-run pages and the dashboard; a new scene
+        // or the pages asked for on the command line take its place.
+        Shell::MainControllers::SetSignInDecisionAtStart(!_options.NewScene && !_options.Onboarding);
         _host->LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main),
                             Platform::LoadSceneMode::Single);
     }

@@ -6,6 +6,9 @@
 #include "appservices/ScenesManager.h"
 #include "platform/host/SceneObject.h"
 #include "shell/scenes/SceneInitializers.h"
+#include "ui/auth/AuthWindow.h"
+#include "ui/dashboard/DashboardView.h"
+#include "ui/designer_menu/DesignerMenuView.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/feedback/FeedbackView.h"
 #include "ui/windows/AppWindows.h"
@@ -33,6 +36,9 @@ void RegisterAppScenes(Platform::Host& host) {
     UI::RegisterAppWindowResources();
     UI::RegisterModalWindowResource();
     UI::RegisterFeedbackViewResource();
+    UI::AuthWindowComponent::RegisterAuthWindowResource();
+    UI::RegisterDashboardViewResource();
+    UI::RegisterDesignerMenuViewResource();
     RegisterScene<MainInit>(host, AppServices::SceneType::Main, "MainInit");
     RegisterScene<OnboardingInit>(host, AppServices::SceneType::Onboarding, "OnboardingInit");
     RegisterScene<DesignerInit>(host, AppServices::SceneType::Designer, DesignerInit::OBJECT_NAME);

@@ -3,6 +3,7 @@
 #include "appservices/AppConfig.h"
 #include "appservices/PrefStorage.h"
 #include "appservices/ScenesManager.h"
+#include "shell/MainControllers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
 #include "ui/emoji/EmojiController.h"
@@ -39,6 +40,16 @@ void Onboarding(ScriptContext& run, const ScriptCommand&) {
     run.Step(1);
 }
 
+void Home(ScriptContext& run, const ScriptCommand&) {
+    // What a device decides at start-up (scripts start without it): the onboarding when nobody
+    // can be signed in, else the dashboard.
+    Cloud::AuthController* auth = MainControllers::Auth();
+    if (!auth) run.Fail("the main controllers do not exist (the start-up did not reach them)");
+    auto decision = auth->TrySignIn();
+    run.AwaitAnswer(decision, "the sign-in decision");
+    run.Step(1);
+}
+
 void FreshInstall(ScriptContext& run, const ScriptCommand&) {
     // As on a first run: no tutorial seen, the prompt offered at the next Designer opening.
     Platform::Preferences& store = Platform::Host::Current().GetPreferences();
@@ -65,6 +76,11 @@ void AddApplicationCommands(ScriptCommandTable& table) {
     table.Add({.Name = "onboarding",
                .Help = "shows the first-run pages over the main scene (Next, Skip, Get Started)",
                .Handler = Onboarding});
+    table.Add({.Name = "home",
+               .Help =
+                   "takes the start-up's sign-in decision: the onboarding (then the sign-in window) when nobody "
+                   "is signed in, else the dashboard",
+               .Handler = Home});
     table.Add({.Name = "fresh-install",
                .Help =
                    "forgets the tutorial preferences: the next designer opening offers the tutorial (scripts "

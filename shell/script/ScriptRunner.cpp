@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/io/OwnedTemporaryFolder.h"
 #include "shell/Application.h"
 #include "shell/DesignerScene.h"
+#include "shell/MainControllers.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
@@ -23,6 +25,25 @@ namespace Kelvo3D::Shell {
 namespace {
 
 constexpr const char* OWN_PREFERENCES_PREFIX = "kelvo-script-prefs";
+constexpr const char* DATA_HOME_VARIABLE = "KELVO_DATA_HOME";
+
+// Points the user's data folder at `folder` for as long as it lives, then back.
+class DataHomeOverride {
+public:
+    explicit DataHomeOverride(const std::filesystem::path& folder) {
+        if (const char* previous = std::getenv(DATA_HOME_VARIABLE)) _previous = previous;
+        ::setenv(DATA_HOME_VARIABLE, folder.c_str(), 1);
+    }
+    ~DataHomeOverride() {
+        if (_previous) ::setenv(DATA_HOME_VARIABLE, _previous->c_str(), 1);
+        else ::unsetenv(DATA_HOME_VARIABLE);
+    }
+    DataHomeOverride(const DataHomeOverride&) = delete;
+    DataHomeOverride& operator=(const DataHomeOverride&) = delete;
+
+private:
+    std::optional<std::string> _previous;
+};
 
 // Empty when files can be made in `folder` (made when missing), else why not. Tried with a real
 // file: permission bits say nothing of read-only mounts, and nothing at all to root.
@@ -52,6 +73,9 @@ void ScriptRunner::StartApplication() {
     // otherwise cover the Designer at every opening.
     AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
     AppServices::PrefStorage::SetShowDefaultTutorial(true);
+    // Scripts say when the device decides between onboarding and the dashboard (`home`), so
+    // nothing comes up over the Designer they open.
+    MainControllers::SetSignInDecisionAtStart(false);
     try {
         _context->Host().LoadSceneNow(AppServices::ScenesManager::GetSceneName(AppServices::SceneType::Main), Platform::LoadSceneMode::Single);
         auto* init = _context->Host().FindObjectOfType<Shell::MainInit>();
@@ -135,6 +159,11 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         hostOptions.PreferencesPath = ownPreferences->Path() / "preferences.json";
     }
+    // The rest of the run's data (the embedded cloud, its session, exports) goes beside its
+    // preferences: a script signs up and saves scenes, and a session left by another run would
+    // make a first start a returning user's.
+    std::optional<DataHomeOverride> dataHome;
+    dataHome.emplace(hostOptions.PreferencesPath.parent_path());
     {
         Platform::Host host(hostOptions);
         host.GetScreen().Width = run.Width;
@@ -158,6 +187,7 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         }
         host.Quit();
     }
+    dataHome.reset();
     ownPreferences.reset();
     SetDesignerEnvironment("room");
     return result;

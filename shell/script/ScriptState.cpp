@@ -44,6 +44,11 @@
 #include "ui/onboarding/OnBoardingPanel.h"
 #include "ui/touch_effects/TouchEffect.h"
 #include "ui/tutorial/TutorialPanel.h"
+#include "ui/auth/AuthWindow.h"
+#include "ui/dashboard/DashboardView.h"
+#include "cloud/KelvoAuth.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "ui/tutorial/TutorialType.h"
 #include "ui/video/VideoController.h"
 #include "ui/webview/WebViewPanel.h"
@@ -201,6 +206,63 @@ void WriteWindow(W& w, Platform::Host& host) {
         auto* skip = Platform::FindWidget("OnboardingCanvas/OnBoardingPanel/Info/BtnSkip");
         Key(w, "skipShown");
         w.Bool(skip && skip->ActiveInHierarchy());
+    }
+    w.EndObject();
+
+    // The account as the app holds it: never a password or a token.
+    Key(w, "user");
+    w.StartObject();
+    const auto& user = Cloud::KelvoAuth::User();
+    Key(w, "signedIn");
+    w.Bool(Cloud::KelvoAuth::CanSignIn());
+    if (user) {
+        Key(w, "uid");
+        String(w, user->Uid);
+        Key(w, "provider");
+        String(w, user->IsAnonymous ? "guest" : (user->Providers.empty() ? "" : user->Providers.front()));
+        Key(w, "verified");
+        w.Bool(user->EmailVerified);
+        Key(w, "displayName");
+        String(w, user->DisplayName);
+    }
+    w.EndObject();
+
+    Key(w, "signIn");
+    w.StartObject();
+    Key(w, "view");
+    namespace Auth = UI::AuthWindowComponent;
+    auto* authWindow = host.FindObjectOfType<Auth::AuthWindow>(true);
+    const Cloud::AuthViewType view = authWindow ? authWindow->OpenedView() : Cloud::AuthViewType::None;
+    constexpr std::string_view VIEW_NAMES[] = {"None",     "Intro",         "SignUp", "SignIn",
+                                               "Password", "UserAgreement", "GuestUserAgreement"};
+    String(w, VIEW_NAMES[static_cast<int>(view)]);
+    w.EndObject();
+
+    Key(w, "dashboard");
+    w.StartObject();
+    auto* dashboard = host.FindObjectOfType<UI::DashboardView>(true);
+    Key(w, "shown");
+    w.Bool(dashboard && dashboard->RootEnabled());
+    if (dashboard) {
+        Key(w, "firstSceneShown");
+        w.Bool(dashboard->_btnFirstScene && dashboard->_btnFirstScene->Object().ActiveInHierarchy());
+        Key(w, "previewLoads");
+        w.Uint64(dashboard->RunningPreviewLoads());
+        Key(w, "tiles");
+        w.StartArray();
+        for (const UI::Dashboard::DashboardElement* tile : dashboard->Elements()) {
+            w.StartObject();
+            Key(w, "id");
+            String(w, tile->Id());
+            Key(w, "name");
+            String(w, tile->Title());
+            Key(w, "preview");
+            w.Bool(tile->_imgPreview && tile->_imgPreview->Sprite && tile->_imgPreview->Object().ActiveSelf());
+            Key(w, "edit");
+            w.Bool(tile->IsEditMode());
+            w.EndObject();
+        }
+        w.EndArray();
     }
     w.EndObject();
 

@@ -1,5 +1,7 @@
 #include "shell/script/WidgetCommands.h"
 
+#include "platform/ui/InputField.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/UiDriver.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
@@ -59,6 +61,19 @@ void AddWidgetCommands(ScriptCommandTable& table) {
                .Handler = [](ScriptContext& run, const ScriptCommand& c) {
                    Platform::UiDriver::Release(c.Text(0));
                    run.Step(1);
+               }});
+    table.Add({.Name = "keyboard",
+               .Required = {{"TEXT", Kind::Word}},
+               .Help = "on the on-screen keyboard that is up: clears what it holds, types TEXT and taps done",
+               .Handler = [](ScriptContext& run, const ScriptCommand& c) {
+                   Platform::InputField* field = Platform::SystemKeyboard::FocusedField();
+                   if (!field) run.Fail("no on-screen keyboard is up");
+                   field->SetCaretPosition(field->GetText().size());
+                   for (std::size_t left = field->GetText().size(); left > 0 && !field->GetText().empty(); --left)
+                       Platform::SystemKeyboard::Backspace();
+                   Platform::SystemKeyboard::TypeText(c.Text(0));
+                   Platform::SystemKeyboard::Submit();
+                   run.Step(2);
                }});
     table.Add({.Name = "type",
                .Required = {{"PATH", Kind::Word}, {"TEXT", Kind::Word}},

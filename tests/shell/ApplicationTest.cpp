@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "appservices/ScenesManager.h"
 #include "designer/FiguresManager.h"
@@ -9,7 +10,9 @@
 #include "figures/PrimitiveShapes.h"
 #include "platform/ar/ARPlaneManager.h"
 #include "platform/host/Log.h"
+#include "platform/io/OwnedTemporaryFolder.h"
 #include "shell/DesignerScene.h"
+#include "shell/MainControllers.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
@@ -19,13 +22,24 @@ namespace {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    ApplicationTest() : _host(Platform::HostOptions{KELVO_SOURCE_DIR "/data", {}}) {
+    ApplicationTest() : _host(Platform::HostOptions{KELVO_SOURCE_DIR "/data", _dataHome.Path() / "preferences.json"}) {
         Platform::Log::SetConsoleEnabled(false);
         InstallApplication(_host);
+        // Opening a document is what this is about: no sign-in decision comes up over it.
+        MainControllers::SetSignInDecisionAtStart(false);
     }
     ~ApplicationTest() override {
         _host.Quit();
-        }
+        ::unsetenv("KELVO_DATA_HOME");
+    }
+
+    // The embedded cloud and the session go to a scratch data home, never the user's; set
+    // before the host exists.
+    struct ScratchDataHome {
+        Platform::OwnedTemporaryFolder Folder{"kelvo-app-test"};
+        ScratchDataHome() { ::setenv("KELVO_DATA_HOME", Folder.Path().c_str(), 1); }
+        const std::filesystem::path& Path() const { return Folder.Path(); }
+    };
 
     template <typename Predicate>
     bool RunUntil(Predicate done, int maxFrames = 600) {
@@ -33,6 +47,7 @@ protected:
         return done();
     }
 
+    ScratchDataHome _dataHome;
     Platform::CapturingLogSink _log;
     Platform::Host _host;
 };

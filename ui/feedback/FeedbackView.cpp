@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
+#include "ui/icons/CloseButton.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI {
@@ -98,17 +99,7 @@ SceneObject& BuildFeedbackView() {
         {.Background = IconCanvas::CardSprite(370, 130, 24.0f, "feedback-button"), .Color = Theme::OVERLAY_BUTTON_COLOR, .Size = BUTTON});
     WidgetBuilder::Place(cancel.Object(), {0.5f, 0.0f}, {0.5f, 0.5f}, {-210.0f, 120.0f}, BUTTON);
 
-    IconCanvas disc(100, 100);
-    disc.FillCircle({50.0f, 50.0f}, 50.0f, Theme::WHITE);
-    IconCanvas cross(60, 60);
-    cross.StrokeLine({16.0f, 16.0f}, {44.0f, 44.0f}, 6.0f, Theme::WHITE);
-    cross.StrokeLine({44.0f, 16.0f}, {16.0f, 44.0f}, 6.0f, Theme::WHITE);
-    auto& close = WidgetBuilder::AddIconButton("BtnCancel0", card,
-                                               {.Background = disc.ToTexture("feedback-close"),
-                                                .BackgroundColor = Theme::OVERLAY_BUTTON_COLOR,
-                                                .Glyph = cross.ToTexture("feedback-cross"),
-                                                .GlyphColor = Theme::WHITE,
-                                                .Size = 100.0f});
+    auto& close = AddCloseButton("BtnCancel0", card, 100.0f, "feedback");
     WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-80.0f, -80.0f}, {100.0f, 100.0f});
 
     auto& view = root.AddComponent<FeedbackView>();

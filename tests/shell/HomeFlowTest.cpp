@@ -1,0 +1,477 @@
+// From the first start to the dashboard, on the application as it runs: the embedded cloud core
+// on a scratch data home (never the user's), the sign-in window, the dashboard and its tiles.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "appservices/PrefStorage.h"
+#include "appservices/ReachabilityProbe.h"
+#include "appservices/ScenesManager.h"
+#include "cloud/KelvoSceneApi.h"
+#include "designer/FiguresManager.h"
+#include "designer/KelvoSceneManager.h"
+#include "document/KelvoSceneApi.h"
+#include "document/KelvoSceneParser.h"
+#include "platform/host/Host.h"
+#include "platform/host/Log.h"
+#include "platform/host/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/io/OwnedTemporaryFolder.h"
+#include "platform/render/RgbaImage.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/SystemKeyboard.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TouchScreenKeyboardWrapper.h"
+#include "platform/ui/UiDriver.h"
+#include "shell/Application.h"
+#include "shell/DesignerControllers.h"
+#include "shell/MainControllers.h"
+#include "ui/controllers/DesignerMenuController.h"
+#include "ui/designer_menu/DesignerMenuView.h"
+#include "shell/scenes/SceneInitializers.h"
+#include "ui/auth/AuthWindow.h"
+#include "ui/dashboard/DashboardView.h"
+#include "ui/dialog/ModalWindow.h"
+#include "ui/windows/AppWindows.h"
+#include "ui/windows/UiManager.h"
+
+namespace Kelvo3D::Shell {
+namespace {
+
+using Cloud::AuthViewType;
+using Platform::UiDriver;
+using UI::UiManager;
+
+constexpr const char* DIALOG_HEADER = "ModalWindow/Root/Dialog/Header";
+constexpr const char* DIALOG_BODY = "ModalWindow/Root/Dialog/Body";
+
+std::string TextOf(const char* path) { return UiDriver::Require(path).GetComponent<Platform::Text>()->Content; }
+
+class HomeFlowTest : public ::testing::Test {
+protected:
+    HomeFlowTest() {
+        Platform::Log::SetConsoleEnabled(false);
+        // The session, the preferences and the embedded cloud all live in the scratch folder.
+        ::setenv("KELVO_DATA_HOME", _folder.Path().c_str(), 1);
+    }
+    ~HomeFlowTest() override {
+        StopDevice();
+        ::unsetenv("KELVO_DATA_HOME");
+    }
+
+    // A start of the app on this device (a restart when one ran before).
+    void StartDevice(bool decide = true) {
+        StopDevice();
+        _host = std::make_unique<Platform::Host>(
+            Platform::HostOptions{KELVO_SOURCE_DIR "/data", _folder.Path() / "preferences.json"});
+        Platform::Screen::SetSize(1080, 1920);
+        InstallApplication(*_host);
+        MainControllers::SetSignInDecisionAtStart(decide);
+        _host->LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+        auto* init = _host->FindObjectOfType<MainInit>();
+        ASSERT_NE(init, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return init->State() == MainInit::StartupState::Completed; }));
+    }
+    void StopDevice() {
+        if (!_host) return;
+        _host->Quit();
+        _host.reset();
+    }
+
+    // Frames of 1/60 s until `done`; the cloud answers on its own threads, so the bound is wall time.
+    template <typename Predicate>
+    bool RunUntil(Predicate done, double seconds = 30.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            _host->Tick(1.0 / 60.0);
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    void Step(int frames) {
+        for (int i = 0; i < frames; ++i) _host->Tick(1.0 / 60.0);
+    }
+    template <typename T>
+    T Finish(Platform::Task<T> task) {
+        EXPECT_TRUE(RunUntil([&] { return task.IsDone(); }));
+        return std::move(task).Result();
+    }
+
+    bool Loading() { return UiManager::LoadingWindow().RootEnabled(); }
+    UI::DashboardView& Dashboard() { return UiManager::Get<UI::DashboardView>(); }
+    UI::AuthWindowComponent::AuthWindow& Auth() { return UiManager::Get<UI::AuthWindowComponent::AuthWindow>(); }
+
+    void ContinueAsGuest() {
+        Auth().OpenView(AuthViewType::GuestUserAgreement);
+        Step(1);
+        UiDriver::Click("AuthWindow/GuestUserAgreementView/Card/BtnContinue");
+        ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    }
+
+    // A scene saved to the user's cloud space as the Designer saves one, with a picture.
+    std::string SaveScene(const std::string& name) {
+        Document::KelvoScene scene;
+        scene.Id = "scene-" + std::to_string(++_saved);
+        scene.Title = name;
+        Platform::RgbaImage picture(64, 48);
+        for (std::size_t i = 0; i < picture.Rgba.size(); ++i) picture.Rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 90);
+        Finish(Document::KelvoSceneApi::Current().SaveKelvoScene(scene.Id, name, Document::KelvoSceneParser::Serialize(scene),
+                                                                 Platform::EncodeJpeg(picture, 75)));
+        return scene.Id;
+    }
+    std::vector<Document::KelvoSceneData> CloudList() { return Finish(Designer::KelvoSceneManager::GetAllKelvoScenes()); }
+    // Shows the dashboard again (as coming home does) and waits for its list and previews.
+    void Reshow() {
+        Dashboard().SetActive(false);
+        Dashboard().SetActive(true);
+        ASSERT_TRUE(RunUntil([&] { return !Loading() && Dashboard().RunningPreviewLoads() == 0; }));
+    }
+    std::string TilePath(std::size_t index) {
+        return "DashboardView/ScrollRect/Viewport/Content/Tile[" + std::to_string(index) + "]";
+    }
+    void Hold(const std::string& path, double seconds) {
+        UiDriver::Press(path);
+        Step(static_cast<int>(seconds * 60.0));
+        UiDriver::Release(path);
+        Step(1);
+    }
+
+    Platform::OwnedTemporaryFolder _folder{"kelvo-home-flow"};
+    std::unique_ptr<Platform::Host> _host;
+    Platform::CapturingLogSink _log;
+    int _saved = 0;
+};
+
+TEST_F(HomeFlowTest, AFirstStartShowsTheOnboardingThenTheSignInWindowsIntro) {
+    StartDevice();
+    EXPECT_TRUE(Loading()) << "the overlay stays up while the sign-in decision waits";
+    ASSERT_TRUE(RunUntil([] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding); }));
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    ASSERT_TRUE(RunUntil([] { return Platform::FindWidget("OnboardingCanvas/OnBoardingPanel/Info/BtnSkip") != nullptr && !UiManager::LoadingWindow().RootEnabled(); }));
+    Step(30);
+    UiDriver::Click("OnboardingCanvas/OnBoardingPanel/Info/BtnSkip");
+    ASSERT_TRUE(RunUntil([] { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding); }));
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::Intro);
+    EXPECT_FALSE(Loading());
+}
+
+TEST_F(HomeFlowTest, AGuestLandsOnAnEmptyDashboardAndARestartGoesStraightBackToIt) {
+    StartDevice(false);
+    ContinueAsGuest();
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::None);
+    EXPECT_TRUE(UiDriver::Require("DashboardView/BtnFirstScene").ActiveInHierarchy());
+    EXPECT_FALSE(UiDriver::Require("DashboardView/ScrollRect").ActiveSelf());
+
+    StartDevice();
+    ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Onboarding));
+}
+
+TEST_F(HomeFlowTest, TheDashboardListsTheCloudsScenesInItsOrderWithTheirPreviews) {
+    StartDevice(false);
+    ContinueAsGuest();
+    SaveScene("Chair");
+    SaveScene("Table");
+    Reshow();
+    const auto list = CloudList();
+    ASSERT_EQ(list.size(), 2u);
+    const auto tiles = Dashboard().Elements();
+    ASSERT_EQ(tiles.size(), 2u);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_EQ(tiles[i]->Id(), list[i].Id);
+        EXPECT_EQ(tiles[i]->Title(), list[i].Name);
+        ASSERT_NE(tiles[i]->_imgPreview->Sprite, nullptr) << "the preview of " << list[i].Name;
+        EXPECT_EQ(tiles[i]->_imgPreview->Sprite->Width(), 64);
+    }
+    EXPECT_FALSE(UiDriver::Require("DashboardView/BtnFirstScene").ActiveSelf());
+    // The "new scene" tile leads the grid and opens no saved scene.
+    EXPECT_TRUE(Dashboard().MainElement()->IsMainElement());
+}
+
+TEST_F(HomeFlowTest, ATileShowsOnceForAnIdListedTwiceAndHidingCancelsThePreviewsStillLoading) {
+    StartDevice(false);
+    ContinueAsGuest();
+    const std::string id = SaveScene("Chair");
+    Dashboard().Initialize(std::vector<Document::KelvoSceneData>{{id, "first"}, {id, "second"}});
+    ASSERT_EQ(Dashboard().Elements().size(), 1u);
+    EXPECT_EQ(Dashboard().Elements()[0]->Title(), "first");
+    EXPECT_EQ(Dashboard().RunningPreviewLoads(), 1u);
+    Dashboard().SetActive(false);
+    EXPECT_EQ(Dashboard().RunningPreviewLoads(), 0u);
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    Step(120);
+    for (const auto& line : _log.Lines()) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+}
+
+TEST_F(HomeFlowTest, AShortPressOpensTheSceneAndAHoldEntersEditModeInstead) {
+    StartDevice(false);
+    ContinueAsGuest();
+    SaveScene("Chair");
+    SaveScene("Table");
+    Reshow();
+
+    Hold(TilePath(0), 0.6);
+    EXPECT_TRUE(Dashboard().Elements()[0]->IsEditMode());
+    EXPECT_TRUE(Dashboard().RootEnabled()) << "the hold opened nothing";
+    // A hold on the other tile moves edit mode there.
+    Hold(TilePath(1), 0.6);
+    EXPECT_FALSE(Dashboard().Elements()[0]->IsEditMode());
+    EXPECT_TRUE(Dashboard().Elements()[1]->IsEditMode());
+    // Its own buttons keep edit mode; a touch anywhere else ends it without opening the tile.
+    UiDriver::Press(TilePath(1) + "/BtnDelete");
+    Step(1);
+    UiDriver::Release(TilePath(1) + "/BtnDelete");
+    Step(2);
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    EXPECT_TRUE(Dashboard().Elements()[1]->IsEditMode());
+    // A finger, as the screen reports it (the driver's presses reach the widgets only).
+    const Platform::Vector2 point = UiDriver::PressPoint(TilePath(1));
+    ASSERT_TRUE(Platform::Input::PressTouch(3, point));
+    Step(1);
+    ASSERT_TRUE(Platform::Input::ReleaseTouch(3));
+    Step(2);
+    EXPECT_FALSE(Dashboard().Elements()[1]->IsEditMode());
+    EXPECT_TRUE(Dashboard().RootEnabled());
+
+    const std::string id = Dashboard().Elements()[0]->Id();
+    Hold(TilePath(0), 0.3);
+    ASSERT_TRUE(RunUntil([] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    EXPECT_EQ(Designer::KelvoSceneManager::CurrentSceneId(), id);
+    ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+}
+
+TEST_F(HomeFlowTest, RenameThroughTheKeyboardReachesTheCloud) {
+    StartDevice(false);
+    ContinueAsGuest();
+    const std::string id = SaveScene("Chair");
+    Reshow();
+    Hold(TilePath(0), 0.6);
+    UiDriver::Click(TilePath(0) + "/BtnEdit");
+    auto* keyboard = Dashboard()._keyboard.Get();
+    ASSERT_TRUE(keyboard->IsOpen());
+    EXPECT_EQ(keyboard->Text(), "Chair");
+    ASSERT_TRUE(Platform::SystemKeyboard::Backspace());
+    ASSERT_TRUE(Platform::SystemKeyboard::TypeText("cushion"));
+    ASSERT_TRUE(Platform::SystemKeyboard::Submit());
+    Step(2);
+    EXPECT_EQ(Dashboard().Elements()[0]->Title(), "Chaicushion");
+    EXPECT_FALSE(Dashboard().Elements()[0]->IsEditMode());
+    ASSERT_TRUE(RunUntil([&] {
+        const auto list = CloudList();
+        return list.size() == 1 && list[0].Name == "Chaicushion";
+    }));
+    EXPECT_EQ(CloudList()[0].Id, id);
+}
+
+TEST_F(HomeFlowTest, DeleteAsksFirstThenTakesTheTileAndTheCloudsScene) {
+    StartDevice(false);
+    ContinueAsGuest();
+    SaveScene("Chair");
+    Reshow();
+    Hold(TilePath(0), 0.6);
+    UiDriver::Click(TilePath(0) + "/BtnDelete");
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Delete");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Are you sure you want to delete selected file?");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Cancel");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Delete");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    Step(2);
+    EXPECT_EQ(Dashboard().Elements().size(), 1u) << "Cancel deletes nothing";
+
+    Hold(TilePath(0), 0.6);
+    UiDriver::Click(TilePath(0) + "/BtnDelete");
+    Step(2);
+    UiDriver::Click("ModalWindow/Root/Dialog/Button2");
+    Step(2);
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    EXPECT_TRUE(UiDriver::Require("DashboardView/BtnFirstScene").ActiveInHierarchy()) << "the last tile went";
+    ASSERT_TRUE(RunUntil([&] { return CloudList().empty(); }));
+}
+
+TEST_F(HomeFlowTest, TheNewSceneTileOpensAnEmptyUnnamedDesigner) {
+    StartDevice(false);
+    ContinueAsGuest();
+    SaveScene("Chair");
+    Reshow();
+    UiDriver::Click("DashboardView/ScrollRect/Viewport/Content/NewScene");
+    ASSERT_TRUE(RunUntil([] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    EXPECT_FALSE(Designer::KelvoSceneManager::IsCurrentSceneSaved());
+    EXPECT_EQ(Designer::KelvoSceneManager::CurrentSceneId().size(), 36u);
+}
+
+// What the dashboard does when the cloud fails it: the user is told, never left behind the overlay
+// or on a hidden dashboard with no Designer.
+TEST_F(HomeFlowTest, AFailedListOrOpenIsToldAndLeavesTheUserOnTheDashboard) {
+    StartDevice(false);
+    ContinueAsGuest();
+    Dashboard().Initialize(std::vector<Document::KelvoSceneData>{{"no-such-scene", "Ghost"}});
+    Step(2);
+    UiDriver::Click(TilePath(0));
+    ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    Step(2);
+    EXPECT_FALSE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer));
+    EXPECT_EQ(TextOf(DIALOG_BODY), "This scene could not be opened.");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+
+    Document::KelvoSceneApi::Install(nullptr);
+    Dashboard().SetActive(false);
+    Dashboard().SetActive(true);
+    ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Dashboard");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your scenes could not be loaded.");
+    // Retry reads the list again, now from a storage that answers.
+    Document::KelvoSceneApi::Install(std::make_shared<Cloud::KelvoSceneApi>());
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && Dashboard().RunningPreviewLoads() == 0; }));
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    EXPECT_TRUE(UiDriver::Require("DashboardView/BtnFirstScene").ActiveInHierarchy());
+}
+
+// The designer menu's save and home flows, on a Designer opened from the dashboard.
+class DesignerMenuFlowTest : public HomeFlowTest {
+protected:
+    void SetUp() override {
+        StartDevice(false);
+        // A returning user: the tutorial's offer would come up over the Designer.
+        AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+        AppServices::PrefStorage::SetShowDefaultTutorial(true);
+        ContinueAsGuest();
+        UiDriver::Click("DashboardView/BtnFirstScene");
+        ASSERT_TRUE(RunUntil([&] { return Controllers() && Controllers()->Menu() && Manager() && Manager()->FiguresStorage(); }));
+        ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    }
+    void TearDown() override { AppServices::ReachabilityProbe::SetCheck({}); }
+
+    DesignerControllers* Controllers() { return _host->FindObjectOfType<DesignerControllers>(true); }
+    Designer::FiguresManager* Manager() { return _host->FindObjectOfType<Designer::FiguresManager>(true); }
+    UI::DesignerMenuController& Menu() { return *Controllers()->Menu(); }
+    void Tap(UI::NavigationDrawerActionType type) {
+        Platform::Forget(Menu().DesignerMenuViewOnActionClick(type), "menu");
+        // The reachability answer comes from a thread; the dialog in the frame after it.
+        RunUntil([&] { return DialogShown() || Loading(); }, 5.0);
+        Step(2);
+    }
+    void AddCube() {
+        Manager()->FigureCreator()->CreateDefaultPrimitive(Manager()->LocalPlayerId(), Document::KelvoPrimitiveType::Cube,
+                                                          {0.0f, -0.45f, 1.0f});
+        Step(2);
+    }
+    void SetReachable(bool reachable) {
+        AppServices::ReachabilityProbe::SetCheck([reachable](std::function<void(bool)> done) { done(reachable); });
+    }
+    bool DialogShown() {
+        auto* root = Platform::FindWidget("ModalWindow/Root");
+        return root && root->ActiveSelf();
+    }
+    bool AtHome() { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && Dashboard().RootEnabled() && !Loading(); }
+};
+
+TEST_F(DesignerMenuFlowTest, SaveAsksANameForANewSceneThenSavesAtOnceWithItsPreview) {
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Save);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Save");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/InputField/Placeholder"), "Type scene name");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Save");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Cancel");
+    UiDriver::Type("ModalWindow/Root/Dialog/InputField", "Table");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return CloudList().size() == 1 && !Loading(); }));
+    EXPECT_EQ(CloudList()[0].Name, "Table");
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer)) << "saving stays in the Designer";
+    auto preview = Finish(Document::KelvoSceneApi::Current().LoadKelvoScenePreview(CloudList()[0].Id, {}));
+    EXPECT_TRUE(preview.has_value()) << "the figures' picture went with the scene";
+
+    // Named now: the next save asks nothing.
+    Tap(UI::NavigationDrawerActionType::Save);
+    EXPECT_FALSE(DialogShown());
+    ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    EXPECT_EQ(CloudList().size(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, HomeOnAnEmptyNewSceneOffersToSaveAndYesSavesItNameless) {
+    Tap(UI::NavigationDrawerActionType::Home);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Would you like to save your changes\nbefore you leave?");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return AtHome(); }));
+    ASSERT_EQ(CloudList().size(), 1u);
+    EXPECT_EQ(CloudList()[0].Name, "");
+    ASSERT_EQ(Dashboard().Elements().size(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, HomeWithFiguresAsksANameAndDiscardWritesNothing) {
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Home);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Would you like to save your project\nbefore you leave?");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Discard");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button2");
+    ASSERT_TRUE(RunUntil([&] { return AtHome(); }));
+    EXPECT_TRUE(CloudList().empty());
+}
+
+TEST_F(DesignerMenuFlowTest, OfflineSaveIsToldAndTheReturnOfTheConnectionPromptsOnce) {
+    AddCube();
+    SetReachable(false);
+    Tap(UI::NavigationDrawerActionType::Save);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "You are offline");
+    EXPECT_EQ(TextOf(DIALOG_BODY),
+              "We are not able to save your creation. Once you are back online we\u2019ll ask you to save again.");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Retry");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    Step(2);
+    EXPECT_FALSE(DialogShown());
+    SetReachable(true);
+    ASSERT_TRUE(RunUntil([&] { return DialogShown(); }, 10.0));
+    EXPECT_EQ(TextOf(DIALOG_BODY), "It seems you are back online, would you like to save now?");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return DialogShown() && TextOf("ModalWindow/Root/Dialog/InputField/Placeholder") == "Type scene name"; }));
+    UiDriver::Click("ModalWindow/Root/Dialog/Button2");
+    Step(150);
+    EXPECT_FALSE(DialogShown()) << "one prompt for one return of the connection";
+    EXPECT_TRUE(CloudList().empty());
+}
+
+// A save the cloud refused is told, and going home after it does not happen: the figures stay.
+TEST_F(DesignerMenuFlowTest, AFailedSaveIsToldAndKeepsTheUserInTheDesigner) {
+    AddCube();
+    Document::KelvoSceneApi::Install(nullptr);
+    Tap(UI::NavigationDrawerActionType::Home);
+    UiDriver::Type("ModalWindow/Root/Dialog/InputField", "Table");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && DialogShown(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation could not be saved. Please try again.");
+    EXPECT_TRUE(AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer));
+    EXPECT_EQ(Manager()->FiguresStorage()->Count(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
+    for (const auto& entry : UI::DesignerMenuController::MenuEntries()) {
+        const bool forMembers = entry.Type == UI::NavigationDrawerActionType::Save || entry.Type == UI::NavigationDrawerActionType::Export;
+        const bool never = entry.Type == UI::NavigationDrawerActionType::Import;
+        EXPECT_EQ(entry.Active, !forMembers && !never) << entry.Title;
+    }
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(2);
+    int clicks = 0;
+    auto subscription = UiManager::Get<UI::DesignerMenuView>().OnActionClick.SubscribeScoped([&](auto) { ++clicks; });
+    EXPECT_ANY_THROW(UiDriver::Click("DesignerMenuView/Drawer/Entries/Save"));
+    EXPECT_EQ(clicks, 0);
+    UiDriver::Click("DesignerMenuView/Drawer/Entries/Home");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Shell
