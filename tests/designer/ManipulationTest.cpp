@@ -422,5 +422,28 @@ TEST_F(ManipulationTest, InATeamRelocationLeavesOtherPlayersFiguresUnderTheirPiv
     EXPECT_EQ(b.SelectedByPlayerId, OTHER);
 }
 
+// The working plane a duplicate starts on is whatever the last raycast left (an earlier drag, a
+// tap elsewhere); the copies still keep their sources' height and follow the finger.
+TEST_F(ManipulationTest, ADuplicateOnAnEarlierPlaneKeepsItsSourcesHeight) {
+    LookAtFloor();
+    auto& a = Place({0, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    const Vector3 source = a.GetTransform().Position();
+    Raycaster::SetPlane(Platform::VECTOR_UP, source + Vector3(0, 0.3f, 0));
+    TouchJoystick::SetLeftButtonDown(true);
+    const Vector3 grab = ScreenOf(a);
+    _manager->HandleBeginDrag(grab);
+    TouchJoystick::SetLeftButtonDown(false);
+    ASSERT_TRUE(_manager->IsDraggingSelectedFigures());
+    for (int k = 1; k <= 5; ++k) _manager->HandleDragUpdated(grab + Vector3(30.0f * k, 0, 0));
+    _manager->HandleEndDrag(grab + Vector3(150, 0, 0));
+    const auto copies = _storage.GetSelected(LOCAL);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0], &a);
+    EXPECT_NEAR(copies[0]->GetTransform().Position().y, source.y, 1e-4f);
+    EXPECT_GT(copies[0]->GetTransform().Position().x, source.x + 0.02f);
+    EXPECT_NEAR(glm::distance(a.GetTransform().Position(), source), 0.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Designer::Testing
