@@ -104,7 +104,7 @@ Platform::Task<void> SceneFiguresLoader::Place(Platform::CancellationToken token
         // As after every other placement, the scene lets go of the pivot; figures the document
         // kept selected take it again. An unselected figure left under it would follow the
         // pivot's next reset or pinch.
-        storage->ClearRoot();
+        storage->ClearRoot(localPlayerId);
         if (storage->HasSelected(localPlayerId)) storage->SetRootForSelected(localPlayerId, false);
         OnPlaced.Raise(point);
         _phase = Phase::Idle;

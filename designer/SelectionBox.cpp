@@ -109,6 +109,12 @@ void SelectionBox::BeginSelection(int playerId, const Vector2& pointer) {
     _selecting = true;
 }
 
+bool SelectionBox::OpenToBox(const Figures::FigureActor& figure) const {
+    // What the box took for its player it lets go of again when it shrinks past it; a figure
+    // any other player holds is not the box's to take.
+    return figure.CanSelect() || (figure.Selected() && figure.SelectedByPlayerId == _playerId);
+}
+
 void SelectionBox::DragSelection(const Vector2& pointer) {
     if (!_selecting) return;
     const Vector2 size = pointer - _origin;
@@ -121,7 +127,7 @@ void SelectionBox::DragSelection(const Vector2& pointer) {
     const Platform::UiRect box{corner.x, corner.y, extent.x, extent.y};
     for (const auto& handle : _selectables) {
         Figures::FigureActor* figure = handle.Get();
-        if (!figure || !figure->CanSelect()) continue;
+        if (!figure || !OpenToBox(*figure)) continue;
         const auto point = ScreenPoint(*figure);
         const bool inside = point && Platform::Contains(box, *point) && IsValidAgainstMask(*point);
         figure->SetSelection(inside, inside ? _playerId : Figures::NO_PLAYER);
@@ -129,7 +135,7 @@ void SelectionBox::DragSelection(const Vector2& pointer) {
     // The figure under the finger where the box began stays taken even when the box has left it;
     // it is taken for the box's player, so that the selection really holds it.
     if (Figures::FigureActor* clicked = _clickedBeforeDrag.Get())
-        if (clicked->CanSelect()) clicked->SetSelection(true, _playerId);
+        if (OpenToBox(*clicked)) clicked->SetSelection(true, _playerId);
 }
 
 void SelectionBox::EndSelection() {

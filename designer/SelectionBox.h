@@ -63,6 +63,7 @@ private:
     static std::optional<Platform::Vector2> ScreenPoint(const Figures::FigureActor& figure);
     // Pixels; none without a camera or for a figure behind it.
     static std::optional<float> ScreenRadius(const Figures::FigureActor& figure);
+    bool OpenToBox(const Figures::FigureActor& figure) const;
 
     std::optional<Platform::UiRect> _selectionMask;
     Platform::Vector2 _origin{0.0f};

@@ -27,6 +27,12 @@ bool HeldBy(const FigureActor& figure, int playerId) {
     return figure.Selected() && figure.SelectedByPlayerId == playerId;
 }
 
+// Free, or already this player's: what taking a group, or the whole scene, may reach. A figure
+// held by someone else stays under their pivot.
+bool OpenTo(const FigureActor& figure, int playerId) {
+    return figure.CanSelect() || HeldBy(figure, playerId);
+}
+
 void Detach(FigureActor& figure) {
     if (figure.Object().Parent()) figure.Object().SetParent(nullptr, true);
 }
@@ -247,17 +253,20 @@ void FiguresStorage::SetRoot(int playerId) {
     Bounds box;
     bool first = true;
     for (FigureActor* figure : GetFigures()) {
+        if (!OpenTo(*figure, playerId)) continue;
         Detach(*figure);
         const Bounds b = WorldBounds(*figure);
         if (first) box = b; else box.Encapsulate(b);
         first = false;
     }
+    if (first) return;
     Vector3 position = box.Center;
     position.y -= box.Extents.y;
     FiguresContainer& container = GetContainer(playerId);
     container.SetPosition(position);
     for (FigureActor* figure : GetFigures())
-        if (auto* root = container.RootObject()) figure->Object().SetParent(root, true);
+        if (auto* root = container.RootObject(); root && OpenTo(*figure, playerId))
+            figure->Object().SetParent(root, true);
 }
 
 void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
@@ -273,7 +282,7 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     Bounds box;
     bool first = true;
     for (FigureActor* figure : figures) {
-        const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId);
+        const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId) && OpenTo(*figure, playerId);
         if (inGroup) Take(*figure, playerId);
         if (inGroup || HeldBy(*figure, playerId)) {
             Detach(*figure);
@@ -290,7 +299,7 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     FiguresContainer& container = GetContainer(playerId);
     container.SetPositionForSelection(position);
     for (FigureActor* figure : figures) {
-        const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId);
+        const bool inGroup = figure->Grouped() && Contains(groupIds, figure->GroupId) && OpenTo(*figure, playerId);
         if (figure->Selected() && (figure->SelectedByPlayerId == playerId || inGroup)) {
             Take(*figure, playerId);
             if (auto* root = container.RootObject()) figure->Object().SetParent(root, true);
@@ -300,8 +309,9 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     }
 }
 
-void FiguresStorage::ClearRoot() {
-    for (FigureActor* figure : GetFigures()) Detach(*figure);
+void FiguresStorage::ClearRoot(int playerId) {
+    for (FigureActor* figure : GetFigures())
+        if (OpenTo(*figure, playerId)) Detach(*figure);
 }
 
 void FiguresStorage::ApplyRemoteTargets(int playerId) {

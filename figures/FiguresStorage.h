@@ -52,9 +52,13 @@ public:
     static std::vector<std::string> GetGroupsIds(const std::vector<FigureActor*>& figures);
     void UngroupSelectedGroups(int playerId);
 
+    // The whole scene under the player's pivot: every figure but those other players hold.
     void SetRoot(int playerId);
+    // The player's selection, with the rest of every group it touches that is free, under the
+    // player's pivot.
     void SetRootForSelected(int playerId, bool moveRootToDown);
-    void ClearRoot();
+    // Lets go of every figure but those other players hold, where it stands.
+    void ClearRoot(int playerId);
 
     void SetActive(bool active);
     void SetVisible(bool visible);

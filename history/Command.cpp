@@ -36,7 +36,14 @@ bool Command::InTransformMode() const {
     return _context->IsTransforming();
 }
 
-Figures::FigureActor* Command::Find(const std::string& id) const { return Storage().GetFigure(id); }
+Figures::FigureActor* Command::Find(const std::string& id) const {
+    // A figure another player holds hangs under their pivot: a replay of ours must not move,
+    // take, restyle or delete it under them, and their device would refuse it anyway. It is
+    // left as if it were gone.
+    Figures::FigureActor* figure = Storage().GetFigure(id);
+    if (figure && figure->Selected() && figure->SelectedByPlayerId != LocalPlayerId()) return nullptr;
+    return figure;
+}
 
 void Command::BeginReplay() {
     Storage().DeselectAll(LocalPlayerId());

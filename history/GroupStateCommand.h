@@ -4,6 +4,7 @@
 // lets undoing the dissolution of several groups at once bring back each group as it was.
 // Neither replay changes the selection.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ protected:
     void SetGroups();
     // Every existing figure leaves its group.
     void ClearGroups();
+
+private:
+    // One group state as the others can apply it, and the selection put back after the last.
+    void SendGroupState(const std::vector<std::string>& ids, const std::optional<std::string>& groupId);
+    void EndGroupStates();
+
+protected:
 
     std::vector<std::string> _ids;
     std::vector<std::string> _groupIds;  // index-aligned with _ids; empty for a figure in no group

@@ -40,7 +40,8 @@ void RecordsCommand::CreateAgain() {
 }
 
 void RecordsCommand::DeleteAgain(bool returnToTransform) {
-    for (const std::string& id : _records.Ids) Storage().Delete(id);
+    for (const std::string& id : _records.Ids)
+        if (Find(id)) Storage().Delete(id);
     if (returnToTransform) _context->ReportBackToTransform();
     Sync().DeleteFigures(_records.Ids);
 }

@@ -32,7 +32,7 @@ void FiguresManager::DeleteSelectionOnTrash() {
         return;
     }
     // The drop did not take these: undo the drag for them, nothing was edited.
-    _storage->ClearRoot();
+    _storage->ClearRoot(_localPlayerId);
     for (Figures::FigureActor* figure : kept) {
         figure->SetTransform(figure->PreviousPosition, figure->PreviousRotation, figure->PreviousScale);
         Sync().TransformFigure(figure->Id, figure->PreviousPosition, figure->PreviousRotation, figure->PreviousScale);

@@ -37,7 +37,7 @@ void FiguresManager::StopRelocation() {
         if (_arPlaneManagerWrapper) _arPlaneManagerWrapper->TryCreateWorkingPlane(hit.Collider->Object().InstanceId());
         StopArSurfaceHighlight();
     }
-    _storage->ClearRoot();
+    _storage->ClearRoot(_localPlayerId);
     SetTransformMode();
     if (std::exchange(_relocation, Relocation::Off) == Relocation::MovingAfterDeselecting)
         OnAction.Raise(FiguresActionType::Deselection);

@@ -351,5 +351,99 @@ TEST_F(ManipulationTest, RelocationReportsTheDeselectionItMadeOnlyWhenItEnds) {
     EXPECT_THAT(TakeActions(), ::testing::Contains(FiguresActionType::Deselection));
 }
 
+// ---- in a Team ----------------------------------------------------------------------------
+
+// Actor numbers of a room; the local player is not the 0 of a Designer outside a Team.
+constexpr int ME = 1;
+constexpr int OTHER = 2;
+
+TEST_F(ManipulationTest, InATeamTheBoxLetsGoOfWhatItLeavesAndNeverTakesAnotherPlayersFigure) {
+    _manager->SetLocalPlayerId(ME);
+    LookAtFloor();
+    auto& a = Place({-0.3f, 0, 0.6f});
+    auto& b = Place({0, 0, 0.6f});
+    b.SetSelection(true, OTHER);
+    const Vector3 pa = ScreenOf(a), pb = ScreenOf(b);
+    const Vector3 start(std::min(pa.x, pb.x) - 80, std::max(pa.y, pb.y) + 200, 0);
+    const Vector3 end(std::max(pa.x, pb.x) + 60, std::min(pa.y, pb.y) - 200, 0);
+    _manager->HandleBeginDrag(start);
+    ASSERT_TRUE(_manager->IsSelectionBox());
+    _manager->HandleDragUpdated(end);
+    EXPECT_EQ(a.SelectedByPlayerId, ME);
+    EXPECT_EQ(b.SelectedByPlayerId, OTHER);
+    // Back to where it began: the box holds nothing any more.
+    _manager->HandleDragUpdated(start + Vector3(5, -5, 0));
+    _manager->HandleEndDrag(start + Vector3(5, -5, 0));
+    EXPECT_FALSE(a.Selected()) << "the box let go of it";
+    EXPECT_EQ(b.SelectedByPlayerId, OTHER);
+    EXPECT_FALSE(_manager->HasSelectedFigures());
+}
+
+TEST_F(ManipulationTest, InATeamTakingAGroupLeavesAMemberAnotherPlayerHolds) {
+    _manager->SetLocalPlayerId(ME);
+    LookAtFloor();
+    auto& a = Place({-0.2f, 0, 0.6f});
+    auto& b = Place({0.2f, 0, 0.6f});
+    a.SetSelection(true, ME);
+    b.SetSelection(true, ME);
+    _storage.GroupAllSelected(ME);
+    _storage.DeselectAll(ME);
+    b.SetSelection(true, OTHER);
+    _manager->HandleTap(ScreenOf(a));
+    EXPECT_EQ(a.SelectedByPlayerId, ME);
+    EXPECT_EQ(b.SelectedByPlayerId, OTHER);
+    EXPECT_NE(b.Object().Parent(), _storage.GetContainer(ME).RootObject());
+    ASSERT_FALSE(_sync.SelectedIds.empty());
+    EXPECT_THAT(_sync.SelectedIds.back(), ElementsAre(a.Id));
+}
+
+TEST_F(ManipulationTest, InATeamRelocationLeavesOtherPlayersFiguresUnderTheirPivot) {
+    _manager->SetLocalPlayerId(ME);
+    LookAtFloor();
+    auto& a = Place({-0.2f, 0, 0.6f});
+    auto& b = Place({0.2f, 0, 0.6f});
+    b.SetSelection(true, OTHER);
+    _storage.SetRootForSelected(OTHER, false);
+    Platform::SceneObject* theirs = _storage.GetContainer(OTHER).RootObject();
+    ASSERT_EQ(b.Object().Parent(), theirs);
+    const Vector3 aStart = a.GetTransform().Position(), bStart = b.GetTransform().Position();
+    TouchJoystick::SetLeftButtonLongHold(true);
+    TouchJoystick::SetRightButtonDown(true);
+    Frames(30);
+    ASSERT_TRUE(_manager->IsDraggingAllFigures());
+    EXPECT_EQ(b.Object().Parent(), theirs);
+    TouchJoystick::SetLeftButtonLongHold(false);
+    Frames(2);
+    ASSERT_FALSE(_manager->IsDraggingAllFigures());
+    EXPECT_GT(glm::distance(a.GetTransform().Position(), aStart), 0.01f) << "the scene was relocated";
+    EXPECT_EQ(a.Object().Parent(), nullptr);
+    EXPECT_EQ(b.Object().Parent(), theirs) << "their next move must still carry it";
+    EXPECT_NEAR(glm::distance(b.GetTransform().Position(), bStart), 0.0f, 1e-5f);
+    EXPECT_EQ(b.SelectedByPlayerId, OTHER);
+}
+
+// The working plane a duplicate starts on is whatever the last raycast left (an earlier drag, a
+// tap elsewhere); the copies still keep their sources' height and follow the finger.
+TEST_F(ManipulationTest, ADuplicateOnAnEarlierPlaneKeepsItsSourcesHeight) {
+    LookAtFloor();
+    auto& a = Place({0, 0, 0.6f});
+    _manager->HandleTap(ScreenOf(a));
+    const Vector3 source = a.GetTransform().Position();
+    Raycaster::SetPlane(Platform::VECTOR_UP, source + Vector3(0, 0.3f, 0));
+    TouchJoystick::SetLeftButtonDown(true);
+    const Vector3 grab = ScreenOf(a);
+    _manager->HandleBeginDrag(grab);
+    TouchJoystick::SetLeftButtonDown(false);
+    ASSERT_TRUE(_manager->IsDraggingSelectedFigures());
+    for (int k = 1; k <= 5; ++k) _manager->HandleDragUpdated(grab + Vector3(30.0f * k, 0, 0));
+    _manager->HandleEndDrag(grab + Vector3(150, 0, 0));
+    const auto copies = _storage.GetSelected(LOCAL);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0], &a);
+    EXPECT_NEAR(copies[0]->GetTransform().Position().y, source.y, 1e-4f);
+    EXPECT_GT(copies[0]->GetTransform().Position().x, source.x + 0.02f);
+    EXPECT_NEAR(glm::distance(a.GetTransform().Position(), source), 0.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace Kelvo3D::Designer::Testing

@@ -2,6 +2,8 @@
 #include "history/GroupCommand.h"
 #include "history/UngroupCommand.h"
 
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,51 @@ TEST_F(GroupCommandTest, UndoingTheUngroupingOfSeveralGroupsBringsBackEachGroup)
     Stack->Redo();
     EXPECT_THAT(GroupsOf(all), ElementsAre("", "", "", "", ""));
     EXPECT_THAT(Sync.Calls.back(), "GroupFigures none");
+}
+
+// The other players apply a group state to every figure they see the sender hold, and learn
+// what it holds from its selection packets alone; this replays the sends as they do.
+std::map<std::string, std::string> GroupsOnAPeer(const Testing::RecordingSync& sync, std::vector<std::string> held,
+                                                 std::map<std::string, std::string> groups) {
+    std::size_t selection = 0, group = 0;
+    for (const std::string& call : sync.Calls) {
+        if (call == "SelectFigures") {
+            held = sync.Selections[selection++];
+        } else if (call == "DeselectAllFigures") {
+            held.clear();
+        } else if (call.rfind("GroupFigures", 0) == 0) {
+            const auto& id = sync.Groups[group++];
+            for (const std::string& figure : held) groups[figure] = id.value_or("");
+        }
+    }
+    return groups;
+}
+
+TEST_F(GroupCommandTest, InATeamEachReplayedGroupReachesThePeersWithItsOwnFigures) {
+    Sync.Connected = true;
+    auto &loose = Cube(-0.3f), &a = Cube(0.0f), &b = Cube(0.3f), &c = Cube(0.6f), &d = Cube(0.9f);
+    Group({&a, &b});
+    Group({&c, &d});
+    const std::vector<Figures::FigureActor*> all{&loose, &a, &b, &c, &d};
+    Storage.DeselectAll(LOCAL);
+    Storage.SetSelectedHard(LOCAL, {loose.Id, a.Id, c.Id});
+    Stack->RecordUngroup(all);
+    Storage.UngroupSelectedGroups(LOCAL);
+    auto local = [&] {
+        std::map<std::string, std::string> groups;
+        for (auto* figure : all) groups[figure->Id] = figure->GroupId;
+        return groups;
+    };
+    const std::vector<std::string> held = Storage.GetSelectedIds(LOCAL);
+
+    for (const bool undo : {true, false}) {
+        const auto before = local();
+        Sync.Reset();
+        undo ? Stack->Undo() : Stack->Redo();
+        EXPECT_EQ(GroupsOnAPeer(Sync, held, before), local()) << (undo ? "undo" : "redo");
+        ASSERT_FALSE(Sync.Selections.empty());
+        EXPECT_EQ(Sync.Selections.back(), held) << "the peers see the sender's own selection again";
+    }
 }
 
 TEST_F(GroupCommandTest, GroupReplaysSkipGoneFigures) {

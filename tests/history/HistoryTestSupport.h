@@ -46,8 +46,15 @@ public:
     std::vector<std::vector<std::uint8_t>> CreatedPrimitives;
     std::vector<std::vector<std::uint8_t>> CreatedSketches;
     std::vector<std::optional<std::string>> Groups;
+    // In a Team: what is sent then reaches the other players.
+    bool Connected = false;
 
-    void Reset() { *this = RecordingSync(); }
+    void Reset() {
+        const bool connected = Connected;
+        *this = RecordingSync();
+        Connected = connected;
+    }
+    bool IsConnected() const override { return Connected; }
 
     void DeselectAllFigures() override { Calls.push_back("DeselectAllFigures"); }
     void SelectFigures(const std::vector<std::string>& ids) override {

@@ -1,5 +1,6 @@
 #include "history/UndoRedoStack.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,85 @@ TEST_F(UndoRedoStackTest, ManagerGoingAwayClearsTheHistory) {
     EXPECT_EQ(Stack->UndoCount(), 0);
     EXPECT_EQ(Stack->CurrentIndex(), 1);
 }
+
+// ---- in a Team ----------------------------------------------------------------------------
+
+// An edit of the local player whose figure another player has taken since (an undo lets go of
+// the selection without clearing the history): neither undo nor redo may take it from them,
+// move, restyle, regroup or delete it.
+enum class TeamEdit { Drag, Material, Creation, Grouping };
+
+struct TeamReplayCase {
+    const char* Name;
+    TeamEdit Edit;
+};
+
+class TeamReplayTest : public Testing::HistoryFixture, public ::testing::WithParamInterface<TeamReplayCase> {
+protected:
+    static constexpr int ME = 1;
+    static constexpr int OTHER = 2;
+};
+
+TEST_P(TeamReplayTest, AFigureAnotherPlayerHoldsIsLeftToThem) {
+    Sync.Connected = true;
+    Manager->SetLocalPlayerId(ME);
+    Figures::FigureActor* figure = nullptr;
+    switch (GetParam().Edit) {
+        case TeamEdit::Drag:
+            figure = &Place(Document::KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+            figure->SetSelection(true, ME);
+            Move(*figure, {0.4f, 0.0f, 0.2f}, Platform::IdentityQuaternion(), {1, 1, 1});
+            Stack->RecordTransform({figure});
+            break;
+        case TeamEdit::Material: {
+            figure = &Place(Document::KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+            std::shared_ptr<Platform::Material> material;
+            ASSERT_TRUE(Figures::FigureMaterials::TryGetMaterial(Document::KelvoMaterialType::Color5, material));
+            figure->SetMaterial(Document::KelvoMaterialType::Color5, material);
+            Stack->RecordMaterial({figure});
+            break;
+        }
+        case TeamEdit::Creation:
+            figure = &Creator->CreateDefaultPrimitive(ME, Document::KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+            break;
+        case TeamEdit::Grouping:
+            figure = &Place(Document::KelvoPrimitiveType::Cube, {0.0f, 0.0f, 0.0f});
+            figure->SetSelection(true, ME);
+            Storage.GroupAllSelected(ME);
+            Stack->RecordGroup({});
+            break;
+    }
+    ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(Stack->UndoCount(), 1);
+    const std::string id = figure->Id;
+    Storage.DeselectAll(ME);
+    figure->SetSelection(true, OTHER);
+    Storage.SetRootForSelected(OTHER, false);
+    const Platform::Vector3 position = figure->GetTransform().Position();
+    const auto materialType = figure->MaterialType;
+    const std::string group = figure->GroupId;
+    Sync.Reset();
+
+    for (const bool undo : {true, false}) {
+        undo ? Stack->Undo() : Stack->Redo();
+        Figures::FigureActor* now = Storage.GetFigure(id);
+        ASSERT_EQ(now, figure) << (undo ? "undo" : "redo") << " deleted or replaced it";
+        EXPECT_EQ(figure->SelectedByPlayerId, OTHER) << (undo ? "undo" : "redo");
+        EXPECT_EQ(figure->Object().Parent(), Storage.GetContainer(OTHER).RootObject());
+        EXPECT_NEAR(glm::distance(figure->GetTransform().Position(), position), 0.0f, 1e-5f);
+        EXPECT_EQ(figure->MaterialType, materialType);
+        EXPECT_EQ(figure->GroupId, group);
+    }
+    EXPECT_TRUE(std::none_of(Sync.Transforms.begin(), Sync.Transforms.end(), [&](const auto& t) { return t.Id == id; }));
+    EXPECT_TRUE(Sync.Materials.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TeamReplayTest,
+                         ::testing::Values(TeamReplayCase{"Drag", TeamEdit::Drag},
+                                           TeamReplayCase{"Material", TeamEdit::Material},
+                                           TeamReplayCase{"Creation", TeamEdit::Creation},
+                                           TeamReplayCase{"Grouping", TeamEdit::Grouping}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace Kelvo3D::History
