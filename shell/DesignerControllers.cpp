@@ -45,7 +45,8 @@ void DesignerControllers::Create() {
     auto& window = UI::UiManager::Get<UI::DesignerWindow>();
     if (auto* panel = window.FindPanel<UI::CollaborationPanel>())
         _collaboration = std::make_unique<Controller::CollaborationConnectionController>(
-            *panel, Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>());
+            *panel, Platform::Host::Current().FindObjectOfType<Designer::FiguresManager>(),
+            &UI::UiManager::Get<UI::DesignerMenuView>().OnActionClick);
 }
 
 void DesignerControllers::JoinTeamScene(std::shared_ptr<Controller::CollabClientEvents> room) {

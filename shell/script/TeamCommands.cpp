@@ -64,7 +64,7 @@ bool InTeamDesigner() {
 
 // Through the designer menu's Collaborate entry, then the name step.
 void OpenPanelAtNameStep(ScriptContext& run, bool join) {
-    RequireControllers(run).Collaboration()->HandleActionClick(Controller::NavigationDrawerActionType::Collaborate);
+    RequireControllers(run).Collaboration()->HandleActionClick(UI::NavigationDrawerActionType::Collaborate);
     WaitForRoom(run, [] { return UI::UiManager::Get<UI::DesignerWindow>().Panel<UI::CollaborationPanel>().RootEnabled() && !Loading(); },
                 "opening the collaboration panel");
     run.Step(1);
@@ -76,7 +76,7 @@ void OpenPanelAtNameStep(ScriptContext& run, bool join) {
 }
 
 void TeamOpen(ScriptContext& run, const ScriptCommand&) {
-    RequireControllers(run).Collaboration()->HandleActionClick(Controller::NavigationDrawerActionType::Collaborate);
+    RequireControllers(run).Collaboration()->HandleActionClick(UI::NavigationDrawerActionType::Collaborate);
     WaitForRoom(run, [] { return UI::UiManager::Get<UI::DesignerWindow>().Panel<UI::CollaborationPanel>().RootEnabled() && !Loading(); },
                 "opening the collaboration panel");
     run.Step(35);

@@ -30,8 +30,10 @@
 #include "shell/Application.h"
 #include "shell/DesignerControllers.h"
 #include "shell/MainControllers.h"
+#include "ui/collaboration/CollaborationPanel.h"
 #include "ui/controllers/DesignerMenuController.h"
 #include "ui/designer_menu/DesignerMenuView.h"
+#include "ui/designer_window/DesignerWindow.h"
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/auth/AuthWindow.h"
 #include "ui/dashboard/DashboardView.h"
@@ -395,6 +397,15 @@ TEST_F(DesignerMenuFlowTest, SaveAsksANameForANewSceneThenSavesAtOnceWithItsPrev
     EXPECT_FALSE(DialogShown());
     ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
     EXPECT_EQ(CloudList().size(), 1u);
+}
+
+TEST_F(DesignerMenuFlowTest, TheMenusCollaborateEntryOpensTheTeamPanel) {
+    auto* panel = UiManager::Get<UI::DesignerWindow>().FindPanel<UI::CollaborationPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->RootEnabled());
+    // As a tap on the entry reports it: the menu's own controller and the Team's both hear it.
+    UiManager::Get<UI::DesignerMenuView>().OnActionClick.Raise(UI::NavigationDrawerActionType::Collaborate);
+    EXPECT_TRUE(RunUntil([&] { return panel->RootEnabled() && !Loading(); }, 10.0));
 }
 
 TEST_F(DesignerMenuFlowTest, HomeOnAnEmptyNewSceneOffersToSaveAndYesSavesItNameless) {

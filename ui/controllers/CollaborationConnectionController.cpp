@@ -39,11 +39,11 @@ Platform::Task<void> ReloadDesignerInTeam(Ref<Designer::FiguresManager> figuresM
 
 CollaborationConnectionController::CollaborationConnectionController(
     UI::CollaborationPanel& collaborationPanel, Designer::FiguresManager* figuresManager,
-    Platform::Event<NavigationDrawerActionType>* onActionClick)
+    Platform::Event<UI::NavigationDrawerActionType>* onActionClick)
     : _collaborationPanel(&collaborationPanel), _figuresManager(figuresManager) {
     if (onActionClick)
         _subscriptions.push_back(
-            onActionClick->SubscribeScoped([this](NavigationDrawerActionType type) { HandleActionClick(type); }));
+            onActionClick->SubscribeScoped([this](UI::NavigationDrawerActionType type) { HandleActionClick(type); }));
     _subscriptions.push_back(
         collaborationPanel.OnCreateAndJoinTeam.SubscribeScoped([this](bool isPrivate) { HandleCreateAndJoinTeam(isPrivate); }));
     _subscriptions.push_back(collaborationPanel.OnJoinTeam.SubscribeScoped(
@@ -57,8 +57,8 @@ CollaborationConnectionController::CollaborationConnectionController(
 
 CollaborationConnectionController::~CollaborationConnectionController() = default;
 
-void CollaborationConnectionController::HandleActionClick(NavigationDrawerActionType actionType) {
-    if (actionType == NavigationDrawerActionType::Collaborate) Open();
+void CollaborationConnectionController::HandleActionClick(UI::NavigationDrawerActionType actionType) {
+    if (actionType == UI::NavigationDrawerActionType::Collaborate) Open();
 }
 
 void CollaborationConnectionController::Open() {

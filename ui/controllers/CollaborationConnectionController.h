@@ -14,7 +14,7 @@
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
 #include "ui/collaboration/CollaborationPanel.h"
-#include "ui/controllers/NavigationDrawerActionType.h"
+#include "ui/designer_menu/NavigationDrawerActionType.h"
 
 namespace Kelvo3D::Designer {
 class FiguresManager;
@@ -26,13 +26,13 @@ class CollaborationConnectionController {
 public:
     // `onActionClick` is the designer menu's, when there is one.
     CollaborationConnectionController(UI::CollaborationPanel& collaborationPanel, Designer::FiguresManager* figuresManager,
-                                      Platform::Event<NavigationDrawerActionType>* onActionClick = nullptr);
+                                      Platform::Event<UI::NavigationDrawerActionType>* onActionClick = nullptr);
     ~CollaborationConnectionController();
     CollaborationConnectionController(const CollaborationConnectionController&) = delete;
     CollaborationConnectionController& operator=(const CollaborationConnectionController&) = delete;
 
     // What the menu's Collaborate entry does; other entries are not this controller's.
-    void HandleActionClick(NavigationDrawerActionType actionType);
+    void HandleActionClick(UI::NavigationDrawerActionType actionType);
 
 private:
     void Open();

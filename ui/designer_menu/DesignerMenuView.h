@@ -14,29 +14,11 @@
 #include <vector>
 
 #include "platform/events/Event.h"
+#include "ui/designer_menu/NavigationDrawerActionType.h"
 #include "ui/windows/PanelBase.h"
 #include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
-
-enum class NavigationDrawerActionType : std::int32_t {
-    None = 0,
-    ChangePassword = 2,
-    Feedback = 3,
-    PrivacyPolicy = 4,
-    Save = 5,
-    Home = 6,
-    Collaborate = 7,
-    DisconnectCollaborate = 8,
-    Export = 9,
-    Import = 10,
-    Tutorial = 11,
-    SignOut = 12,
-    Close = 13,
-    Avatar = 14,
-    ShowTouches = 16,
-    MessageUs = 17,
-};
 
 struct NavigationDrawerSettings {
     NavigationDrawerActionType Type = NavigationDrawerActionType::None;

@@ -1,10 +1,10 @@
 #pragma once
 // The entries of the designer menu and the user menu, as their OnActionClick reports them. The
-// values are fixed: the menus and their controllers agree on them.
+// values are fixed: the menus and the controllers that answer them agree on them.
 
 #include <cstdint>
 
-namespace Kelvo3D::Controller {
+namespace Kelvo3D::UI {
 
 enum class NavigationDrawerActionType : std::int32_t {
     None = 0,
@@ -25,4 +25,4 @@ enum class NavigationDrawerActionType : std::int32_t {
     MessageUs = 17,
 };
 
-}  // namespace Kelvo3D::Controller
+}  // namespace Kelvo3D::UI
