@@ -1,7 +1,12 @@
 #include "cloud/KelvoAuth.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
+#include <thread>
 
 #include "appservices/KelvoAnalytics.h"
 #include "appservices/RichDevice.h"
@@ -14,6 +19,7 @@
 #include "platform/host/Log.h"
 #include "platform/host/Resources.h"
 #include "platform/io/AtomicFile.h"
+#include "platform/net/HttpFetch.h"
 #include "platform/tasks/Awaitables.h"
 
 namespace Kelvo3D::Cloud {
@@ -329,5 +335,52 @@ Platform::Task<void> KelvoAuth::RefreshUser() {
 
 Platform::Event<>& KelvoAuth::OnUserChanged() { return State().OnUserChanged; }
 Platform::Event<>& KelvoAuth::OnDeviceSignedIn() { return State().OnDeviceSignedIn; }
+
+Platform::RgbaImage KelvoAuth::ScaleAvatar(const Platform::RgbaImage& source) {
+    if (source.Empty()) return {};
+    const int width = static_cast<int>(static_cast<double>(source.Width) / source.Height * AVATAR_HEIGHT);
+    Platform::RgbaImage scaled(std::max(width, 1), AVATAR_HEIGHT);
+    for (int y = 0; y < scaled.Height; ++y) {
+        const int sy = std::min(source.Height - 1, static_cast<int>(static_cast<long long>(y) * source.Height / scaled.Height));
+        for (int x = 0; x < scaled.Width; ++x) {
+            const int sx = std::min(source.Width - 1, static_cast<int>(static_cast<long long>(x) * source.Width / scaled.Width));
+            std::copy_n(source.Pixel(sx, sy), 4, scaled.Pixel(x, y));
+        }
+    }
+    return scaled;
+}
+
+Platform::Task<std::optional<Platform::RgbaImage>> KelvoAuth::LoadAvatar() {
+    const auto& user = User();
+    const std::string address = user ? user->PhotoUrl : std::string();
+    const auto hostStart = address.find("://");
+    if (hostStart == std::string::npos || hostStart + 3 >= address.size() || address[hostStart + 3] == '/')
+        co_return std::nullopt;
+    // The download must not hold the frame: it runs on a thread of its own and the frame polls.
+    struct Pending {
+        std::atomic<bool> Done{false};
+        Platform::HttpFetchResult Result;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::thread([pending, address] {
+        pending->Result = Platform::HttpGet(address);
+        pending->Done = true;
+    }).detach();
+    auto fetched = Platform::WaitUntil([pending] { return pending->Done.load(); });
+    co_await fetched;
+    if (!pending->Result.Ok) {
+        Platform::Log::Warning(std::string(LOG_PREFIX) + "the avatar could not be loaded: " + pending->Result.Error);
+        co_return std::nullopt;
+    }
+    const auto& body = pending->Result.Body;
+    std::string error;
+    auto image = Platform::DecodeImage(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()), &error);
+    if (!image) {
+        Platform::Log::Warning(std::string(LOG_PREFIX) + "the avatar is not a picture: " + error);
+        co_return std::nullopt;
+    }
+    co_return ScaleAvatar(*image);
+}
 
 }  // namespace Kelvo3D::Cloud

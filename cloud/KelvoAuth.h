@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/events/Event.h"
+#include "platform/render/RgbaImage.h"
 #include "platform/tasks/Task.h"
 
 namespace Kelvo3D::Cloud {
@@ -71,6 +72,13 @@ public:
     // False only when the request could not be handed to the backend (the backend answers alike
     // whether or not the account exists).
     static Platform::Task<bool> SendPasswordResetEmail(std::string email);
+    // The picture at the user's photo address, rescaled to AVATAR_HEIGHT pixels high (nearest
+    // neighbour, the width in proportion); none without an address, or when it cannot be
+    // fetched or decoded (logged).
+    static Platform::Task<std::optional<Platform::RgbaImage>> LoadAvatar();
+    static constexpr int AVATAR_HEIGHT = 400;
+    // The rescale LoadAvatar applies.
+    static Platform::RgbaImage ScaleAvatar(const Platform::RgbaImage& source);
     // Asks for another verification mail when the known user is unverified; the flag as known.
     static bool IsEmailVerificationDone();
     // Reads the user's flags again (after the mail link was followed elsewhere).

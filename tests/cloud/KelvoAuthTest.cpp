@@ -1,10 +1,15 @@
 // Accounts against the real backend core in a scratch folder, one host per device.
 
 #include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <thread>
 
 #include "cloud/AuthController.h"
+#include "cloud/CloudConnection.h"
 #include "cloud/EmailProvider.h"
 #include "cloud/KelvoAuth.h"
+#include "platform/render/RgbaImage.h"
 #include "tests/cloud/CloudClientFixture.h"
 
 namespace Kelvo3D::Cloud {
@@ -67,6 +72,72 @@ TEST_F(KelvoAuthTest, SignUpVerifySignInSurvivesARestartAndSignOutEndsIt) {
     StartDevice("aa:00:00:00:00:01");
     WaitFor([] { return !KelvoAuth::IsRestoring(); });
     EXPECT_FALSE(KelvoAuth::User()) << "signed out stays signed out";
+}
+
+TEST(KelvoAuthAvatarTest, APhotoIsRescaledToFourHundredPixelsHighInProportion) {
+    struct Case {
+        int Width, Height, ScaledWidth;
+    } cases[] = {{800, 600, 533}, {400, 400, 400}, {30, 1000, 12}, {1, 1, 400}};
+    for (const auto& c : cases) {
+        Platform::RgbaImage source(c.Width, c.Height);
+        // The right half white: nearest-neighbour sampling keeps the edge where it was.
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = c.Width / 2; x < c.Width; ++x) std::fill_n(source.Pixel(x, y), 4, 255);
+        const auto scaled = KelvoAuth::ScaleAvatar(source);
+        EXPECT_EQ(scaled.Height, KelvoAuth::AVATAR_HEIGHT);
+        EXPECT_EQ(scaled.Width, c.ScaledWidth) << c.Width << "x" << c.Height;
+        EXPECT_EQ(scaled.Pixel(scaled.Width - 1, 0)[0], 255);
+        if (c.Width > 1) {
+            EXPECT_EQ(scaled.Pixel(0, scaled.Height - 1)[0], 0);
+        }
+    }
+}
+
+TEST_F(KelvoAuthTest, AUserWithoutAPhotoAddressHasNoAvatarToLoad) {
+    StartDevice("aa:00:00:00:00:07");
+    EmailProvider::SetDisplayName("Ann");
+    ASSERT_FALSE(Run(KelvoAuth::SignUpByEmailProvider("photo@mail.com", "secret-1")).Failed);
+    ASSERT_TRUE(KelvoAuth::User());
+    ASSERT_TRUE(KelvoAuth::User()->PhotoUrl.empty());
+    auto load = KelvoAuth::LoadAvatar();
+    ASSERT_TRUE(load.IsDone());
+    EXPECT_FALSE(load.Result().has_value());
+}
+
+TEST_F(KelvoAuthTest, APhotoAddressIsFetchedDecodedAndRescaledAndABadOneGivesNone) {
+    // Another service hosting pictures, on loopback.
+    httplib::Server pictures;
+    Platform::RgbaImage photo(800, 600);
+    const auto png = Platform::EncodePng(photo);
+    pictures.Get("/me.png", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_content(std::string(png.begin(), png.end()), "image/png");
+    });
+    pictures.Get("/text", [](const httplib::Request&, httplib::Response& r) { r.set_content("hello", "text/plain"); });
+    const int port = pictures.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { pictures.listen_after_bind(); });
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+
+    StartDevice("aa:00:00:00:00:08");
+    ASSERT_FALSE(Run(KelvoAuth::SignUpByEmailProvider("pics@mail.com", "secret-1")).Failed);
+    struct Case {
+        std::string Address;
+        bool Loaded;
+    } cases[] = {{origin + "/me.png", true}, {origin + "/text", false}, {origin + "/gone", false}};
+    for (const auto& c : cases) {
+        const auto update = Run(CloudConnection::Call(CloudConnection::Request(
+            "POST", "/v1/auth/profile", KelvoAuth::SessionToken(), R"({"photoUrl":")" + c.Address + R"("})")));
+        ASSERT_TRUE(update.Ok()) << update.Json;
+        Run(KelvoAuth::RefreshUser());
+        ASSERT_EQ(KelvoAuth::User()->PhotoUrl, c.Address);
+        const auto avatar = Run(KelvoAuth::LoadAvatar());
+        ASSERT_EQ(avatar.has_value(), c.Loaded) << c.Address;
+        if (avatar) {
+            EXPECT_EQ(avatar->Width, 533);
+            EXPECT_EQ(avatar->Height, 400);
+        }
+    }
+    pictures.stop();
+    serving.join();
 }
 
 TEST_F(KelvoAuthTest, AWrongPasswordOrNoCredentialFailsWithoutASession) {
