@@ -17,6 +17,7 @@
 #include "ui/Theme.h"
 #include "ui/icons/CloseButton.h"
 #include "ui/icons/IconCanvas.h"
+#include "ui/windows/KeyboardFit.h"
 
 namespace Kelvo3D::UI::AuthWindowComponent {
 
@@ -54,16 +55,7 @@ void AuthWindow::OnLateUpdate() {
     for (const auto& [viewType, view] : Views()) {
         AuthViewBase* live = view.Get();
         Platform::SceneObject* card = live && live->RootEnabled() ? live->Object().Find("Card") : nullptr;
-        if (!card) continue;
-        Platform::RectTransform& rect = Platform::WidgetBuilder::Rect(*card);
-        const float scale = std::abs(Platform::RectTransform::PlacementOf(*card).Scale.y);
-        if (scale <= 0.0f) continue;
-        const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
-        const float keyboard = Platform::SystemKeyboard::VisibleHeight();
-        const float free = std::max(1.0f, screen - keyboard);
-        const float fit = std::min(1.0f, free / std::max(1.0f, rect.SizeDelta.y * scale));
-        card->GetTransform().SetLocalScale({fit, fit, 1.0f});
-        rect.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
+        if (card) FitAboveKeyboard(*card);
     }
 }
 

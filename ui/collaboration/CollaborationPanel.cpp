@@ -13,6 +13,7 @@
 #include "platform/ui/Tween.h"
 #include "platform/ui/Utf8.h"
 #include "platform/ui/WidgetBuilder.h"
+#include "ui/windows/KeyboardFit.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -96,18 +97,7 @@ void CollaborationPanel::OnUpdate() {
 
 void CollaborationPanel::OnLateUpdate() {
     Platform::SceneObject* card = _parts.Card.Get();
-    if (!card) return;
-    Platform::RectTransform& rect = Platform::WidgetBuilder::Rect(*card);
-    const float scale = std::abs(Platform::RectTransform::PlacementOf(*card).Scale.y);
-    if (scale <= 0.0f) return;
-    // Screen pixels up from the bottom edge, where the keyboard sits; a card taller than what the
-    // keyboard leaves shrinks until the keyboard goes.
-    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
-    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
-    const float free = std::max(1.0f, screen - keyboard);
-    const float fit = std::min(1.0f, free / std::max(1.0f, rect.SizeDelta.y * scale));
-    card->GetTransform().SetLocalScale({fit, fit, 1.0f});
-    rect.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
+    if (card) FitAboveKeyboard(*card);
 }
 
 void CollaborationPanel::HandleNewTeam() {

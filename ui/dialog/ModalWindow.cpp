@@ -14,6 +14,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/WidgetBuilder.h"
+#include "ui/windows/KeyboardFit.h"
 
 namespace Kelvo3D::UI {
 
@@ -583,18 +584,7 @@ void ModalWindow::Relayout() {
 void ModalWindow::FitAboveKeyboard() {
     SceneObject* dialog = _parts.Dialog.Get();
     if (!dialog || !dialog->ActiveInHierarchy()) return;
-    Platform::RectTransform& card = WidgetBuilder::Rect(*dialog);
-    const float scale = std::abs(Platform::RectTransform::PlacementOf(*dialog).Scale.y);
-    if (scale <= 0.0f) return;
-    // Screen pixels, measured up from the bottom edge, where the keyboard sits.
-    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
-    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
-    // A card taller than what the keyboard leaves is shrunk to fit it: all of its controls stay
-    // reachable, only smaller, until the keyboard goes.
-    const float free = std::max(1.0f, screen - keyboard);
-    const float fit = std::min(1.0f, free / std::max(1.0f, card.SizeDelta.y * scale));
-    dialog->GetTransform().SetLocalScale({fit, fit, 1.0f});
-    card.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
+    UI::FitAboveKeyboard(*dialog);
 }
 
 void RegisterModalWindowResource() {
