@@ -3,6 +3,7 @@
 // certificate and key), /health, the change stream as server-sent events, and the pages the
 // mail links open. The HTTP library stays inside CloudHttpServer.cpp.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,11 @@ public:
     int Port() const;
     // Serves until Stop; returns false when serving failed.
     bool Run();
-    // Thread-safe; ends open change streams too.
+    // Thread-safe; ends open change streams too. Run returns once every connection has ended,
+    // idle keep-alive ones only after their time-out.
     void Stop();
+    // After Stop: waits until no request is being answered, at most `limit`; false if some still are.
+    bool WaitForRequests(std::chrono::milliseconds limit);
 
 private:
     struct Impl;
