@@ -401,7 +401,8 @@ void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down)
         return;
     }
     if (event.button != SDL_BUTTON_LEFT && event.button != SDL_BUTTON_MIDDLE) return;
-    if (event.button == SDL_BUTTON_LEFT && (_inking || (down && _pen && !_drag))) {
+    // The pen draws only where there is a room; after the Designer closes a click is a touch again.
+    if (event.button == SDL_BUTTON_LEFT && (_inking || (down && _pen && !_drag && Platform::InkLayer::Find()))) {
         if (down) {
             // A press always starts a stroke of its own, even if a release went missing.
             if (auto* ink = Platform::InkLayer::Find()) ink->EndStroke();
@@ -505,6 +506,12 @@ void DesktopApp::CancelAllTouches() {
 }
 
 void DesktopApp::TogglePen() {
+    // Without a room the pen would only make every click dead (on the sign-in window, say,
+    // where a P typed outside a field lands here).
+    if (!_pen && !Platform::InkLayer::Find()) {
+        Print("there is no room to draw on here: the pen works in the Designer");
+        return;
+    }
     _pen = !_pen;
     Print(_pen ? "pen on: a left drag draws ink on the room's surfaces (C clears it, P for touches again)"
                : "pen off: a left drag is a finger again");
