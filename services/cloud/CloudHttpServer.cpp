@@ -313,16 +313,18 @@ CloudHttpServer::CloudHttpServer(std::shared_ptr<CloudCore> core, CloudHttpOptio
         };
     };
     s.Get("/health", route(&Impl::HealthCheck));
-    s.Get("/v1/events", route(&Impl::OpenStream));
-    s.Post(R"(/v1/events/([0-9a-f]{32})/subscribe)", route(&Impl::Subscribe));
-    s.Post(R"(/v1/events/([0-9a-f]{32})/unsubscribe)", route(&Impl::Unsubscribe));
     s.Get("/v1/auth/verify", route(&Impl::VerifyPage));
     s.Get("/v1/auth/reset", route(&Impl::ResetPage));
     s.Post("/v1/auth/reset", route(&Impl::ResetSubmit));
-    s.Get("/v1/.*", route(&Impl::Serve));
-    s.Put("/v1/.*", route(&Impl::Serve));
-    s.Post("/v1/.*", route(&Impl::Serve));
-    s.Delete("/v1/.*", route(&Impl::Serve));
+    if (!impl.Options.PagesOnly) {
+        s.Get("/v1/events", route(&Impl::OpenStream));
+        s.Post(R"(/v1/events/([0-9a-f]{32})/subscribe)", route(&Impl::Subscribe));
+        s.Post(R"(/v1/events/([0-9a-f]{32})/unsubscribe)", route(&Impl::Unsubscribe));
+        s.Get("/v1/.*", route(&Impl::Serve));
+        s.Put("/v1/.*", route(&Impl::Serve));
+        s.Post("/v1/.*", route(&Impl::Serve));
+        s.Delete("/v1/.*", route(&Impl::Serve));
+    }
 
     impl.BoundPort = impl.Options.Port == 0 ? s.bind_to_any_port(impl.Options.Host)
                                             : (s.bind_to_port(impl.Options.Host, impl.Options.Port) ? impl.Options.Port : -1);

@@ -19,6 +19,9 @@ struct CloudHttpOptions {
     int Threads = 96;  // a keep-alive connection or an open change stream holds one
     int KeepAliveSeconds = 30;
     int HeartbeatSeconds = 15;
+    // Only /health and the pages the account mails link to: what an embedded cloud shows the
+    // user's browser, with none of the API on the port.
+    bool PagesOnly = false;
 };
 
 class CloudHttpServer {
