@@ -31,6 +31,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraRenderingUtility.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/tasks/Task.h"
@@ -207,6 +208,7 @@ DesktopApp::~DesktopApp() {
     // The renderer's GPU objects go while their context is still current.
     if (_host) _host->Quit();
     Figures::ContourBuilder::UseRenderer(nullptr);
+    Platform::CameraRenderingUtility::UseRenderer(nullptr);
     _renderer.reset();
     _host.reset();
     if (_context) SDL_GL_DeleteContext(_context);
@@ -712,6 +714,7 @@ int DesktopApp::Run() {
     _renderer = Platform::Renderer::CreateForCurrentContext(_drawableWidth, _drawableHeight);
     // Sketch captures go through the window's own context: another could not be current beside it.
     Figures::ContourBuilder::UseRenderer(_renderer.get());
+    Platform::CameraRenderingUtility::UseRenderer(_renderer.get());
     if (!_renderer) {
         Print("cannot render into the window's OpenGL context (the log says why)");
         return 1;
