@@ -56,6 +56,12 @@ struct Player : RoomListener {
     }
 };
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double ThreadCpuSeconds(std::thread& thread) {
     clockid_t clock;
     pthread_getcpuclockid(thread.native_handle(), &clock);
@@ -233,9 +239,14 @@ void RunLevel(int rooms, double seconds, int threads, bool inProcess, int gather
     phase = 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpuBefore = server.CpuSeconds();
+    const double ownBefore = ProcessCpuSeconds();
     phase = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = (server.CpuSeconds() - cpuBefore) / seconds;
+    // The players' share of a core per thread: near 1, the driver is what falls behind.
+    double players = (ProcessCpuSeconds() - ownBefore) / seconds;
+    if (inProcess) players -= cpu;
+    players /= threads;
     phase = 3;
     for (auto& w : workers) w.join();
 
@@ -250,10 +261,10 @@ void RunLevel(int rooms, double seconds, int threads, bool inProcess, int gather
     };
     const double expected = static_cast<double>(sent.load()) * (PLAYERS - 1);
     std::printf("server=%s gather_ms=%s rooms=%d joined=%d delivered=%.3f p50_ms=%.2f p99_ms=%.2f server_cpu=%.2f "
-                "send_lag_p99_ms=%.2f\n",
+                "send_lag_p99_ms=%.2f player_thread_cpu=%.2f\n",
                 inProcess ? "thread" : "process", gatherMs < 0 ? "default" : std::to_string(gatherMs).c_str(), rooms,
                 joined.load(), expected > 0 ? static_cast<double>(all.size()) / expected : 0.0, at(all, 0.5), at(all, 0.99),
-                cpu, at(lag, 0.99));
+                cpu, at(lag, 0.99), players);
     std::fflush(stdout);
 }
 

@@ -99,6 +99,8 @@ struct Room {
 constexpr int MAX_BAD_PACKETS = 8;
 constexpr int EVENTS_PER_POLL = 4096;
 constexpr std::size_t EXTRA_SLOTS = 8;  // peers past the limit are told so instead of ignored
+// The timers run hundreds of ms apart or more, and each run walks every peer and every room.
+constexpr std::int64_t TICK_MS = 20;
 
 }  // namespace
 
@@ -674,7 +676,7 @@ struct RoomServer::Impl {
 
     void Tick() {
         const auto now = Now();
-        if (now - LastTick < 5) return;
+        if (now - LastTick < TICK_MS) return;
         LastTick = now;
         for (auto& [enet, peer] : Peers)
             if (!peer->Welcomed && now - peer->ConnectedAt > Settings.HelloTimeoutMs &&
