@@ -36,6 +36,8 @@ const char* USAGE =
     "                   [--redis-entry-ttl-ms N] [--directory-heartbeat-ms N]\n"
     "Defaults: --listen 127.0.0.1:5055, application kelvo3d 1, the room directory in-process.\n"
     "The Redis password, if any, is read from KELVO_ROOMS_REDIS_PASSWORD.\n"
+    "The socket asks a 4 MiB receive buffer; the kernel caps it at net.core.rmem_max, and the\n"
+    "listening line's receive_buffer says what was granted (a full server needs a few MiB).\n"
     "SIGTERM or SIGINT: every client is told the server is going, then it exits.\n";
 
 bool Number(const std::string& text, unsigned long long& out) {

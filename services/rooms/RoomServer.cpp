@@ -1,6 +1,7 @@
 #include "services/rooms/RoomServer.h"
 
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +102,7 @@ constexpr int EVENTS_PER_POLL = 4096;
 constexpr std::size_t EXTRA_SLOTS = 8;  // peers past the limit are told so instead of ignored
 // The timers run hundreds of ms apart or more, and each run walks every peer and every room.
 constexpr std::int64_t TICK_MS = 20;
+constexpr std::size_t RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -792,8 +794,14 @@ std::string RoomServer::Start() {
     s.Host = enet_host_create(&*address, s.Settings.MaxPeers + EXTRA_SLOTS, CHANNEL_COUNT, 0, 0);
     if (!s.Host) return "cannot listen on " + s.Settings.Listen;
     SetPacketLimits(s.Host, s.Settings.MaxEventBytes);
-    // What arrives while events are gathered waits in the socket: room for a few ms of a full server.
-    enet_socket_set_option(s.Host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+    // ENet asks 256 KiB, which a full server overruns in a few ms, and every datagram the
+    // kernel drops is a reliable command that waits out ENet's retransmission: the backlog then
+    // runs away. The kernel caps the request at net.core.rmem_max; the listening line says what
+    // was granted.
+    enet_socket_set_option(s.Host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(RECEIVE_BUFFER_BYTES));
+    int granted = 0;
+    socklen_t grantedSize = sizeof granted;
+    getsockopt(s.Host->socket, SOL_SOCKET, SO_RCVBUF, &granted, &grantedSize);
     ENetAddress bound = s.Host->address;
     if (bound.port == 0) {
         // ENet leaves a port-0 bind's port unset; the socket knows it.
@@ -803,7 +811,8 @@ std::string RoomServer::Start() {
     s.Host->address = bound;
     s.PublicAddress = s.Settings.PublicAddress.empty() ? FormatAddress(bound) : s.Settings.PublicAddress;
     s.Log("event=listening address=" + FormatAddress(bound) + " public=" + s.PublicAddress +
-          " app_id=" + Quote(s.Settings.AppId) + " app_version=" + Quote(s.Settings.AppVersion));
+          " app_id=" + Quote(s.Settings.AppId) + " app_version=" + Quote(s.Settings.AppVersion) +
+          " receive_buffer=" + std::to_string(granted));
     return {};
 }
 
