@@ -1,7 +1,9 @@
 // How many rooms of 5 players, each player sending 30 small events per second to the others,
 // one kelvo-rooms server (one thread, so one core) holds with the p99 delivery time under 20 ms.
-// Usage: kelvo_rooms_load [--seconds S] [--threads T] [--in-process] [--gather-ms N] ROOMS...
-//        (default: 50 100 200 300 400; --gather-ms: the server's gathering interval, 0 off)
+// Usage: kelvo_rooms_load [--seconds S] [--threads T] [--in-process] [--gather-ms N]
+//                         [--server PATH] ROOMS...
+//        (default: 50 100 200 300 400; --gather-ms: the server's gathering interval, 0 off;
+//        --server: another kelvo-rooms binary, to set one build against another)
 // The server is a kelvo-rooms process of its own unless --in-process, where it is a thread
 // beside the players. Prints one line per room count: delivered share, p50 and p99 delivery in
 // ms, server CPU share, and how late the players sent (p99): a late player thread would be the
@@ -79,7 +81,7 @@ struct Seat : Player {
 // kernel counts apart from the players'.
 class ServerUnderTest {
 public:
-    ServerUnderTest(int rooms, bool inProcess, int gatherMs) {
+    ServerUnderTest(int rooms, bool inProcess, int gatherMs, const std::string& binary) {
         const auto peers = static_cast<std::size_t>(rooms * PLAYERS + 16);
         if (inProcess) {
             RoomServerSettings settings;
@@ -99,7 +101,7 @@ public:
             });
             return;
         }
-        std::vector<std::string> args{KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--max-peers", std::to_string(peers),
+        std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--max-peers", std::to_string(peers),
                                       "--max-rooms", std::to_string(rooms + 1)};
         if (gatherMs >= 0) {
             args.emplace_back("--gather-ms");
@@ -177,8 +179,8 @@ private:
     std::string _address;
 };
 
-void RunLevel(int rooms, double seconds, int threads, bool inProcess, int gatherMs) {
-    ServerUnderTest server(rooms, inProcess, gatherMs);
+void RunLevel(int rooms, double seconds, int threads, bool inProcess, int gatherMs, const std::string& binary) {
+    ServerUnderTest server(rooms, inProcess, gatherMs, binary);
     if (server.Address().empty()) {
         std::fprintf(stderr, "the server did not start\n");
         return;
@@ -275,6 +277,7 @@ int main(int argc, char** argv) {
     int threads = 6;
     bool inProcess = false;
     int gatherMs = -1;
+    std::string binary = KELVO_ROOMS_BINARY;
     std::vector<int> levels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -282,8 +285,9 @@ int main(int argc, char** argv) {
         else if (arg == "--threads" && i + 1 < argc) threads = std::stoi(argv[++i]);
         else if (arg == "--in-process") inProcess = true;
         else if (arg == "--gather-ms" && i + 1 < argc) gatherMs = std::stoi(argv[++i]);
+        else if (arg == "--server" && i + 1 < argc) binary = argv[++i];
         else levels.push_back(std::stoi(arg));
     }
     if (levels.empty()) levels = {50, 100, 200, 300, 400};
-    for (int rooms : levels) RunLevel(rooms, seconds, threads, inProcess, gatherMs);
+    for (int rooms : levels) RunLevel(rooms, seconds, threads, inProcess, gatherMs, binary);
 }
