@@ -813,6 +813,10 @@ std::string RoomServer::Start() {
     s.Log("event=listening address=" + FormatAddress(bound) + " public=" + s.PublicAddress +
           " app_id=" + Quote(s.Settings.AppId) + " app_version=" + Quote(s.Settings.AppVersion) +
           " receive_buffer=" + std::to_string(granted));
+    // Linux grants twice what it was asked, for its own bookkeeping; less means the cap bit.
+    if (static_cast<std::size_t>(granted) < RECEIVE_BUFFER_BYTES)
+        s.Log("event=receive_buffer_capped granted=" + std::to_string(granted) + " wanted=" +
+              std::to_string(RECEIVE_BUFFER_BYTES) + " hint=\"raise net.core.rmem_max: a full server drops datagrams\"");
     return {};
 }
 
