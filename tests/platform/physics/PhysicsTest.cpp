@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Standby.h"
 #include "platform/mesh/PrimitiveMeshes.h"
 #include "platform/physics/MeshCollider.h"
 
@@ -74,6 +76,30 @@ std::vector<RaycastCase> Cases() {
          [](Scenery& s) {
              s.Cube->SetEnabled(false);
              s.Cube->SetEnabled(true);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
+        {"collider standing by",
+         [](Scenery& s) {
+             auto group = std::make_shared<StandbyGroup>();
+             group->Set(true);
+             s.Cube->Standby.Follow(group);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, std::nullopt},
+        {"its stand-by group off again",
+         [](Scenery& s) {
+             auto group = std::make_shared<StandbyGroup>();
+             group->Set(true);
+             s.Cube->Standby.Follow(group);
+             EXPECT_FALSE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
+             group->Set(false);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
+        {"no longer following a group that is on",
+         [](Scenery& s) {
+             auto group = std::make_shared<StandbyGroup>();
+             group->Set(true);
+             s.Cube->Standby.Follow(group);
+             s.Cube->Standby.Leave();
          },
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
         {"destroyed object (before the end of the frame)", [](Scenery& s) { SceneObject::Destroy(s.Cube->Object()); },
