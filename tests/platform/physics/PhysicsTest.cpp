@@ -30,6 +30,14 @@ MeshCollider& AddCube(const std::string& name, const Vector3& position, SceneObj
     return collider;
 }
 
+// Makes collider follow a stand-by group that is on; the collider's link keeps the group alive.
+std::shared_ptr<StandbyGroup> StandBy(MeshCollider& collider) {
+    auto group = std::make_shared<StandbyGroup>();
+    group->Set(true);
+    collider.Standby.Follow(group);
+    return group;
+}
+
 // Every case starts from one unit cube centred at (0, 0, 3) on the figures layer, so a ray from
 // the origin along +z meets its -z face at distance 2.5 with normal (0, 0, -1).
 struct Scenery {
@@ -78,27 +86,18 @@ std::vector<RaycastCase> Cases() {
              s.Cube->SetEnabled(true);
          },
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
-        {"collider standing by",
-         [](Scenery& s) {
-             auto group = std::make_shared<StandbyGroup>();
-             group->Set(true);
-             s.Cube->Standby.Follow(group);
-         },
-         {}, 5.0f, Physics::ALL_LAYERS, std::nullopt},
+        {"collider standing by", [](Scenery& s) { (void)StandBy(*s.Cube); }, {}, 5.0f, Physics::ALL_LAYERS,
+         std::nullopt},
         {"its stand-by group off again",
          [](Scenery& s) {
-             auto group = std::make_shared<StandbyGroup>();
-             group->Set(true);
-             s.Cube->Standby.Follow(group);
+             auto group = StandBy(*s.Cube);
              EXPECT_FALSE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
              group->Set(false);
          },
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
         {"no longer following a group that is on",
          [](Scenery& s) {
-             auto group = std::make_shared<StandbyGroup>();
-             group->Set(true);
-             s.Cube->Standby.Follow(group);
+             auto group = StandBy(*s.Cube);
              s.Cube->Standby.Leave();
          },
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
