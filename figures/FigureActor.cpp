@@ -87,13 +87,7 @@ void FigureActor::FollowStandby(std::shared_ptr<const Platform::StandbyGroup> gr
         auto followed = seeThrough ? group : nullptr;
         _renderer->SetStandby(std::move(followed), std::move(seeThrough));
     }
-    if (Platform::Outline* outline = _outline ? _outline->GetOutline() : nullptr) {
-        if (group) {
-            outline->Standby.Follow(group);
-        } else {
-            outline->Standby.Leave();
-        }
-    }
+    if (_outline) _outline->FollowStandby(group);
     if (_collider) {
         if (group) {
             _collider->Standby.Follow(std::move(group));
