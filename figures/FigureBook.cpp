@@ -1,8 +1,8 @@
 #include "figures/FigureBook.h"
 
-#include "figures/FigureActor.h"
-
 #include <algorithm>
+
+#include "figures/FigureActor.h"
 #include "platform/host/SceneObject.h"
 
 namespace Kelvo3D::Figures {
@@ -70,7 +70,8 @@ void FigureBook::LooksChange(FigureActor& figure) {
 }
 
 void FigureBook::SetAside() {
-    // Already aside: those that stopped following are switched aside again, as all were.
+    // The figures that changed since the last put back are switched by hand; when already aside,
+    // those are also the ones that stopped following, switched aside again as all once were.
     _group->Set(true);
     for (const auto& ref : _changed)
         if (FigureActor* figure = ref.Get(); figure && figure->_book.get() == this) {
