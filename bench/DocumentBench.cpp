@@ -110,22 +110,26 @@ void LoadBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * jsonSize));
 }
 
-// Keeps the median CPU time of each benchmark so the ratios can be printed after the table. CPU
-// time, because the work is single-threaded and other processes on a shared machine then disturb
-// it less than the wall clock.
+// Keeps the median time of each benchmark so the ratios can be printed after the table. Load is
+// single-threaded and compared on CPU time, which other processes on a shared machine disturb
+// less than the wall clock. A save formats on worker threads, so the pair is compared on the
+// wall clock the user waits (their CPU columns are the whole process's, all threads summed).
+bool ComparedOnWallClock(const std::string& name) { return name.starts_with("Save"); }
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                _times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                const std::string& name = run.run_name.function_name;
+                _times[name] = ComparedOnWallClock(name) ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
             }
         }
     }
 
     void PrintRatios() const {
-        std::printf("\nratio (ours / baseline, median CPU time)\n");
+        std::printf("\nratio (ours / baseline; Save on median wall-clock time, Load on median CPU time)\n");
         for (const char* name : {"Save", "Load"}) {
             const auto ours = _times.find(name);
             const auto baseline = _times.find(std::string(name) + "Baseline");
@@ -170,10 +174,11 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, function] : {std::pair{"Save", &Save}, std::pair{"SaveBaseline", &SaveBaseline},
                                          std::pair{"Load", &Load}, std::pair{"LoadBaseline", &LoadBaseline}}) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(7)
-            ->ReportAggregatesOnly(true);
+        auto* registered = benchmark::RegisterBenchmark(name, function)
+                               ->Unit(benchmark::kMillisecond)
+                               ->Repetitions(7)
+                               ->ReportAggregatesOnly(true);
+        if (ComparedOnWallClock(name)) registered->UseRealTime()->MeasureProcessCPUTime();
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,12 +5,18 @@
 #include "document/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +33,11 @@ constexpr std::size_t MAX_FLOAT_CHARS = 16;
 constexpr std::size_t MAX_INT_CHARS = 12;
 // A string byte takes at most six bytes once escaped (\u00XX).
 constexpr std::size_t MAX_ESCAPED_CHAR = 6;
+// A list of records whose text may reach this many bytes is formatted on worker threads, one
+// record at a time, each into its own block; below it a thread costs more than it saves (a Team
+// edit writes one small figure per gesture).
+constexpr std::size_t PARALLEL_RECORDS_BYTES = std::size_t{4} << 20;
+constexpr unsigned MAX_FORMAT_THREADS = 8;
 
 // Where the writer is, kept on the stack and walked only to build an error message.
 struct PathNode {
@@ -95,10 +106,19 @@ private:
     }
 };
 
+template <DocumentRecord R>
+std::size_t EstimateRecord(const R& record) {
+    SizeEstimator estimate;
+    VisitFields(estimate, record);
+    return estimate.Total;
+}
+
 class Writer {
 public:
-    // Writes after the text already in out.
-    Writer(JsonText& out, std::string_view context) : _out(out), _context(context), _length(out.Size()) {}
+    // Writes after the text already in out. A parallel writer formats long lists of records on
+    // worker threads; the text is the same byte for byte.
+    Writer(JsonText& out, std::string_view context, bool parallel = false)
+        : _out(out), _context(context), _length(out.Size()), _parallel(parallel) {}
 
     void Finish() { _out.SetSize(_length); }
 
@@ -236,6 +256,15 @@ private:
     }
     template <DocumentRecord R>
     void Value(const std::vector<R>& records, const PathNode* where) {
+        if (_parallel && records.size() > 1 && std::thread::hardware_concurrency() > 1) {
+            std::vector<std::size_t> estimates(records.size());
+            std::size_t total = 0;
+            for (std::size_t i = 0; i < records.size(); ++i) total += estimates[i] = EstimateRecord(records[i]);
+            if (total >= PARALLEL_RECORDS_BYTES) {
+                ParallelRecords(records, estimates, where);
+                return;
+            }
+        }
         Put('[');
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (i > 0) {
@@ -243,6 +272,92 @@ private:
             }
             const PathNode element{where, {}, i};
             Record(records[i], &element);
+        }
+        Put(']');
+    }
+
+    // Each record's text goes into a block of its own on whichever thread takes it; this thread
+    // copies the blocks in order as they are finished (helping with the formatting while the next
+    // one is not), so the copying overlaps the formatting. A failure is the first in the list's
+    // order, as a writer going from the front would report it.
+    template <DocumentRecord R>
+    void ParallelRecords(const std::vector<R>& records, const std::vector<std::size_t>& estimates,
+                         const PathNode* where) {
+        struct Piece {
+            JsonText Text;
+            std::exception_ptr Error;
+            bool Done = false;
+        };
+        const std::size_t count = records.size();
+        std::vector<Piece> pieces(count);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable finished;
+        // Formats the next record nobody has taken; false when none is left.
+        auto runOne = [&] {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count) return false;
+            Piece& piece = pieces[i];
+            if (!stop.load(std::memory_order_relaxed)) {
+                try {
+                    piece.Text.Reserve(estimates[i]);
+                    Writer writer(piece.Text, _context);
+                    const PathNode element{where, {}, i};
+                    writer.Record(records[i], &element);
+                    writer.Finish();
+                } catch (...) {
+                    piece.Error = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                piece.Done = true;
+            }
+            finished.notify_all();
+            return true;
+        };
+
+        const unsigned threads = std::min<unsigned>(
+            {std::thread::hardware_concurrency(), MAX_FORMAT_THREADS, static_cast<unsigned>(count)});
+        // Joined before the pieces go, also when a failure leaves early.
+        struct Workers {
+            std::vector<std::thread> Threads;
+            std::atomic<bool>& Stop;
+            ~Workers() {
+                Stop = true;
+                for (std::thread& thread : Threads) thread.join();
+            }
+        } workers{{}, stop};
+        try {
+            for (unsigned t = 0; t < threads; ++t) workers.Threads.emplace_back([&] {
+                while (runOne()) {
+                }
+            });
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one formats what the others do not take.
+        }
+
+        Put('[');
+        for (std::size_t i = 0; i < count; ++i) {
+            Piece& piece = pieces[i];
+            for (;;) {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (piece.Done) break;
+                }
+                if (!runOne()) {
+                    std::unique_lock lock(mutex);
+                    finished.wait(lock, [&] { return piece.Done; });
+                    break;
+                }
+            }
+            if (piece.Error) std::rethrow_exception(piece.Error);
+            char* p = Reserve(piece.Text.Size() + 1);
+            if (i > 0) *p++ = ',';
+            std::memcpy(p, piece.Text.Data(), piece.Text.Size());
+            Commit(p + piece.Text.Size());
+            piece.Text = JsonText();
         }
         Put(']');
     }
@@ -264,6 +379,7 @@ private:
     JsonText& _out;
     std::string_view _context;
     std::size_t _length;
+    bool _parallel;
 };
 
 }  // namespace
@@ -303,7 +419,7 @@ JsonText WriteJson(const T& record, std::string_view context) {
     VisitFields(estimate, record);
     JsonText text;
     text.Reserve(estimate.Total);
-    Writer writer(text, context);
+    Writer writer(text, context, estimate.Total >= PARALLEL_RECORDS_BYTES);
     writer.Record(record, nullptr);
     writer.Finish();
     return text;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace Kelvo3D::Document::Detail {
 
@@ -25,6 +27,8 @@ constexpr std::uint16_t VERSION_NEEDED = 20;              // 2.0: deflate
 constexpr std::uint16_t VERSION_MADE_BY = (3 << 8) | 20;  // Unix, 2.0
 constexpr std::uint16_t METHOD_DEFLATE = 8;
 constexpr std::uint32_t UNIX_REGULAR_FILE = 0100644;
+// From this size the CRC is taken on a second thread while the deflate runs.
+constexpr std::size_t CRC_BESIDE_BYTES = std::size_t{4} << 20;
 
 struct Free {
     void operator()(void* block) const { std::free(block); }
@@ -97,15 +101,28 @@ std::vector<std::uint8_t> WriteSingleEntryZip(std::string_view name, std::string
         throw std::bad_alloc();
     }
     std::uint8_t* const start = block.get();
+    std::uint32_t crc = 0;
+    auto takeCrc = [&] { crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size())); };
+    std::thread crcThread;
+    if (data.size() >= CRC_BESIDE_BYTES) {
+        try {
+            crcThread = std::thread(takeCrc);
+        } catch (const std::system_error&) {
+        }
+    }
     const std::size_t compressed =
         libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), start + dataAt, bound);
+    if (crcThread.joinable()) {
+        crcThread.join();
+    } else {
+        takeCrc();
+    }
     if (compressed == 0) {
         throw DocumentError(std::string(context) + ": cannot deflate the entry");
     }
     if (dataAt + compressed > MAX_32) {
         throw DocumentError(std::string(context) + ": the entry is too large for a ZIP archive");
     }
-    const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
     const DosTime when = ToDos(modified);
     const auto nameBytes = static_cast<std::uint16_t>(name.size());
     const auto packedBytes = static_cast<std::uint32_t>(compressed);

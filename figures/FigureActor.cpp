@@ -76,6 +76,25 @@ void FigureActor::OnStart() { PreviousPosition = GetTransform().Position(); }
 void FigureActor::AddOutline() {
     if (!_outline) _outline = Object().GetComponent<FigureActorOutline>();
     if (!_outline) _outline = &Object().AddComponent<FigureActorOutline>();
+    if (_followsStandby) FollowStandby(_book ? _book->Group() : nullptr);
+}
+
+void FigureActor::FollowStandby(std::shared_ptr<const Platform::StandbyGroup> group) {
+    _followsStandby = group != nullptr;
+    if (_renderer) {
+        std::shared_ptr<Platform::Material> seeThrough =
+            group && SeeThroughWhenAside() ? FigureMaterials::TransparentMaterial() : nullptr;
+        auto followed = seeThrough ? group : nullptr;
+        _renderer->SetStandby(std::move(followed), std::move(seeThrough));
+    }
+    if (_outline) _outline->FollowStandby(group);
+    if (_collider) {
+        if (group) {
+            _collider->Standby.Follow(std::move(group));
+        } else {
+            _collider->Standby.Leave();
+        }
+    }
 }
 
 const std::shared_ptr<Platform::Mesh>& FigureActor::GetMesh() const {
@@ -97,7 +116,9 @@ void FigureActor::SetSelection(bool isSelect, int playerId) {
 }
 
 void FigureActor::SetSelected(bool selected) {
+    NoteLooksChange();
     _selected = selected;
+    if (selected && _book) _book->Engage(*this);
     Object().SetLayer(FIGURES_LAYER);
     if (selected) {
         ShowSelectionOutline();
@@ -109,10 +130,12 @@ void FigureActor::SetSelected(bool selected) {
 }
 
 void FigureActor::ShowSelectionOutline() {
+    NoteLooksChange();
     if (_outline) _outline->SetActiveOutline(true, SelectedByPlayerId, Grouped());
 }
 
 void FigureActor::CombineSubMeshes() {
+    NoteLooksChange();
     const auto& mesh = GetMesh();
     if (!mesh) return;
     std::vector<int> all = mesh->AllTriangles();
@@ -125,14 +148,14 @@ void FigureActor::CombineSubMeshes() {
 // ---- materials and looks -----------------------------------------------------------------
 
 void FigureActor::SetEditMode() {
+    NoteLooksChange();
     if (_outline) _outline->SetActiveOutline(false, NO_PLAYER, false);
     if (_collider) _collider->SetEnabled(true);
     CombineSubMeshes();
 }
 
 void FigureActor::FillMaterialSlots(const std::shared_ptr<Platform::Material>& material) {
-    // In place: every creation makes all figures transparent and back, so this runs for each
-    // figure of the scene twice per creation.
+    NoteLooksChange();
     if (_renderer) _renderer->FillMaterials(material);
 }
 
@@ -154,30 +177,36 @@ void FigureActor::SetMaterial(Document::KelvoMaterialType materialType) {
 }
 
 void FigureActor::SetInactive() {
+    NoteLooksChange();
     SetTransparent();
     if (_collider) _collider->SetEnabled(false);
 }
 
 void FigureActor::SetActive() {
+    NoteLooksChange();
     SetOpaque();
     if (_collider) _collider->SetEnabled(true);
 }
 
 void FigureActor::SetOpaqueAndOutline() {
+    NoteLooksChange();
     SetOpaque();
     if (!_selected && _outline) _outline->SetActiveOutline(true, SelectedByPlayerId, Grouped());
 }
 
 void FigureActor::SetGroupOutline() {
+    NoteLooksChange();
     if (_outline) _outline->SetActiveOutline(true, SelectedByPlayerId, true);
 }
 
 void FigureActor::SetTransparent() {
+    NoteLooksChange();
     if (_outline) _outline->SetActiveOutline(false, NO_PLAYER, false);
     if (auto transparent = FigureMaterials::TransparentMaterial()) FillMaterialSlots(transparent);
 }
 
 void FigureActor::SetOpaque() {
+    NoteLooksChange();
     FillMaterialSlots(_currentMaterial);
     if (_selected) ShowSelectionOutline();
 }
@@ -313,6 +342,7 @@ void FigureActor::SelectPolygon(const Platform::RaycastHit& hit) {
     mesh->SetTriangles(std::move(polygon), 0, false);
     mesh->SetTriangles(std::move(rest), 1);
     auto select = FigureMaterials::SelectMaterial();
+    NoteLooksChange();
     if (_renderer) _renderer->SetMaterials({select ? select : _currentMaterial, _currentMaterial});
 }
 

@@ -16,6 +16,7 @@
 #include "document/KelvoScene.h"
 #include "figures/FigureActorOutline.h"
 #include "figures/FigureRaycaster.h"
+#include "figures/FigureBook.h"
 #include "platform/host/Component.h"
 #include "platform/math/Geometry.h"
 #include "platform/mesh/Mesh.h"
@@ -74,6 +75,8 @@ public:
     void SetGroupOutline();
     virtual void SetTransparent();
     virtual void SetOpaque();
+    // Whether setting the figures aside draws this one see-through (models keep their look).
+    virtual bool SeeThroughWhenAside() const { return true; }
     const std::shared_ptr<Platform::Material>& CurrentMaterial() const { return _currentMaterial; }
 
     // Transform.
@@ -143,7 +146,21 @@ protected:
     std::vector<int> _selectedVertexIndices;
     Platform::Vector3 _cachedLocalHitNormal{0.0f};
 
+    // Before any change of the material slots, the outline or the collider's switch.
+    void NoteLooksChange() {
+        if (_book) _book->LooksChange(*this);
+    }
+
 private:
+    friend class FigureBook;
+    // Links the renderer, outline and collider to group (null: each keeps its own settings).
+    void FollowStandby(std::shared_ptr<const Platform::StandbyGroup> group);
+    bool FollowsStandby() const { return _followsStandby; }
+
+    std::shared_ptr<FigureBook> _book;
+    bool _standbyNoted = false;
+    bool _engaged = false;
+    bool _followsStandby = false;
     bool _selected = false;
     Platform::MeshCollider* _collider = nullptr;
     Platform::MeshRenderer* _renderer = nullptr;

@@ -9,6 +9,17 @@ void FigureActorOutline::OnCreate() {
     _outline = &Object().AddComponent<Platform::Outline>();
     _outline->Width = OUTLINE_WIDTH;
     _outline->SetEnabled(false);
+    if (_standby) _outline->Standby.Follow(_standby);
+}
+
+void FigureActorOutline::FollowStandby(std::shared_ptr<const Platform::StandbyGroup> group) {
+    _standby = std::move(group);
+    if (!_outline) return;
+    if (_standby) {
+        _outline->Standby.Follow(_standby);
+    } else {
+        _outline->Standby.Leave();
+    }
 }
 
 void FigureActorOutline::SetActiveOutline(bool active, int playerId, bool grouped) {

@@ -1,7 +1,10 @@
 #pragma once
 // The outline a selected figure shows: the holder's colour, or purple for a grouped figure.
 
+#include <memory>
+
 #include "platform/host/Component.h"
+#include "platform/host/Standby.h"
 #include "platform/render/Outline.h"
 
 namespace Kelvo3D::Figures {
@@ -13,12 +16,15 @@ public:
 
     void SetActiveOutline(bool active, int playerId, bool grouped);
     Platform::Outline* GetOutline() const { return _outline; }
+    // The stand-by group the outline follows (null: none), also when the outline is made later.
+    void FollowStandby(std::shared_ptr<const Platform::StandbyGroup> group);
 
 protected:
     void OnCreate() override;
 
 private:
     Platform::Outline* _outline = nullptr;
+    std::shared_ptr<const Platform::StandbyGroup> _standby;
 };
 
 }  // namespace Kelvo3D::Figures

@@ -60,6 +60,13 @@ void FiguresStorage::Add(FigureActor& figure) {
                                                              "' is already stored");
     _index[figure.Id] = _figures.size();
     _figures.push_back({figure.Id, &figure});
+    _book->Join(figure);
+}
+
+FiguresStorage::~FiguresStorage() {
+    // Figures that outlive their storage keep the look they have now and stop reporting to it.
+    for (const Entry& entry : _figures)
+        if (FigureActor* figure = entry.Figure.Get()) _book->Leave(*figure);
 }
 
 bool FiguresStorage::TryGetFigureById(const std::string& id, FigureActor*& figure) const {
@@ -95,6 +102,7 @@ std::size_t FiguresStorage::Count() const {
 void FiguresStorage::Remove(const std::string& id) {
     auto it = _index.find(id);
     if (it == _index.end()) return;
+    if (FigureActor* figure = _figures[it->second].Figure.Get()) _book->Leave(*figure);
     _figures.erase(_figures.begin() + static_cast<std::ptrdiff_t>(it->second));
     RebuildIndex();
 }
@@ -138,9 +146,27 @@ void FiguresStorage::SetSelectedHard(int playerId, const std::vector<std::string
     SetRootForSelected(playerId, false);
 }
 
+std::vector<FigureActor*> FiguresStorage::EngagedInOrder() const {
+    const std::vector<FigureActor*> engaged = _book->Engaged();
+    if (engaged.size() * 4 >= _figures.size()) return GetFigures();
+    std::vector<std::pair<std::size_t, FigureActor*>> placed;
+    placed.reserve(engaged.size());
+    for (FigureActor* figure : engaged) {
+        const auto it = _index.find(figure->Id);
+        if (it == _index.end() || _figures[it->second].Figure.Get() != figure) return GetFigures();
+        placed.emplace_back(it->second, figure);
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<FigureActor*> figures;
+    figures.reserve(placed.size());
+    for (const auto& [at, figure] : placed) figures.push_back(figure);
+    return figures;
+}
+
 void FiguresStorage::DeselectAll(int playerId) {
     ApplyRemoteTargets(playerId);
-    for (FigureActor* figure : GetFigures())
+    // Only a selected figure can be held.
+    for (FigureActor* figure : EngagedInOrder())
         if (HeldBy(*figure, playerId)) {
             figure->SetSelection(false, NO_PLAYER);
             Detach(*figure);
@@ -271,14 +297,17 @@ void FiguresStorage::SetRoot(int playerId) {
 
 void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     // One list of the figures for all three passes: this runs on every creation and selection.
-    // Nothing below destroys a figure, so it stays true throughout.
-    const std::vector<FigureActor*> figures = GetFigures();
-    if (figures.empty()) return;
+    // Nothing below destroys a figure, so it stays true throughout. Figures neither selected nor
+    // under a pivot are left as they are by every pass unless a group of the selection reaches
+    // them, so without groups the engaged figures are enough.
+    std::vector<FigureActor*> figures = EngagedInOrder();
+    if (figures.empty() && GetFigures().empty()) return;
     ApplyRemoteTargets(playerId);
     std::vector<FigureActor*> held;
     for (FigureActor* figure : figures)
         if (HeldBy(*figure, playerId)) held.push_back(figure);
     const std::vector<std::string> groupIds = GetGroupsIds(held);
+    if (!groupIds.empty()) figures = GetFigures();
     Bounds box;
     bool first = true;
     for (FigureActor* figure : figures) {
@@ -337,7 +366,7 @@ std::vector<FiguresContainer*> FiguresStorage::GetContainersExcept(int playerId)
 // ---- looks and bounds --------------------------------------------------------------------
 
 void FiguresStorage::SetActive(bool active) {
-    for (FigureActor* figure : GetFigures()) active ? figure->SetActive() : figure->SetInactive();
+    active ? _book->PutBack() : _book->SetAside();
 }
 
 void FiguresStorage::SetVisible(bool visible) {

@@ -21,6 +21,7 @@ namespace Kelvo3D::Figures {
 class FiguresStorage {
 public:
     FiguresStorage() = default;
+    ~FiguresStorage();
     FiguresStorage(const FiguresStorage&) = delete;
     FiguresStorage& operator=(const FiguresStorage&) = delete;
 
@@ -60,6 +61,9 @@ public:
     // Lets go of every figure but those other players hold, where it stands.
     void ClearRoot(int playerId);
 
+    // Inactive: every figure see-through (models keep their look), without its outline, and not
+    // hit by raycasts; active: each in its own material, with its selection's outline, and hit.
+    // One shared state: the figures that changed nothing since are not walked.
     void SetActive(bool active);
     void SetVisible(bool visible);
     void SetTransparentSelected(int playerId);
@@ -91,10 +95,14 @@ private:
     void Remove(const std::string& id);
     void Take(FigureActor& figure, int playerId);
     void ApplyRemoteTargets(int playerId);
+    // The figures that may be selected or under a pivot, in the storage's order (all figures
+    // when those are a good part of them, or when one cannot be placed).
+    std::vector<FigureActor*> EngagedInOrder() const;
 
     mutable std::vector<Entry> _figures;
     mutable std::unordered_map<std::string, std::size_t> _index;
     std::map<int, std::unique_ptr<FiguresContainer>> _containers;
+    std::shared_ptr<FigureBook> _book = std::make_shared<FigureBook>();
 };
 
 }  // namespace Kelvo3D::Figures

@@ -33,10 +33,12 @@ void ModelActor::AppendRecord(Document::KelvoScene& scene, const std::string& id
 }
 
 void ModelActor::SetTransparent() {
+    NoteLooksChange();
     if (Outline()) Outline()->SetActiveOutline(false, NO_PLAYER, false);
 }
 
 void ModelActor::SetOpaque() {
+    NoteLooksChange();
     if (Outline()) Outline()->SetActiveOutline(false, NO_PLAYER, false);
 }
 

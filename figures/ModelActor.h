@@ -19,6 +19,7 @@ public:
                       bool usePreviousPosition) const override;
     void SetTransparent() override;
     void SetOpaque() override;
+    bool SeeThroughWhenAside() const override { return false; }
 
 private:
     Document::KelvoMaterialType _kelvoMaterialType = Document::KelvoMaterialType::Color8;

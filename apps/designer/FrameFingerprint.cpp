@@ -81,11 +81,11 @@ std::uint64_t FrameFingerprint(const Platform::Host& host, const Platform::Camer
             h.AddPointer(mesh);
             if (mesh) h.Add(mesh->Version());
         }
-        for (const auto& material : renderer->Materials()) AddMaterial(h, material.get());
+        for (std::size_t slot = 0; slot < renderer->DrawnSlots(); ++slot) AddMaterial(h, renderer->DrawnMaterial(slot));
     }
     for (const Platform::Outline* outline : host.FindObjectsOfType<Platform::Outline>()) {
         h.AddPointer(outline);
-        h.Add(outline->Enabled());
+        h.Add(outline->Shown());
         h.Add(outline->Color);
         h.Add(outline->Width);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/Component.h"
+#include "platform/host/Standby.h"
 #include "platform/math/Geometry.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/physics/ColliderRegistry.h"
@@ -38,6 +39,10 @@ public:
     // The world-space hit nearest to the ray origin within `maxDistance`, if any.
     std::optional<RaycastHit> Raycast(const Ray& worldRay, float maxDistance) const;
     Bounds WorldBounds() const;
+
+    // While it stands by, Physics::Raycast passes it by, as it does a disabled collider; it stays
+    // in the host's list of colliders, so setting a scene aside and back rebuilds nothing.
+    StandbyLink Standby;
 
 protected:
     void OnEnable() override;

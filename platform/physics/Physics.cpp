@@ -217,7 +217,8 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, in
                 if (!candidate.Solid) continue;
                 const MeshCollider& collider = *candidate.Collider;
                 const SceneObject& object = collider.Object();
-                if ((layerMask & (1 << object.Layer())) == 0 || object.IsDestroying() || !collider.IsActiveAndEnabled())
+                if ((layerMask & (1 << object.Layer())) == 0 || object.IsDestroying() || !collider.IsActiveAndEnabled() ||
+                    collider.Standby.Applies())
                     continue;
                 if (auto hit = collider.RaycastWithInverse(unit.Origin, direction, limit(), candidate.WorldToLocal))
                     if (!best || hit->Distance < best->Distance) best = hit;

@@ -743,7 +743,7 @@ void Renderer::State::DrawOutlines(const Target& target, const Camera& camera, c
     OutlineObjects.clear();
     OutlineParts.clear();
     for (const Outline* outline : host->FindObjectsOfType<Outline>()) {
-        if (!outline->Enabled() || outline->Width <= 0.0f || outline->Color.w <= 0.0f) continue;
+        if (!outline->Shown() || outline->Width <= 0.0f || outline->Color.w <= 0.0f) continue;
         const std::size_t first = OutlineParts.size();
         OutlinePending.assign(1, &outline->Object());
         while (!OutlinePending.empty()) {
@@ -1091,8 +1091,8 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
             const SceneObject& object = renderer->Object();
             if (!InLayerMask(camera.CullingMask, object.Layer())) continue;
             const auto* filter = object.GetComponent<MeshFilter>();
-            const auto& materials = renderer->Materials();
-            if (filter == nullptr || materials.empty()) continue;
+            const std::size_t slots = renderer->DrawnSlots();
+            if (filter == nullptr || slots == 0) continue;
             GpuMesh* mesh = Resolve(filter->SharedMesh());
             if (mesh == nullptr) continue;
             const Matrix4 model = object.GetTransform().LocalToWorldMatrix();
@@ -1102,7 +1102,7 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
             ++Stats.ObjectsDrawn;
             for (std::size_t s = 0; s < mesh->SubMeshes.size(); ++s) {
                 if (mesh->SubMeshes[s].Count == 0) continue;
-                const Material* material = materials[std::min(s, materials.size() - 1)].get();
+                const Material* material = renderer->DrawnMaterial(std::min(s, slots - 1));
                 if (material == nullptr) continue;
                 const bool casts = renderer->CastShadows && !material->Overlay && material->Shader != ShaderKind::Unlit;
                 DrawItem item{mesh, static_cast<int>(s), material, model, glm::distance(eye, centre), determinant < 0.0f, casts};

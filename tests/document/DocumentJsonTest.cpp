@@ -223,6 +223,47 @@ TEST(DocumentJsonTest, WritingANonFiniteFloatFailsNamingTheField) {
     }
 }
 
+// A scene of many megabytes is formatted a figure at a time on several threads; the text must be
+// what writing the figures one after another gives, and a failure the first in the figures' order.
+KelvoScene LargeScene(int figures, std::size_t floatsEach) {
+    KelvoScene scene = MakeScene();
+    scene.KelvoPrimitives.clear();
+    for (int i = 0; i < figures; ++i) {
+        KelvoPrimitiveObject figure = MakePrimitive("figure-" + std::to_string(i));
+        auto& vertices = figure.Renderer.Mesh.Vertices;
+        vertices.resize(floatsEach);
+        for (std::size_t v = 0; v < floatsEach; ++v) vertices[v] = static_cast<float>(v * (i + 3)) / 7.0f - 1e4f;
+        figure.Renderer.Mesh.Triangles.assign(1, KelvoTriangle{std::vector<std::int32_t>(floatsEach / 3, i)});
+        scene.KelvoPrimitives.push_back(std::move(figure));
+    }
+    return scene;
+}
+
+TEST(DocumentJsonTest, ALargeSceneIsTheSameTextAsItsFiguresWrittenInTurn) {
+    const KelvoScene scene = LargeScene(24, 60000);  // about 25 MB of text
+    const std::string json = ToJson(scene);
+    ASSERT_GT(json.size(), std::size_t{8} << 20);
+    std::string figures = "\"kelvoPrimitives\":[";
+    for (std::size_t i = 0; i < scene.KelvoPrimitives.size(); ++i) {
+        if (i > 0) figures += ',';
+        figures += ToJson(scene.KelvoPrimitives[i]);
+    }
+    figures += ']';
+    EXPECT_NE(json.find(figures), std::string::npos);
+    EXPECT_EQ(FromJson<KelvoScene>(json), scene);
+}
+
+TEST(DocumentJsonTest, ALargeSceneReportsTheFirstBadFigureInOrder) {
+    KelvoScene scene = LargeScene(24, 60000);
+    scene.KelvoPrimitives[17].Renderer.Mesh.Vertices[5] = std::numeric_limits<float>::quiet_NaN();
+    scene.KelvoPrimitives[9].Renderer.Mesh.Vertices[40000] = std::numeric_limits<float>::infinity();
+    scene.KelvoPrimitives[21].Id = "caf\xE9";
+    EXPECT_EQ(ErrorOf([&] { (void)ToJson(scene); }),
+              "KelvoScene JSON: kelvoPrimitives[9].renderer.mesh.vertices[40000] is not a finite number");
+    scene.Title = "caf\xE9";  // written before the figures
+    EXPECT_EQ(ErrorOf([&] { (void)ToJson(scene); }), "KelvoScene JSON: title is not valid UTF-8");
+}
+
 // --- Leniency -------------------------------------------------------------------------------------
 
 TEST(DocumentJsonTest, AcceptsAnyLayoutMissingKeysNullsEmptyFormsAndUnknownKeys) {

@@ -5,6 +5,8 @@
 
 #include "document/KelvoSceneFormatHelper.h"
 #include "figures/FigureColors.h"
+#include "figures/FigureMaterials.h"
+#include "figures/MaterialResources.h"
 #include "figures/PrimitiveShapes.h"
 #include "tests/figures/FigureTestSupport.h"
 
@@ -82,6 +84,45 @@ TEST_F(FiguresStorageTest, SelectingOneGroupMemberBringsTheWholeGroupUnderTheRoo
     EXPECT_EQ(b.Object().Parent(), root);
     EXPECT_EQ(loose.Object().Parent(), nullptr);
     EXPECT_THAT(FiguresStorage::GetGroupsIds(Storage.GetFigures()), ElementsAre(group));
+}
+
+// In a scene much larger than the selection only the selected figures and those under a pivot
+// are looked at; what ends under the pivot, and in which order, must be what a walk over every
+// figure gives.
+TEST_F(FiguresStorageTest, InALargeSceneThePivotTakesTheSelectionInTheStoragesOrder) {
+    std::vector<FigureActor*> figures;
+    for (int i = 0; i < 16; ++i) figures.push_back(&Place());
+    Storage.DeselectAll(0);
+    for (FigureActor* figure : figures) ASSERT_EQ(figure->Object().Parent(), nullptr);
+    Storage.SetRootForSelected(0, false);  // nothing held: the storage forgets the free figures
+
+    figures[9]->SetSelection(true, 0);
+    figures[3]->SetSelection(true, 0);
+    figures[5]->SetSelection(true, 7);
+    Storage.SetRootForSelected(7, false);
+    ASSERT_EQ(figures[5]->Object().Parent(), Storage.GetContainer(7).RootObject());
+    figures[5]->SetSelection(false, NO_PLAYER);  // let go of by its holder, still under the pivot
+
+    Storage.SetRootForSelected(0, false);
+    Platform::SceneObject* root = Storage.GetContainer(0).RootObject();
+    ASSERT_EQ(root->ChildCount(), 2u);
+    EXPECT_EQ(&root->Child(0), &figures[3]->Object());
+    EXPECT_EQ(&root->Child(1), &figures[9]->Object());
+    EXPECT_EQ(figures[5]->Object().Parent(), nullptr) << "a free figure leaves every pivot";
+    for (int i : {0, 1, 2, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15}) EXPECT_EQ(figures[i]->Object().Parent(), nullptr) << i;
+
+    Storage.DeselectAll(0);
+    EXPECT_EQ(root->ChildCount(), 0u);
+    EXPECT_TRUE(Storage.GetSelected(0).empty());
+
+    // A group reaches free figures that were never selected.
+    Storage.SetSelectedHard(0, {figures[12]->Id, figures[13]->Id});
+    const std::string group = Storage.GroupAllSelected(0);
+    Storage.DeselectAll(0);
+    figures[13]->SetSelection(true, 0);
+    Storage.SetRootForSelected(0, false);
+    EXPECT_THAT(Storage.GetSelectedIds(0), ElementsAre(figures[12]->Id, figures[13]->Id));
+    EXPECT_EQ(figures[12]->Object().Parent(), Storage.GetContainer(0).RootObject());
 }
 
 TEST_F(FiguresStorageTest, LastModelOfItsTypeIsNeverDeleted) {
@@ -309,6 +350,138 @@ TEST_F(FiguresStorageTest, ReselectingRecalculatesOnlyAMeshThatChanged) {
     mesh->RecalculateNormals();
     mesh->RecalculateTangents();
     EXPECT_EQ(mesh->Tangents(), tangents);
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Figures
+
+namespace Kelvo3D::Figures {
+namespace {
+
+// What the frame and raycasts see of a figure.
+struct Look {
+    std::vector<const Platform::Material*> Drawn;  // per slot
+    bool Outlined = false;
+    Platform::Vector4 OutlineColor{0.0f};
+    bool Hit = false;
+
+    bool operator==(const Look&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Look& look) {
+    os << "{slots";
+    for (const Platform::Material* material : look.Drawn) os << ' ' << (material ? material->Name : "none");
+    os << ", outlined " << look.Outlined << ", hit " << look.Hit << "}";
+    return os;
+}
+
+Look LookOf(const FigureActor& figure) {
+    Look look;
+    const Platform::MeshRenderer& renderer = *figure.Renderer();
+    for (std::size_t slot = 0; slot < renderer.DrawnSlots(); ++slot) look.Drawn.push_back(renderer.DrawnMaterial(slot));
+    const Platform::Outline& outline = *figure.Outline()->GetOutline();
+    look.Outlined = outline.Shown();
+    if (look.Outlined) look.OutlineColor = outline.Color;
+    const Platform::MeshCollider& collider = *figure.Collider();
+    look.Hit = collider.IsActiveAndEnabled() && !collider.Standby.Applies();
+    return look;
+}
+
+// The look that switching every figure used to give, from the figure's own state.
+Look Aside(const FigureActor& figure, std::size_t slots = 1) {
+    const Platform::Material* seeThrough =
+        figure.SeeThroughWhenAside() ? FigureMaterials::TransparentMaterial().get() : figure.CurrentMaterial().get();
+    return {std::vector<const Platform::Material*>(slots, seeThrough), false, Platform::Vector4(0.0f), false};
+}
+
+Look InPlace(const FigureActor& figure, std::size_t slots = 1) {
+    Look look{std::vector<const Platform::Material*>(slots, figure.CurrentMaterial().get()), false,
+              Platform::Vector4(0.0f), true};
+    if (figure.Selected() && figure.SeeThroughWhenAside()) {
+        look.Outlined = true;
+        look.OutlineColor = figure.Grouped() ? FigureActorOutline::GROUPED_COLOR
+                                             : FigureColors::GetSelectionColor(figure.SelectedByPlayerId);
+    }
+    return look;
+}
+
+class FiguresAsideTest : public FiguresStorageTest {
+protected:
+    FiguresAsideTest() {
+        MaterialResources::RegisterBuiltIns();
+        auto materials = FigureMaterials::Initialize();
+        for (int frame = 0; frame < 10 && !materials.IsDone(); ++frame) HostInstance.Tick(1.0 / 60.0);
+    }
+};
+
+// Setting the figures aside and back follows one shared state for the figures that changed
+// nothing since; whatever changed in between, every figure must look as switching each one did.
+TEST_F(FiguresAsideTest, EveryFigureLooksAsSwitchingEachOneMade) {
+    ASSERT_NE(FigureMaterials::TransparentMaterial(), nullptr);
+    FigureActor& a = Place();
+    FigureActor& b = Place();
+    FigureActor& c = Place();
+    ModelActor* model = Creator.CreateModel(ModelRecord("m", 1), false);
+    ASSERT_NE(model, nullptr);
+    Storage.DeselectAll(0);
+    Storage.SetActive(false);
+    Storage.SetActive(true);
+    for (FigureActor* f : {&a, &b, &c, static_cast<FigureActor*>(model)}) EXPECT_EQ(LookOf(*f), InPlace(*f)) << f->Id;
+
+    // a, c and the model changed nothing since: only b is switched by hand.
+    b.SetSelection(true, 0);
+    Storage.SetActive(false);
+    for (FigureActor* f : {&a, &b, &c, static_cast<FigureActor*>(model)}) EXPECT_EQ(LookOf(*f), Aside(*f)) << f->Id;
+    EXPECT_TRUE(a.Collider()->Enabled()) << "a followed the shared state";
+
+    // Changes while aside land on what switching left.
+    c.SetEditMode();
+    EXPECT_EQ(LookOf(c), (Look{{c.CurrentMaterial().get()}, false, Platform::Vector4(0.0f), true}));
+    a.SetMaterial(Document::KelvoMaterialType::Color3);
+    EXPECT_EQ(LookOf(a), (Look{{a.CurrentMaterial().get()}, false, Platform::Vector4(0.0f), false}));
+    FigureActor& d = Place(2);  // a peer's new figure is not set aside
+    EXPECT_EQ(LookOf(d), InPlace(d));
+    EXPECT_EQ(LookOf(b), Aside(b));
+
+    // Aside again: every one, those changed in between too.
+    Storage.SetActive(false);
+    for (FigureActor* f : {&a, &b, &c, &d, static_cast<FigureActor*>(model)})
+        EXPECT_EQ(LookOf(*f), Aside(*f)) << f->Id;
+
+    Storage.SetActive(true);
+    for (FigureActor* f : {&a, &b, &c, &d, static_cast<FigureActor*>(model)})
+        EXPECT_EQ(LookOf(*f), InPlace(*f)) << f->Id;
+
+    // A group's outline on a free figure is not what a figure in place shows: the next switch
+    // puts it out, as it always did.
+    c.GroupId = "g";
+    c.SetGroupOutline();
+    ASSERT_TRUE(LookOf(c).Outlined);
+    Storage.SetActive(false);
+    Storage.SetActive(true);
+    EXPECT_EQ(LookOf(c), InPlace(c));
+    EXPECT_FALSE(LookOf(c).Outlined);
+
+    // A figure deleted while aside takes nothing with it; the others come back.
+    Storage.SetActive(false);
+    const std::string dId = d.Id;
+    Storage.Delete(dId);
+    HostInstance.Tick(1.0 / 60.0);
+    Storage.SetActive(true);
+    for (FigureActor* f : {&a, &b, &c, static_cast<FigureActor*>(model)}) EXPECT_EQ(LookOf(*f), InPlace(*f)) << f->Id;
+}
+
+// A face edit gives the edited figure two slots; put back, each slot shows its own material.
+TEST_F(FiguresAsideTest, EverySlotOfAFigureComesBack) {
+    FigureActor& a = Place();
+    Storage.DeselectAll(0);
+    Storage.SetActive(true);
+    a.Renderer()->SetMaterials({FigureMaterials::SelectMaterial(), a.CurrentMaterial()});
+    a.SetMaterial(Document::KelvoMaterialType::Color3);  // fills both slots
+    Storage.SetActive(false);
+    EXPECT_EQ(LookOf(a), Aside(a, 2));
+    Storage.SetActive(true);
+    EXPECT_EQ(LookOf(a), InPlace(a, 2));
 }
 
 }  // namespace

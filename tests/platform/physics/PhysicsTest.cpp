@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/Host.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Standby.h"
 #include "platform/mesh/PrimitiveMeshes.h"
 #include "platform/physics/MeshCollider.h"
 
@@ -26,6 +28,14 @@ MeshCollider& AddCube(const std::string& name, const Vector3& position, SceneObj
     auto& collider = object.AddComponent<MeshCollider>();
     collider.SetSharedMesh(PrimitiveMeshes::Cube(1.0f));
     return collider;
+}
+
+// Makes collider follow a stand-by group that is on; the collider's link keeps the group alive.
+std::shared_ptr<StandbyGroup> StandBy(MeshCollider& collider) {
+    auto group = std::make_shared<StandbyGroup>();
+    group->Set(true);
+    collider.Standby.Follow(group);
+    return group;
 }
 
 // Every case starts from one unit cube centred at (0, 0, 3) on the figures layer, so a ray from
@@ -74,6 +84,21 @@ std::vector<RaycastCase> Cases() {
          [](Scenery& s) {
              s.Cube->SetEnabled(false);
              s.Cube->SetEnabled(true);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
+        {"collider standing by", [](Scenery& s) { (void)StandBy(*s.Cube); }, {}, 5.0f, Physics::ALL_LAYERS,
+         std::nullopt},
+        {"its stand-by group off again",
+         [](Scenery& s) {
+             auto group = StandBy(*s.Cube);
+             EXPECT_FALSE(Physics::Raycast(Ray(Vector3(0.0f), VECTOR_FORWARD), 5.0f).has_value());
+             group->Set(false);
+         },
+         {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
+        {"no longer following a group that is on",
+         [](Scenery& s) {
+             auto group = StandBy(*s.Cube);
+             s.Cube->Standby.Leave();
          },
          {}, 5.0f, Physics::ALL_LAYERS, cubeFront},
         {"destroyed object (before the end of the frame)", [](Scenery& s) { SceneObject::Destroy(s.Cube->Object()); },

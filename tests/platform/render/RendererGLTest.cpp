@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include <functional>
+#include <memory>
 
+#include "platform/host/Standby.h"
 #include "platform/render/Outline.h"
 #include "platform/render/UiDrawList.h"
 #include "tests/platform/render/RenderFixture.h"
@@ -219,6 +221,37 @@ TEST_F(RendererGLTest, OutlineShowsJustOutsideTheSilhouetteOnly) {
         EXPECT_TRUE(Near(At(Frame(), edge + 2, CENTRE), BACKGROUND));
         SceneObject::Destroy(parent ? *parent : figure);
     }
+}
+
+// Objects that follow a stand-by group that is on draw in the stand-by material and show no
+// outline, keeping their own settings for when it is off again.
+TEST_F(RendererGLTest, StandingByDrawsTheStandbyMaterialWithoutTheOutline) {
+    auto& figure = Figure("quad", MakeQuad(), MakeMaterial({1, 0, 0, 1}), {0, 0, 2});
+    auto& outline = figure.AddComponent<Outline>();
+    outline.Color = {0, 1, 0, 1};
+    outline.Width = 4.0f;
+    auto group = std::make_shared<StandbyGroup>();
+    figure.GetComponent<MeshRenderer>()->SetStandby(group, MakeMaterial({0, 0, 1, 1}));
+    outline.Standby.Follow(group);
+    const int edge = static_cast<int>(_camera->WorldToScreenPoint({0.5f, 0, 2}).x);
+
+    group->Set(true);
+    RgbaImage image = Frame();
+    EXPECT_TRUE(Near(At(image, CENTRE, CENTRE), BLUE));
+    EXPECT_TRUE(Near(At(image, edge + 2, CENTRE), BACKGROUND));
+
+    group->Set(false);
+    image = Frame();
+    EXPECT_TRUE(Near(At(image, CENTRE, CENTRE), RED));
+    EXPECT_TRUE(Near(At(image, edge + 2, CENTRE), GREEN));
+
+    group->Set(true);
+    figure.GetComponent<MeshRenderer>()->SetStandby(nullptr, nullptr);
+    outline.Standby.Leave();
+    image = Frame();
+    EXPECT_TRUE(Near(At(image, CENTRE, CENTRE), RED)) << "no longer following";
+    EXPECT_TRUE(Near(At(image, edge + 2, CENTRE), GREEN));
+    SceneObject::Destroy(figure);
 }
 
 struct OverlayCase {
