@@ -5,12 +5,16 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "appservices/EmailUtility.h"
 #include "appservices/PrefStorage.h"
 #include "appservices/ReachabilityProbe.h"
 #include "appservices/ScenesManager.h"
+#include "cloud/EmailProvider.h"
+#include "cloud/KelvoAuth.h"
 #include "cloud/KelvoSceneApi.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
@@ -40,6 +44,7 @@
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
+#include "tests/platform/mail/SmtpTestRelay.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -482,6 +487,129 @@ TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
     UiDriver::Click("DesignerMenuView/Drawer/Entries/Home");
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
+}
+
+// The menu's mail and account entries, for a user with an account (guests have them dimmed).
+class MemberMenuFlowTest : public DesignerMenuFlowTest {
+protected:
+    void SetUp() override {
+        StartDevice(false);
+        AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+        AppServices::PrefStorage::SetShowDefaultTutorial(true);
+        Cloud::EmailProvider::SetDisplayName("Ada");
+        ASSERT_FALSE(Finish(Cloud::KelvoAuth::SignUpByEmailProvider("ada@example.com", "secret-1")).Failed);
+        ASSERT_TRUE(Cloud::KelvoAuth::IsPasswordProvider());
+        Designer::KelvoSceneManager::CreateEmptyKelvoScene();
+        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "designer");
+        ASSERT_TRUE(RunUntil([&] { return Controllers() && Controllers()->Menu() && Manager() && Manager()->FiguresStorage(); }));
+        ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    }
+    void TearDown() override {
+        DesignerMenuFlowTest::TearDown();
+        for (const char* name : {"EXPORT_SMTP_HOST", "KELVO_SMTP_PORT", "SENDER_MAIL_ADDRESS", "SENDER_MAIL_PASSWORD",
+                                 "KELVO_SMTP_CA_FILE", "EXPORT_SENDER_ADDRESS", "KELVO_SMTP_TIMEOUT"})
+            ::unsetenv(name);
+    }
+    void UseRelay(const Tests::SmtpTestRelay& relay) {
+        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
+        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
+        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
+        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
+        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
+        ::setenv("EXPORT_SENDER_ADDRESS", "no-reply@kelvo.test", 1);
+        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
+    }
+    // Export, the address typed, the Export button; the dialog that follows the relay's answer.
+    void ExportTo(const std::string& address) {
+        Tap(UI::NavigationDrawerActionType::Export);
+        ASSERT_TRUE(DialogShown());
+        UiDriver::Type("ModalWindow/Root/Dialog/InputField", address);
+        UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+        Step(1);
+        ASSERT_TRUE(RunUntil([&] { return !Loading() && DialogShown(); }, 40.0));
+        Step(2);
+    }
+    bool ObjFilesLeft() {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(_folder.Path()))
+            if (entry.path().extension() == ".obj") return true;
+        return false;
+    }
+};
+
+TEST_F(MemberMenuFlowTest, ExportAsksTheAddressAndTellsTheRelaysAcceptance) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    UseRelay(relay);
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Export);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Export");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation will be sent to\nyour email address as a .obj file");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/InputField/Placeholder"), "Type your email address");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Export");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Cancel");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Success!");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation was successfully sent!");
+    const auto messages = relay.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("To: ada@example.com"), std::string::npos);
+    EXPECT_NE(messages[0].find(".obj"), std::string::npos);
+    EXPECT_FALSE(ObjFilesLeft()) << "the export file goes once it is mailed";
+}
+
+TEST_F(MemberMenuFlowTest, AnExportTheRelayRefusesIsToldAsAFailureWithItsReason) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::RefuseAuth);
+    UseRelay(relay);
+    AddCube();
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!");
+    const std::string body = TextOf(DIALOG_BODY);
+    EXPECT_EQ(body.rfind("Your creation could not be sent.\n", 0), 0u) << body;
+    EXPECT_GT(body.size(), std::string("Your creation could not be sent.\n").size()) << "the reason follows";
+    EXPECT_TRUE(relay.Messages().empty());
+    EXPECT_FALSE(ObjFilesLeft());
+    // With no relay at all, likewise a failure, never a success.
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    ::unsetenv("EXPORT_SMTP_HOST");
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!");
+}
+
+TEST_F(MemberMenuFlowTest, AnExportToAWrongAddressSendsNothing) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    UseRelay(relay);
+    for (const char* address : {"", "not an address", "ada@"}) {
+        ExportTo(address);
+        EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!") << address;
+        EXPECT_EQ(TextOf(DIALOG_BODY), "Wrong email!") << address;
+        EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Close");
+        UiManager::Get<UI::ModalWindow>().CloseWindow();
+        Step(2);
+    }
+    EXPECT_TRUE(relay.Messages().empty());
+}
+
+TEST_F(MemberMenuFlowTest, SignOutLeavesNothingOfTheUserAndTheNextUserSeesNoneOfTheirScenes) {
+    const std::string firstUid = Cloud::KelvoAuth::GetUserID();
+    SaveScene("Ada's chair");
+    ASSERT_EQ(CloudList().size(), 1u);
+    Auth().SignIn().SetEmail("ada@example.com");
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::SignOut);
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::Intro);
+    EXPECT_FALSE(Cloud::KelvoAuth::User().has_value());
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    EXPECT_EQ(Auth().SignIn().Email(), "") << "the address is not left for the next person";
+    EXPECT_FALSE(DialogShown()) << "unsaved changes go without a prompt";
+
+    ContinueAsGuest();
+    EXPECT_NE(Cloud::KelvoAuth::GetUserID(), firstUid);
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    EXPECT_TRUE(CloudList().empty());
 }
 
 }  // namespace
