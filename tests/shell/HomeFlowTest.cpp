@@ -486,6 +486,7 @@ TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
     EXPECT_EQ(clicks, 0);
     UiDriver::Click("DesignerMenuView/Drawer/Entries/Home");
     EXPECT_EQ(clicks, 1);
+    Step(32);
     EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
 }
 

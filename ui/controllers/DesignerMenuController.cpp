@@ -16,6 +16,8 @@
 #include "ui/auth/AuthWindow.h"
 #include "ui/controllers/SignedOutScreen.h"
 #include "ui/dashboard/DashboardView.h"
+#include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/user_menu/UserMenuView.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
@@ -66,6 +68,12 @@ std::string ExportFailureText(std::string error) {
 DesignerMenuController::DesignerMenuController(Designer::FiguresManager* figuresManager) : _figuresManager(figuresManager) {
     DesignerMenuView& view = UiManager::Get<DesignerMenuView>();
     view.Build(MenuEntries());
+    // Whether a Team is on, or who is signed in, may have changed since the menu was built.
+    _subscriptions.push_back(view.OnActive.SubscribeScoped([](bool active) {
+        if (active) UiManager::Get<DesignerMenuView>().Build(MenuEntries());
+    }));
+    if (auto* userMenu = Platform::Host::Current().FindObjectOfType<UserMenuView>(true); userMenu && userMenu->Avatar() && view.Avatar())
+        view.Avatar()->SetAvatar(userMenu->Avatar()->GetAvatar());
     _subscriptions.push_back(view.OnActionClick.SubscribeScoped([this](NavigationDrawerActionType type) {
         Start(DesignerMenuViewOnActionClick(type), "designer menu");
     }));
