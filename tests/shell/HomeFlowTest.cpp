@@ -44,6 +44,13 @@
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
+#include "ui/feedback/FeedbackView.h"
+#include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/navigation_drawer/NavigationDrawer.h"
+#include "ui/user_menu/UserMenuView.h"
+#include "ui/webview/WebViewPanel.h"
+#include "appservices/FeedbackApi.h"
+#include "platform/ui/InputField.h"
 #include "tests/platform/mail/SmtpTestRelay.h"
 
 namespace Kelvo3D::Shell {
@@ -611,6 +618,144 @@ TEST_F(MemberMenuFlowTest, SignOutLeavesNothingOfTheUserAndTheNextUserSeesNoneOf
     EXPECT_NE(Cloud::KelvoAuth::GetUserID(), firstUid);
     EXPECT_TRUE(Dashboard().Elements().empty());
     EXPECT_TRUE(CloudList().empty());
+}
+
+// The dashboard's settings button and the user menu's entries, on the application as it runs.
+class UserMenuFlowTest : public HomeFlowTest {
+protected:
+    ~UserMenuFlowTest() override {
+        for (const char* name : {"EXPORT_SMTP_HOST", "KELVO_SMTP_PORT", "SENDER_MAIL_ADDRESS", "SENDER_MAIL_PASSWORD",
+                                 "KELVO_SMTP_CA_FILE", "SUPPORT_MAIL", "KELVO_SMTP_TIMEOUT", "PRIVACY_POLICY_LINK"})
+            ::unsetenv(name);
+    }
+    UI::UserMenuView& Menu() { return UiManager::Get<UI::UserMenuView>(); }
+    void OpenMenu() {
+        UiDriver::Click("DashboardView/Header/BtnSettings");
+        ASSERT_TRUE(RunUntil([&] { return Menu().Drawer()->IsOpen(); }, 5.0));
+    }
+    // A member on the dashboard (as a verified sign-in ends).
+    void SignUpAndShowDashboard(const std::string& email) {
+        Cloud::EmailProvider::SetDisplayName("Ada Lovelace");
+        ASSERT_FALSE(Finish(Cloud::KelvoAuth::SignUpByEmailProvider(email, "secret-1")).Failed);
+        Dashboard().SetActive(true);
+        ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    }
+    void UseRelay(const Tests::SmtpTestRelay& relay) {
+        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
+        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
+        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
+        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
+        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
+        ::setenv("SUPPORT_MAIL", "support@kelvo.test", 1);
+        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
+    }
+    bool DialogShown() {
+        auto* root = Platform::FindWidget("ModalWindow/Root");
+        return root && root->ActiveSelf();
+    }
+    void SendFeedbackThroughTheForm(const std::string& subject, const std::string& text) {
+        OpenMenu();
+        UiDriver::Click("UserMenuView/Drawer/Entries/Feedback");
+        Step(2);
+        ASSERT_TRUE(UiManager::Get<UI::FeedbackView>().RootEnabled());
+        // A frame after each, as a person types: the form moves above the keyboard.
+        UiDriver::Type("FeedbackView/Card/InptfldTitle", subject);
+        Step(1);
+        UiDriver::Type("FeedbackView/Card/InptfldForm", text);
+        Step(1);
+        UiDriver::Click("FeedbackView/Card/BtnApply");
+        Step(1);
+        EXPECT_EQ(UI::FeedbackStatusElement::SendState(), UI::FeedbackSendState::Sending);
+        ASSERT_TRUE(RunUntil([&] { return DialogShown(); }, 40.0));
+        Step(2);
+    }
+    std::string StatusText() { return TextOf("UserMenuView/Drawer/Entries/Feedback/Status"); }
+};
+
+TEST_F(UserMenuFlowTest, AGuestSeesExitAndTheDimmedPasswordEntryAndExitLeadsToTheIntro) {
+    StartDevice(false);
+    ContinueAsGuest();
+    OpenMenu();
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Guest");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtEmail"), "");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Exit");
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Avatar/KelvoLogo").ActiveSelf()) << "no account badge for a guest";
+    std::vector<std::string> titles;
+    for (const auto& entry : Menu().Entries()) titles.push_back(entry.Title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Change Password", "Message Us", "Feedback", "Privacy Policy"}));
+    EXPECT_ANY_THROW(UiDriver::Click("UserMenuView/Drawer/Entries/ChangePassword"));
+
+    UiDriver::Click("UserMenuView/Drawer/BtnSignOut");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && Auth().OpenedView() == AuthViewType::Intro; }));
+    EXPECT_FALSE(Cloud::KelvoAuth::User().has_value());
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    Step(40);
+    EXPECT_FALSE(Menu().RootEnabled());
+}
+
+TEST_F(UserMenuFlowTest, AMemberSeesTheirNameAddressAndLogOutAndTheHelpPagesOpenInTheApp) {
+    StartDevice(false);
+    UI::WebViewPanel::SetBrowserLauncher([](const std::string&) { return true; });
+    SignUpAndShowDashboard("ada@example.com");
+    ::setenv("PRIVACY_POLICY_LINK", "https://kelvo.test/privacy", 1);
+    OpenMenu();
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Ada Lovelace");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtEmail"), "ada@example.com");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Log Out");
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Avatar/KelvoLogo").ActiveSelf());
+
+    const std::string card = std::string(UI::WebViewPanel::OWN_WINDOW_NAME) + "/WebView/Card";
+    UiDriver::Click("UserMenuView/Drawer/Entries/PrivacyPolicy");
+    Step(2);
+    EXPECT_EQ(TextOf((card + "/TxtAddress").c_str()), "https://kelvo.test/privacy");
+    UiDriver::Click(card + "/BtnClose");
+    Step(40);
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Entries/MessageUs");
+    Step(2);
+    EXPECT_EQ(TextOf((card + "/TxtTitle").c_str()), "Help");
+}
+
+TEST_F(UserMenuFlowTest, FeedbackIsThankedOnceTheRelayTookItAndTheMarkerFollows) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    StartDevice(false);
+    UseRelay(relay);
+    SignUpAndShowDashboard("ada@example.com");
+    ASSERT_FALSE(AppServices::FeedbackApi::HasFeedbackSend());
+    OpenMenu();
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+
+    SendFeedbackThroughTheForm("Lovely", "The drawer slides nicely.");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Thank you!");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "You are awesome!");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Close");
+    ASSERT_EQ(relay.Messages().size(), 1u);
+    EXPECT_NE(relay.Messages()[0].find("[FEEDBACK from ada@example.com] Lovely"), std::string::npos);
+    EXPECT_TRUE(AppServices::FeedbackApi::HasFeedbackSend());
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    OpenMenu();
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+    EXPECT_EQ(StatusText(), "Sent");
+}
+
+TEST_F(UserMenuFlowTest, FeedbackTheRelayRefusesIsToldAndWhatWasTypedWaitsInTheForm) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::RefuseAuth);
+    StartDevice(false);
+    UseRelay(relay);
+    ContinueAsGuest();
+    SendFeedbackThroughTheForm("Bug", "It broke.");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Feedback");
+    EXPECT_EQ(TextOf(DIALOG_BODY).rfind("Your feedback could not be sent.\n", 0), 0u);
+    EXPECT_FALSE(AppServices::FeedbackApi::HasFeedbackSend()) << "a mail that did not go is not counted";
+    auto& form = UiManager::Get<UI::FeedbackView>();
+    EXPECT_EQ(form._inptfldTitle->GetText(), "Bug");
+    EXPECT_EQ(form._inptfldForm->GetText(), "It broke.");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    OpenMenu();
+    EXPECT_EQ(StatusText(), "Not sent");
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
 }
 
 }  // namespace

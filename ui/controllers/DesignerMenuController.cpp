@@ -14,6 +14,7 @@
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "ui/auth/AuthWindow.h"
+#include "ui/controllers/MailFailureText.h"
 #include "ui/controllers/SignedOutScreen.h"
 #include "ui/dashboard/DashboardView.h"
 #include "ui/navigation_drawer/AvatarButton.h"
@@ -46,22 +47,6 @@ ModalWindow& Dialog() { return UiManager::Get<ModalWindow>(); }
 
 void Start(Platform::Task<void> task, const char* name) { Platform::Forget(std::move(task), name); }
 
-// The mail layer's reason, as a sentence for the dialog ("mail: the relay refused ..." →
-// "The relay refused ...."), short enough for its body.
-std::string ExportFailureText(std::string error) {
-    constexpr std::string_view PREFIX = "mail: ";
-    constexpr std::size_t LONGEST = 160;
-    if (error.rfind(PREFIX, 0) == 0) error.erase(0, PREFIX.size());
-    if (error.empty()) error = "the mail could not be sent";
-    if (error.size() > LONGEST) {
-        std::size_t cut = LONGEST;
-        while (cut > 0 && (static_cast<unsigned char>(error[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-        error = error.substr(0, cut) + "\u2026";
-    }
-    if (error.front() >= 'a' && error.front() <= 'z') error.front() = static_cast<char>(error.front() - 'a' + 'A');
-    if (error.back() != '.') error += '.';
-    return error;
-}
 
 }  // namespace
 
@@ -305,7 +290,7 @@ Platform::Task<void> DesignerMenuController::SendObjToEmail(std::string email) {
         closeOnly("Success!", "Your creation was successfully sent!");
     } else {
         Platform::Log::Warning("designer menu: the export was not sent: " + outcome.Error);
-        closeOnly("Failed!", "Your creation could not be sent.\n" + ExportFailureText(outcome.Error));
+        closeOnly("Failed!", "Your creation could not be sent.\n" + MailFailureSentence(outcome.Error));
     }
 }
 

@@ -83,6 +83,13 @@ void RegisterDrawerIcons() {
         Store("feedback_icon", c);
     }
     {
+        IconCanvas c(SIZE, SIZE);  // an envelope
+        c.FillRoundedRect({12.0f, 22.0f}, {84.0f, 74.0f}, 8.0f, WHITE);
+        const std::array<Vector2, 3> flap{Vector2{18.0f, 28.0f}, Vector2{78.0f, 28.0f}, Vector2{48.0f, 52.0f}};
+        c.StrokePolyline(flap, 6.0f, CLEAR, true);
+        Store("Mail", c);
+    }
+    {
         IconCanvas c(SIZE, SIZE);  // a shield
         const std::array<Vector2, 6> shield{Vector2{48.0f, 10.0f}, Vector2{82.0f, 22.0f}, Vector2{78.0f, 54.0f},
                                             Vector2{48.0f, 86.0f}, Vector2{18.0f, 54.0f}, Vector2{14.0f, 22.0f}};
