@@ -4,6 +4,7 @@
 #include "cloud/KelvoAuth.h"
 #include "designer/KelvoSceneManager.h"
 #include "platform/host/Log.h"
+#include "shell/MainControllers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
 
@@ -67,6 +68,17 @@ void CloudScenes(ScriptContext& run, const ScriptCommand& c) {
                  std::to_string(c.Int(0)));
 }
 
+// As a pick in the avatar picker: the file is checked, rescaled and uploaded, or refused with a
+// dialog (scripts check dialog.header and userMenu.avatar).
+void AvatarPick(ScriptContext& run, const ScriptCommand& c) {
+    RequireSignedIn(run, "avatar-pick");
+    auto* menu = MainControllers::UserMenu();
+    if (!menu) run.Fail("avatar-pick: the user menu is not there (the main scene's controllers are not made)");
+    auto choose = menu->ChooseAvatar(run.InputPath(c.Text(0)));
+    run.AwaitAnswer(choose, "the avatar upload");
+    run.Step(1);
+}
+
 }  // namespace
 
 void AddCloudCommands(ScriptCommandTable& table) {
@@ -88,6 +100,10 @@ void AddCloudCommands(ScriptCommandTable& table) {
                .Required = {{"COUNT", Kind::Count}},
                .Help = "fails unless the user's cloud space holds COUNT scenes (their names go to the log)",
                .Handler = CloudScenes});
+    table.Add({.Name = "avatar-pick",
+               .Required = {{"PATH", Kind::Word}},
+               .Help = "picks the picture at PATH as the avatar picker does: checked, rescaled, uploaded (or refused with a dialog)",
+               .Handler = AvatarPick});
 }
 
 }  // namespace Kelvo3D::Shell

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "cloud/EmailProvider.h"
 #include "cloud/KelvoAuth.h"
 #include "cloud/KelvoSceneApi.h"
+#include "cloud/KelvoStorage.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "document/KelvoSceneApi.h"
@@ -630,6 +632,7 @@ protected:
     }
     UI::UserMenuView& Menu() { return UiManager::Get<UI::UserMenuView>(); }
     void OpenMenu() {
+        if (Menu().Drawer()->IsOpen()) return;  // the avatar's picker leaves it open
         UiDriver::Click("DashboardView/Header/BtnSettings");
         ASSERT_TRUE(RunUntil([&] { return Menu().Drawer()->IsOpen(); }, 5.0));
     }
@@ -756,6 +759,81 @@ TEST_F(UserMenuFlowTest, FeedbackTheRelayRefusesIsToldAndWhatWasTypedWaitsInTheF
     OpenMenu();
     EXPECT_EQ(StatusText(), "Not sent");
     EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+}
+
+TEST_F(UserMenuFlowTest, AnAvatarFromThePictureFolderIsUploadedAndShownAndABadFileIsRefused) {
+    const auto pictures = _folder.Path() / "Pictures";
+    std::filesystem::create_directories(pictures);
+    Platform::RgbaImage face(300, 600);
+    for (std::size_t i = 0; i < face.Rgba.size(); ++i) face.Rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i % 251);
+    ASSERT_TRUE(Platform::WritePng(pictures / "b-face.png", face).empty());
+    std::ofstream(pictures / "a-notes.png") << "a text file with a picture's name";
+    std::ofstream(pictures / "readme.txt") << "not listed";
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    EXPECT_EQ(TextOf("AvatarPickerView/Card/TxtTitle"), "Select a PNG image");
+    ASSERT_TRUE(UiDriver::Require("AvatarPickerView").ActiveSelf());
+    // The refused file first: a message, and nothing of it reaches the cloud.
+    UiDriver::Click("AvatarPickerView/Card/List/Viewport/Content/Item[0]");
+    ASSERT_TRUE(RunUntil([&] { return DialogShown() && !Loading(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Avatar");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "This file is not a picture that can be read (PNG or JPEG).");
+    EXPECT_FALSE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value());
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+    EXPECT_TRUE(Menu().Drawer()->IsOpen()) << "the avatar's tap does not close the menu";
+
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    UiDriver::Click("AvatarPickerView/Card/List/Viewport/Content/Item[1]");
+    ASSERT_TRUE(RunUntil([&] { return Menu().Avatar()->GetAvatar().has_value() && !Loading(); }));
+    EXPECT_EQ(Menu().Avatar()->GetAvatar()->Height, 400);
+    EXPECT_EQ(Menu().Avatar()->GetAvatar()->Width, 200);
+    const auto stored = Finish(Cloud::KelvoStorage::DownloadAvatar());
+    ASSERT_TRUE(stored.has_value());
+    const auto decoded = Platform::DecodeJpeg(*stored);
+    ASSERT_TRUE(decoded.has_value()) << "stored as JPEG";
+    EXPECT_EQ(decoded->Height, 400);
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Avatar/ImgAvatar").ActiveSelf());
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Avatar/DefaultIcon").ActiveSelf());
+
+    // A Designer opened now shows the same picture in its menu.
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    UiDriver::Click("DashboardView/BtnFirstScene");
+    ASSERT_TRUE(RunUntil([&] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && !Loading(); }));
+    Step(2);
+    ASSERT_TRUE(UiManager::Get<UI::DesignerMenuView>().Avatar()->GetAvatar().has_value());
+    EXPECT_EQ(UiManager::Get<UI::DesignerMenuView>().Avatar()->GetAvatar()->Width, 200);
+}
+
+TEST_F(UserMenuFlowTest, PickingNothingShowsTheDefaultFigureAndUploadsNothing) {
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+    Menu().Avatar()->SetAvatar(Platform::RgbaImage(8, 8));
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    EXPECT_TRUE(UiDriver::Require("AvatarPickerView/Card/TxtEmpty").ActiveSelf()) << "no picture folder yet";
+    UiDriver::Click("AvatarPickerView/Card/BtnCancel");
+    Step(2);
+    EXPECT_FALSE(UiDriver::Require("AvatarPickerView").ActiveSelf());
+    EXPECT_FALSE(Menu().Avatar()->GetAvatar().has_value());
+    EXPECT_FALSE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value());
+    // A guest's avatar cannot be changed.
+    Step(40);
+    Finish(Cloud::KelvoAuth::SignOut());
+    ContinueAsGuest();
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    auto* picker = Platform::FindWidget("AvatarPickerView");
+    EXPECT_TRUE(!picker || !picker->ActiveSelf());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "appservices/FeedbackApi.h"
 #include "cloud/KelvoAuth.h"
+#include "cloud/KelvoStorage.h"
+#include "platform/host/Resources.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
 #include "platform/host/SceneObject.h"
@@ -18,6 +20,8 @@
 #include "ui/feedback/FeedbackView.h"
 #include "ui/icons/IconCanvas.h"
 #include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/user_menu/AvatarFile.h"
+#include "ui/user_menu/AvatarPickerView.h"
 #include "ui/user_menu/UserMenuView.h"
 #include "ui/webview/WebViewApi.h"
 #include "ui/windows/AppWindows.h"
@@ -53,6 +57,15 @@ void AddFeedbackStatus(UserMenuView& view) {
     auto& element = entry->AddComponent<FeedbackStatusElement>();
     element._target = &dot;
     element._txtStatus = &text;
+}
+
+AvatarPickerView& Picker() {
+    if (auto* picker = Platform::Host::Current().FindObjectOfType<AvatarPickerView>(true)) return *picker;
+    return *Platform::Resources::Instantiate(AvatarPickerView::RESOURCE).GetComponent<AvatarPickerView>();
+}
+
+void ShowAvatar(std::optional<Platform::RgbaImage> image) {
+    if (auto* avatar = UiManager::Get<UserMenuView>().Avatar()) avatar->SetAvatar(std::move(image));
 }
 
 }  // namespace
@@ -101,6 +114,7 @@ Platform::Task<void> UserMenuController::HandleActionClick(NavigationDrawerActio
             break;
         case NavigationDrawerActionType::MessageUs: WebViewApi::OpenHelp(true); break;
         case NavigationDrawerActionType::Feedback: UiManager::Get<FeedbackView>().SetActive(true); break;
+        case NavigationDrawerActionType::Avatar: OpenAvatarPicker(); break;
         case NavigationDrawerActionType::SignOut: {
             auto signOut = SignOut();
             co_await signOut;
@@ -119,6 +133,49 @@ Platform::Task<void> UserMenuController::SignOut() {
     UiManager::Get<AuthWindowComponent::AuthWindow>().OpenView(Cloud::AuthViewType::Intro);
     ForgetUserOnScreen();
     UiManager::LoadingWindow().SetActive(false);
+}
+
+void UserMenuController::OpenAvatarPicker() {
+    if (!Cloud::KelvoAuth::IsPasswordProvider()) return;
+    AvatarPickerView& picker = Picker();
+    _pickerSubscriptions.clear();
+    _pickerSubscriptions.push_back(picker.OnPicked.SubscribeScoped([this](const std::filesystem::path& path) {
+        _pickerSubscriptions.clear();
+        Platform::Forget(ChooseAvatar(path), "avatar");
+    }));
+    _pickerSubscriptions.push_back(picker.OnCancelled.SubscribeScoped([this] {
+        _pickerSubscriptions.clear();
+        ShowAvatar(std::nullopt);
+    }));
+    const std::filesystem::path folder = AvatarFile::PicturesFolder();
+    picker.Show(folder, AvatarFile::ListPictures(folder));
+}
+
+Platform::Task<bool> UserMenuController::ChooseAvatar(std::filesystem::path path) {
+    if (!Cloud::KelvoAuth::IsPasswordProvider()) co_return false;
+    auto alive = _alive;
+    UiManager::LoadingWindow().SetActive(true);
+    PreparedAvatar prepared = AvatarFile::Prepare(path);
+    if (!prepared.Refusal.empty()) {
+        UiManager::LoadingWindow().SetActive(false);
+        Platform::Log::Info(std::string(LOG_PREFIX) + "avatar refused: " + prepared.Refusal);
+        CloseOnlyDialog("Avatar", prepared.Refusal, ButtonStyleType::Type2);
+        co_return false;
+    }
+    const std::string owner = Cloud::KelvoAuth::GetUserID();
+    auto upload = Cloud::KelvoStorage::UploadAvatar(std::move(prepared.Jpeg));
+    const bool stored = co_await upload;
+    UiManager::LoadingWindow().SetActive(false);
+    if (!*alive) co_return false;
+    if (!stored) {
+        CloseOnlyDialog("Avatar", "Your picture could not be uploaded. Please try again.", ButtonStyleType::Type2);
+        co_return false;
+    }
+    // Signed out meanwhile: the picture is the account's, not the next person's screen.
+    if (Cloud::KelvoAuth::GetUserID() != owner) co_return true;
+    ShowAvatar(std::move(prepared.Image));
+    _avatarOwner = owner;
+    co_return true;
 }
 
 Platform::Task<void> UserMenuController::SendFeedback(std::string subject, std::string text) {

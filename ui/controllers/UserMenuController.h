@@ -7,6 +7,7 @@
 // form gets its subject and text back so nothing typed is lost.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,16 @@ public:
     Platform::Task<void> HandleActionClick(NavigationDrawerActionType actionType);
     Platform::Task<void> SignOut();
     Platform::Task<void> SendFeedback(std::string subject, std::string text);
+    // Accounts only: the picture list of the picture folder; a pick goes to ChooseAvatar, no
+    // pick leaves the menu on the default figure and uploads nothing.
+    void OpenAvatarPicker();
+    // Checks, rescales, uploads and shows the picture; a refusal or a failed upload is told and
+    // leaves the avatar as it was. True when the new avatar is stored and shown.
+    Platform::Task<bool> ChooseAvatar(std::filesystem::path path);
 
 private:
     std::vector<Platform::ScopedSubscription> _subscriptions;
+    std::vector<Platform::ScopedSubscription> _pickerSubscriptions;
     std::string _avatarOwner;  // the uid whose avatar the menu shows
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
