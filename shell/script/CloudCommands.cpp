@@ -5,6 +5,7 @@
 #include "designer/KelvoSceneManager.h"
 #include "platform/host/Log.h"
 #include "shell/MainControllers.h"
+#include "ui/user_menu/AvatarFile.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
 
@@ -79,6 +80,12 @@ void AvatarPick(ScriptContext& run, const ScriptCommand& c) {
     run.Step(1);
 }
 
+void PicturesFolder(ScriptContext& run, const ScriptCommand& c) {
+    const std::filesystem::path folder = run.InputPath(c.Text(0));
+    if (!std::filesystem::is_directory(folder)) run.Fail("pictures-folder: '" + folder.string() + "' is not a folder");
+    UI::AvatarFile::SetPicturesFolder(folder);
+}
+
 }  // namespace
 
 void AddCloudCommands(ScriptCommandTable& table) {
@@ -104,6 +111,10 @@ void AddCloudCommands(ScriptCommandTable& table) {
                .Required = {{"PATH", Kind::Word}},
                .Help = "picks the picture at PATH as the avatar picker does: checked, rescaled, uploaded (or refused with a dialog)",
                .Handler = AvatarPick});
+    table.Add({.Name = "pictures-folder",
+               .Required = {{"DIR", Kind::Word}},
+               .Help = "the folder the avatar picker lists (default: the run's own data folder's Pictures)",
+               .Handler = PicturesFolder});
 }
 
 }  // namespace Kelvo3D::Shell

@@ -707,6 +707,26 @@ TEST_F(UserMenuFlowTest, AMemberSeesTheirNameAddressAndLogOutAndTheHelpPagesOpen
     EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Log Out");
     EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Avatar/KelvoLogo").ActiveSelf());
 
+    // A name longer than the header is cut with an ellipsis, shorter in the narrower landscape column.
+    const std::string longName = "Augusta Ada King, Countess of Lovelace";
+    Cloud::EmailProvider::SetDisplayName(longName);
+    Cloud::EmailProvider::UpdateDisplayName();
+    ASSERT_TRUE(RunUntil([&] {
+        Finish(Cloud::KelvoAuth::RefreshUser());
+        return Cloud::KelvoAuth::User() && Cloud::KelvoAuth::User()->DisplayName == longName;
+    }));
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    OpenMenu();
+    const std::string portraitName = TextOf("UserMenuView/Drawer/TxtName");
+    EXPECT_EQ(portraitName.substr(portraitName.size() - 3), "\u2026") << portraitName;
+    Platform::Screen::SetSize(1920, 1080);
+    Step(2);
+    const std::string landscapeName = TextOf("UserMenuView/Drawer/TxtName");
+    EXPECT_LT(landscapeName.size(), portraitName.size()) << landscapeName;
+    Platform::Screen::SetSize(1080, 1920);
+    Step(2);
+
     const std::string card = std::string(UI::WebViewPanel::OWN_WINDOW_NAME) + "/WebView/Card";
     UiDriver::Click("UserMenuView/Drawer/Entries/PrivacyPolicy");
     Step(2);

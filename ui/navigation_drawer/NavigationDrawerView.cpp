@@ -46,9 +46,10 @@ constexpr float ENTRY_PITCH = 136.0f;
 constexpr float ENTRY_HEIGHT = 116.0f;
 constexpr float FOOT_BUTTON_HEIGHT = 116.0f;
 constexpr float FOOT_Y = 100.0f;
-// Longest name and address shown whole; longer ones end in an ellipsis.
-constexpr std::size_t NAME_CHARACTERS = 24;
-constexpr std::size_t EMAIL_CHARACTERS = 32;
+// Longest name and address shown whole in the header's width (portrait, landscape); longer
+// ones end in an ellipsis.
+constexpr std::size_t NAME_CHARACTERS[2] = {20, 15};
+constexpr std::size_t EMAIL_CHARACTERS[2] = {32, 24};
 
 std::string Shortened(const std::string& text, std::size_t characters) {
     std::u32string codePoints = Platform::DecodeUtf8(text);
@@ -252,8 +253,15 @@ void NavigationDrawerView::RefreshHeader() {
     if (auto* signOut = _btnSignOut.Get(); signOut && !_inDesigner)
         if (SceneObject* label = signOut->Object().Find(WidgetBuilder::CAPTION_CHILD))
             if (auto* text = label->GetComponent<Platform::Text>()) text->Content = guest ? "Exit" : "Log Out";
-    if (auto* name = _txtName.Get()) name->Content = Shortened(user && !guest ? user->DisplayName : std::string("Guest"), NAME_CHARACTERS);
-    if (auto* email = _txtEmail.Get()) email->Content = Shortened(user && !guest ? user->Email : std::string(), EMAIL_CHARACTERS);
+    _fullName = user && !guest ? user->DisplayName : std::string("Guest");
+    _fullEmail = user && !guest ? user->Email : std::string();
+    ApplyHeaderTexts();
+}
+
+void NavigationDrawerView::ApplyHeaderTexts() {
+    const int place = _landscape ? 1 : 0;
+    if (auto* name = _txtName.Get()) name->Content = Shortened(_fullName, NAME_CHARACTERS[place]);
+    if (auto* email = _txtEmail.Get()) email->Content = Shortened(_fullEmail, EMAIL_CHARACTERS[place]);
 }
 
 void NavigationDrawerView::OnUpdate() {
@@ -298,6 +306,7 @@ void NavigationDrawerView::PlaceEntries(bool landscape) {
         Place(_btnLogIn.Get(), {0.0f, 0.0f}, {MARGIN + half * 0.5f, FOOT_Y}, {half, FOOT_BUTTON_HEIGHT});
         Place(_btnRegister.Get(), {0.0f, 0.0f}, {column - MARGIN - half * 0.5f, FOOT_Y}, {half, FOOT_BUTTON_HEIGHT});
     }
+    ApplyHeaderTexts();
     if (auto* drawer = _drawer.Get()) drawer->MeasurePanel();
 }
 
@@ -378,22 +387,25 @@ SceneObject& BuildNavigationDrawerWindow(const std::string& name, const DrawerLa
                          {PORTRAIT_WIDTH - 2.0f * MARGIN, 5.0f * ENTRY_PITCH});
 
     const Vector2 footSize{PORTRAIT_WIDTH - 2.0f * MARGIN, FOOT_BUTTON_HEIGHT};
-    auto footButton = [&](const char* objectName, const char* caption, Platform::Vector4 colour) -> Platform::Button& {
+    auto footButton = [&](const char* objectName, const char* caption, Platform::Vector4 colour,
+                          float spriteWidth) -> Platform::Button& {
         auto& button = WidgetBuilder::AddTextButton(
             objectName, panel, caption,
-            {.Background = IconCanvas::CardSprite(static_cast<int>(footSize.x), static_cast<int>(footSize.y), 28.0f,
+            {.Background = IconCanvas::CardSprite(static_cast<int>(spriteWidth), static_cast<int>(footSize.y), 28.0f,
                                                   std::string("drawer-") + objectName),
              .Color = colour,
              .Size = footSize,
              .FontSize = 44.0f});
         return button;
     };
-    auto& signOut = footButton("BtnSignOut", "Log Out", Theme::OVERLAY_BUTTON_COLOR);
+    auto& signOut = footButton("BtnSignOut", "Log Out", Theme::OVERLAY_BUTTON_COLOR, footSize.x);
     Platform::Button* logIn = nullptr;
     Platform::Button* reg = nullptr;
     if (options.AccountButtons) {
-        logIn = &footButton("BtnLogIn", "Log In", Theme::ACCENT);
-        reg = &footButton("BtnRegister", "Register", Theme::OVERLAY_BUTTON_COLOR);
+        // Drawn at the half width they have side by side in portrait, so their corners stay round.
+        const float half = (footSize.x - 24.0f) * 0.5f;
+        logIn = &footButton("BtnLogIn", "Log In", Theme::ACCENT, half);
+        reg = &footButton("BtnRegister", "Register", Theme::OVERLAY_BUTTON_COLOR, half);
     }
 
     auto& drawer = panel.AddComponent<NavigationDrawer>();

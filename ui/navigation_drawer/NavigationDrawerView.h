@@ -123,6 +123,7 @@ protected:
 
 private:
     void RefreshHeader();
+    void ApplyHeaderTexts();
     void Attach();
     void Detach();
     void PlaceEntries(bool landscape);
@@ -133,6 +134,8 @@ private:
     std::vector<Platform::Ref<NavigationDrawerActionButton>> _buttons;
     std::vector<Platform::ScopedSubscription> _attached;
     std::vector<Platform::ScopedSubscription> _drawerEvents;  // for the view's whole life
+    std::string _fullName;
+    std::string _fullEmail;
     bool _initialized = false;
     bool _landscape = false;
     bool _placed = false;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cloud/KelvoAuth.h"
+#include "platform/host/Host.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -22,7 +23,19 @@ int BigEndian16(const std::vector<std::uint8_t>& b, std::size_t at) { return (b[
 
 }  // namespace
 
+namespace {
+struct FolderOfHost {
+    std::filesystem::path Folder;
+};
+}  // namespace
+
+void AvatarFile::SetPicturesFolder(std::filesystem::path folder) {
+    Platform::Host::Current().State<FolderOfHost>().Folder = std::move(folder);
+}
+
 std::filesystem::path AvatarFile::PicturesFolder() {
+    if (Platform::Host* host = Platform::Host::TryCurrent())
+        if (const auto& own = host->State<FolderOfHost>().Folder; !own.empty()) return own;
     if (const char* data = ::getenv("KELVO_DATA_HOME"); data && *data) return std::filesystem::path(data) / "Pictures";
     if (const char* pictures = ::getenv("XDG_PICTURES_DIR"); pictures && *pictures) return pictures;
     if (const char* home = ::getenv("HOME"); home && *home) return std::filesystem::path(home) / "Pictures";

@@ -27,9 +27,11 @@ public:
     // The picker lists at most this many files.
     static constexpr std::size_t MAX_LISTED = 500;
 
-    // $KELVO_DATA_HOME/Pictures when a data home is set (tests, demos), else $XDG_PICTURES_DIR,
-    // else ~/Pictures.
+    // The folder set for this host (scripts), else $KELVO_DATA_HOME/Pictures when a data home is
+    // set (tests, demos), else $XDG_PICTURES_DIR, else ~/Pictures.
     static std::filesystem::path PicturesFolder();
+    // Empty goes back to the default.
+    static void SetPicturesFolder(std::filesystem::path folder);
     // The regular files of `folder` named .png, .jpg or .jpeg (any case), sorted by name.
     static std::vector<std::filesystem::path> ListPictures(const std::filesystem::path& folder);
     // Width and height from a PNG or JPEG header, without decoding; none when it is neither.
