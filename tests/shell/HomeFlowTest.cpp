@@ -77,6 +77,23 @@ protected:
     ~HomeFlowTest() override {
         StopDevice();
         ::unsetenv("KELVO_DATA_HOME");
+        for (const char* name : RELAY_SETTINGS) ::unsetenv(name);
+        ::unsetenv("PRIVACY_POLICY_LINK");
+    }
+
+    static constexpr const char* RELAY_SETTINGS[] = {"EXPORT_SMTP_HOST",     "KELVO_SMTP_PORT",   "SENDER_MAIL_ADDRESS",
+                                                     "SENDER_MAIL_PASSWORD", "KELVO_SMTP_CA_FILE", "EXPORT_SENDER_ADDRESS",
+                                                     "SUPPORT_MAIL",         "KELVO_SMTP_TIMEOUT"};
+    // The app's mail (export and feedback) goes through the test's relay.
+    void UseRelay(const Tests::SmtpTestRelay& relay) {
+        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
+        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
+        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
+        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
+        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
+        ::setenv("EXPORT_SENDER_ADDRESS", "no-reply@kelvo.test", 1);
+        ::setenv("SUPPORT_MAIL", "support@kelvo.test", 1);
+        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
     }
 
     // A start of the app on this device (a restart when one ran before).
@@ -118,6 +135,10 @@ protected:
     }
 
     bool Loading() { return UiManager::LoadingWindow().RootEnabled(); }
+    bool DialogShown() {
+        auto* root = Platform::FindWidget("ModalWindow/Root");
+        return root && root->ActiveSelf();
+    }
     UI::DashboardView& Dashboard() { return UiManager::Get<UI::DashboardView>(); }
     UI::AuthWindowComponent::AuthWindow& Auth() { return UiManager::Get<UI::AuthWindowComponent::AuthWindow>(); }
 
@@ -383,10 +404,6 @@ protected:
     void SetReachable(bool reachable) {
         AppServices::ReachabilityProbe::SetCheck([reachable](std::function<void(bool)> done) { done(reachable); });
     }
-    bool DialogShown() {
-        auto* root = Platform::FindWidget("ModalWindow/Root");
-        return root && root->ActiveSelf();
-    }
     bool AtHome() { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && Dashboard().RootEnabled() && !Loading(); }
 };
 
@@ -514,21 +531,6 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return Controllers() && Controllers()->Menu() && Manager() && Manager()->FiguresStorage(); }));
         ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
     }
-    void TearDown() override {
-        DesignerMenuFlowTest::TearDown();
-        for (const char* name : {"EXPORT_SMTP_HOST", "KELVO_SMTP_PORT", "SENDER_MAIL_ADDRESS", "SENDER_MAIL_PASSWORD",
-                                 "KELVO_SMTP_CA_FILE", "EXPORT_SENDER_ADDRESS", "KELVO_SMTP_TIMEOUT"})
-            ::unsetenv(name);
-    }
-    void UseRelay(const Tests::SmtpTestRelay& relay) {
-        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
-        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
-        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
-        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
-        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
-        ::setenv("EXPORT_SENDER_ADDRESS", "no-reply@kelvo.test", 1);
-        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
-    }
     // Export, the address typed, the Export button; the dialog that follows the relay's answer.
     void ExportTo(const std::string& address) {
         Tap(UI::NavigationDrawerActionType::Export);
@@ -625,11 +627,6 @@ TEST_F(MemberMenuFlowTest, SignOutLeavesNothingOfTheUserAndTheNextUserSeesNoneOf
 // The dashboard's settings button and the user menu's entries, on the application as it runs.
 class UserMenuFlowTest : public HomeFlowTest {
 protected:
-    ~UserMenuFlowTest() override {
-        for (const char* name : {"EXPORT_SMTP_HOST", "KELVO_SMTP_PORT", "SENDER_MAIL_ADDRESS", "SENDER_MAIL_PASSWORD",
-                                 "KELVO_SMTP_CA_FILE", "SUPPORT_MAIL", "KELVO_SMTP_TIMEOUT", "PRIVACY_POLICY_LINK"})
-            ::unsetenv(name);
-    }
     UI::UserMenuView& Menu() { return UiManager::Get<UI::UserMenuView>(); }
     void OpenMenu() {
         if (Menu().Drawer()->IsOpen()) return;  // the avatar's picker leaves it open
@@ -642,19 +639,6 @@ protected:
         ASSERT_FALSE(Finish(Cloud::KelvoAuth::SignUpByEmailProvider(email, "secret-1")).Failed);
         Dashboard().SetActive(true);
         ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
-    }
-    void UseRelay(const Tests::SmtpTestRelay& relay) {
-        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
-        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
-        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
-        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
-        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
-        ::setenv("SUPPORT_MAIL", "support@kelvo.test", 1);
-        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
-    }
-    bool DialogShown() {
-        auto* root = Platform::FindWidget("ModalWindow/Root");
-        return root && root->ActiveSelf();
     }
     void SendFeedbackThroughTheForm(const std::string& subject, const std::string& text) {
         OpenMenu();

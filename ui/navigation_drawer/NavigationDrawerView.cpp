@@ -12,7 +12,6 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/Utf8.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
 #include "ui/auth/AuthWindow.h"
@@ -22,6 +21,7 @@
 #include "ui/navigation_drawer/AvatarButton.h"
 #include "ui/navigation_drawer/DrawerIcons.h"
 #include "ui/navigation_drawer/NavigationDrawer.h"
+#include "ui/windows/ShortText.h"
 #include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::UI {
@@ -50,14 +50,6 @@ constexpr float FOOT_Y = 100.0f;
 // ones end in an ellipsis.
 constexpr std::size_t NAME_CHARACTERS[2] = {20, 15};
 constexpr std::size_t EMAIL_CHARACTERS[2] = {32, 24};
-
-std::string Shortened(const std::string& text, std::size_t characters) {
-    std::u32string codePoints = Platform::DecodeUtf8(text);
-    if (codePoints.size() <= characters) return text;
-    codePoints.resize(characters - 1);
-    codePoints.push_back(U'\u2026');
-    return Platform::EncodeUtf8(codePoints);
-}
 
 void Show(SceneObject* object, bool shown) {
     if (object) object->SetActive(shown);
@@ -260,8 +252,8 @@ void NavigationDrawerView::RefreshHeader() {
 
 void NavigationDrawerView::ApplyHeaderTexts() {
     const int place = _landscape ? 1 : 0;
-    if (auto* name = _txtName.Get()) name->Content = Shortened(_fullName, NAME_CHARACTERS[place]);
-    if (auto* email = _txtEmail.Get()) email->Content = Shortened(_fullEmail, EMAIL_CHARACTERS[place]);
+    if (auto* name = _txtName.Get()) name->Content = KeepStart(_fullName, NAME_CHARACTERS[place]);
+    if (auto* email = _txtEmail.Get()) email->Content = KeepStart(_fullEmail, EMAIL_CHARACTERS[place]);
 }
 
 void NavigationDrawerView::OnUpdate() {

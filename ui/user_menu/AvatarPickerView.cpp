@@ -7,14 +7,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/Utf8.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
 #include "ui/icons/IconCanvas.h"
+#include "ui/windows/ShortText.h"
+#include "ui/windows/VerticalScroll.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -30,19 +30,6 @@ constexpr float LIST_TOP = 230.0f;
 constexpr float LIST_BOTTOM = 190.0f;
 constexpr std::size_t NAME_CHARACTERS = 34;
 constexpr std::size_t FOLDER_CHARACTERS = 44;
-
-// Long names keep their start, long folders their end (where the folder's own name is).
-std::string KeepStart(const std::string& text, std::size_t characters) {
-    std::u32string points = Platform::DecodeUtf8(text);
-    if (points.size() <= characters) return text;
-    points.resize(characters - 1);
-    return Platform::EncodeUtf8(points) + "\u2026";
-}
-std::string KeepEnd(const std::string& text, std::size_t characters) {
-    std::u32string points = Platform::DecodeUtf8(text);
-    if (points.size() <= characters) return text;
-    return "\u2026" + Platform::EncodeUtf8(points.substr(points.size() - (characters - 1)));
-}
 
 SceneObject* ContentOf(Platform::ScrollRect* list) {
     Platform::RectTransform* content = list ? list->Content.Get() : nullptr;
@@ -139,17 +126,7 @@ SceneObject& BuildAvatarPickerView() {
     SceneObject& list = WidgetBuilder::Create("List", card);
     WidgetBuilder::Stretch(list, {.Left = 60.0f, .Right = 60.0f, .Bottom = LIST_BOTTOM, .Top = LIST_TOP});
     WidgetBuilder::AddImage(list, nullptr, Theme::INVISIBLE, true);
-    auto& scroll = list.AddComponent<Platform::ScrollRect>();
-    scroll.Horizontal = false;
-    SceneObject& viewport = WidgetBuilder::Create("Viewport", list);
-    WidgetBuilder::Stretch(viewport);
-    viewport.AddComponent<Platform::RectMask>();
-    SceneObject& content = WidgetBuilder::Create("Content", viewport);
-    WidgetBuilder::Rect(content).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    WidgetBuilder::Rect(content).Pivot = {0.5f, 1.0f};
-    WidgetBuilder::Rect(content).SizeDelta = {0.0f, 0.0f};
-    scroll.Viewport = &WidgetBuilder::Rect(viewport);
-    scroll.Content = &WidgetBuilder::Rect(content);
+    auto& scroll = AddVerticalScroll(list);
 
     SceneObject& empty = WidgetBuilder::Create("TxtEmpty", card);
     WidgetBuilder::Place(empty, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {700.0f, 200.0f});
