@@ -516,6 +516,18 @@ TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
     EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
 }
 
+TEST_F(DesignerMenuFlowTest, AGuestInTheDesignerGetsLogInAndRegisterInsteadOfSignOut) {
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(40);
+    EXPECT_FALSE(UiDriver::Require("DesignerMenuView/Drawer/BtnSignOut").ActiveSelf());
+    EXPECT_EQ(TextOf("DesignerMenuView/Drawer/BtnLogIn/Label"), "Log In");
+    EXPECT_EQ(TextOf("DesignerMenuView/Drawer/BtnRegister/Label"), "Register");
+    UiDriver::Click("DesignerMenuView/Drawer/BtnRegister");
+    ASSERT_TRUE(RunUntil([&] { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    Step(2);
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::SignUp);
+}
+
 // The menu's mail and account entries, for a user with an account (guests have them dimmed).
 class MemberMenuFlowTest : public DesignerMenuFlowTest {
 protected:
@@ -610,7 +622,11 @@ TEST_F(MemberMenuFlowTest, SignOutLeavesNothingOfTheUserAndTheNextUserSeesNoneOf
     ASSERT_EQ(CloudList().size(), 1u);
     Auth().SignIn().SetEmail("ada@example.com");
     AddCube();
-    Tap(UI::NavigationDrawerActionType::SignOut);
+    // The drawer's own sign-out button, shown to an account user.
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(40);
+    EXPECT_FALSE(Platform::FindWidget("DesignerMenuView/Drawer/BtnLogIn")->ActiveSelf());
+    UiDriver::Click("DesignerMenuView/Drawer/BtnSignOut");
     ASSERT_TRUE(RunUntil([&] { return !Loading() && !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
     EXPECT_EQ(Auth().OpenedView(), AuthViewType::Intro);
     EXPECT_FALSE(Cloud::KelvoAuth::User().has_value());
