@@ -73,7 +73,7 @@ SceneObject& BuildFeedbackView() {
     constexpr Vector2 CARD{CARD_WIDTH, CARD_HEIGHT};
     SceneObject& card = Placed("Card", root, {0.5f, 0.5f}, {0.0f, 0.0f}, CARD);
     WidgetBuilder::AddImage(card, IconCanvas::CardSprite(static_cast<int>(CARD_WIDTH), static_cast<int>(CARD_HEIGHT), 40.0f, "feedback-card"),
-                            Theme::DIALOG_COLOR, true);
+                            Theme::SOLID_DIALOG_COLOR, true);
 
     SceneObject& header = Placed("TxtHeader", card, {0.5f, 1.0f}, {0.0f, -90.0f}, {CARD_WIDTH - 240.0f, 90.0f});
     WidgetBuilder::AddText(header, 56.0f, Theme::WHITE, Platform::HorizontalAlignment::Center).Content = "Feedback";

@@ -325,7 +325,7 @@ SceneObject& BuildNavigationDrawerWindow(const std::string& name, const DrawerLa
     rect.SizeDelta = {PORTRAIT_WIDTH, 0.0f};
     rect.AnchoredPosition = {-PORTRAIT_WIDTH * 0.5f, 0.0f};
     // Opaque: what is behind must not show through the menu's text.
-    WidgetBuilder::AddImage(panel, nullptr, Platform::Vector4{Theme::DIALOG_COLOR.x, Theme::DIALOG_COLOR.y, Theme::DIALOG_COLOR.z, 1.0f}, true);
+    WidgetBuilder::AddImage(panel, nullptr, Theme::SOLID_DIALOG_COLOR, true);
 
     auto& close = AddCloseButton("BtnClose", panel, 96.0f, "drawer");
     WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-72.0f, -80.0f}, {96.0f, 96.0f});

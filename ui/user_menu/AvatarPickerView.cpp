@@ -112,7 +112,7 @@ SceneObject& BuildAvatarPickerView() {
     SceneObject& card = WidgetBuilder::Create("Card", root);
     WidgetBuilder::Stretch(card, {.Left = 80.0f, .Right = 80.0f, .Bottom = 260.0f, .Top = 260.0f});
     WidgetBuilder::AddImage(card, IconCanvas::CardSprite(920, 1400, 40.0f, "picker-card"),
-                            Platform::Vector4{Theme::DIALOG_COLOR.x, Theme::DIALOG_COLOR.y, Theme::DIALOG_COLOR.z, 1.0f}, true);
+                            Theme::SOLID_DIALOG_COLOR, true);
 
     SceneObject& title = WidgetBuilder::Create("TxtTitle", card);
     WidgetBuilder::Place(title, {0.5f, 1.0f}, {0.5f, 0.5f}, {0.0f, -90.0f}, {760.0f, 90.0f});
