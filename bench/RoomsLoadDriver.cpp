@@ -1,10 +1,13 @@
 // How many rooms of 5 players, each player sending 30 small events per second to the others,
 // one kelvo-rooms server (one thread, so one core) holds with the p99 delivery time under 20 ms.
-// Usage: kelvo_rooms_load [--seconds S] [--threads T] [--in-process] ROOMS...
-//        (default: 50 100 200 300 400)
+// Usage: kelvo_rooms_load [--seconds S] [--threads T] [--in-process] [--gather-ms N]
+//                         [--server PATH] ROOMS...
+//        (default: 50 100 200 300 400; --gather-ms: the server's gathering interval, 0 off;
+//        --server: another kelvo-rooms binary, to set one build against another)
 // The server is a kelvo-rooms process of its own unless --in-process, where it is a thread
 // beside the players. Prints one line per room count: delivered share, p50 and p99 delivery in
-// ms, server CPU share.
+// ms, server CPU share, and how late the players sent (p99): a late player thread would be the
+// driver falling behind, not the server.
 
 #include <signal.h>
 #include <spawn.h>
@@ -55,6 +58,12 @@ struct Player : RoomListener {
     }
 };
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double ThreadCpuSeconds(std::thread& thread) {
     clockid_t clock;
     pthread_getcpuclockid(thread.native_handle(), &clock);
@@ -72,13 +81,14 @@ struct Seat : Player {
 // kernel counts apart from the players'.
 class ServerUnderTest {
 public:
-    ServerUnderTest(int rooms, bool inProcess) {
+    ServerUnderTest(int rooms, bool inProcess, int gatherMs, const std::string& binary) {
         const auto peers = static_cast<std::size_t>(rooms * PLAYERS + 16);
         if (inProcess) {
             RoomServerSettings settings;
             settings.Listen = "127.0.0.1:0";
             settings.MaxPeers = peers;
             settings.MaxRooms = static_cast<std::size_t>(rooms + 1);
+            if (gatherMs >= 0) settings.GatherMs = static_cast<std::uint32_t>(gatherMs);
             _server = std::make_unique<Kelvo3D::Services::Rooms::RoomServer>(settings);
             if (auto error = _server->Start(); !error.empty()) {
                 std::fprintf(stderr, "%s\n", error.c_str());
@@ -91,8 +101,12 @@ public:
             });
             return;
         }
-        std::vector<std::string> args{KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--max-peers", std::to_string(peers),
+        std::vector<std::string> args{binary, "--listen", "127.0.0.1:0", "--max-peers", std::to_string(peers),
                                       "--max-rooms", std::to_string(rooms + 1)};
+        if (gatherMs >= 0) {
+            args.emplace_back("--gather-ms");
+            args.push_back(std::to_string(gatherMs));
+        }
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -165,14 +179,15 @@ private:
     std::string _address;
 };
 
-void RunLevel(int rooms, double seconds, int threads, bool inProcess) {
-    ServerUnderTest server(rooms, inProcess);
+void RunLevel(int rooms, double seconds, int threads, bool inProcess, int gatherMs, const std::string& binary) {
+    ServerUnderTest server(rooms, inProcess, gatherMs, binary);
     if (server.Address().empty()) {
         std::fprintf(stderr, "the server did not start\n");
         return;
     }
 
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
+    std::vector<std::vector<double>> lags(static_cast<std::size_t>(threads));
     std::atomic<int> phase{0};  // 0 joining, 1 warming, 2 measuring, 3 done
     std::atomic<int> joined{0};
     std::atomic<long> sent{0};
@@ -209,6 +224,9 @@ void RunLevel(int rooms, double seconds, int threads, bool inProcess) {
                         const std::int64_t stamp = now.time_since_epoch().count();
                         std::memcpy(body.data(), &stamp, sizeof stamp);
                         seat->Client.RaiseEvent(12, std::span(body), Receivers::Others, true);
+                        if (phase == 2)
+                            lags[static_cast<std::size_t>(t)].push_back(
+                                std::chrono::duration<double, std::milli>(now - seat->NextSend).count());
                         seat->NextSend += period;
                         if (phase == 2) ++sent;
                     }
@@ -223,19 +241,32 @@ void RunLevel(int rooms, double seconds, int threads, bool inProcess) {
     phase = 1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpuBefore = server.CpuSeconds();
+    const double ownBefore = ProcessCpuSeconds();
     phase = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = (server.CpuSeconds() - cpuBefore) / seconds;
+    // The players' share of a core per thread: near 1, the driver is what falls behind.
+    double players = (ProcessCpuSeconds() - ownBefore) / seconds;
+    if (inProcess) players -= cpu;
+    players /= threads;
     phase = 3;
     for (auto& w : workers) w.join();
 
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    const auto at = [&](double q) { return all.empty() ? 0.0 : all[static_cast<std::size_t>(q * static_cast<double>(all.size() - 1))]; };
+    std::vector<double> lag;
+    for (auto& l : lags) lag.insert(lag.end(), l.begin(), l.end());
+    std::sort(lag.begin(), lag.end());
+    const auto at = [](const std::vector<double>& v, double q) {
+        return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
     const double expected = static_cast<double>(sent.load()) * (PLAYERS - 1);
-    std::printf("server=%s rooms=%d joined=%d delivered=%.3f p50_ms=%.2f p99_ms=%.2f server_cpu=%.2f\n", inProcess ? "thread" : "process", rooms, joined.load(),
-                expected > 0 ? static_cast<double>(all.size()) / expected : 0.0, at(0.5), at(0.99), cpu);
+    std::printf("server=%s gather_ms=%s rooms=%d joined=%d delivered=%.3f p50_ms=%.2f p99_ms=%.2f server_cpu=%.2f "
+                "send_lag_p99_ms=%.2f player_thread_cpu=%.2f\n",
+                inProcess ? "thread" : "process", gatherMs < 0 ? "default" : std::to_string(gatherMs).c_str(), rooms,
+                joined.load(), expected > 0 ? static_cast<double>(all.size()) / expected : 0.0, at(all, 0.5), at(all, 0.99),
+                cpu, at(lag, 0.99), players);
     std::fflush(stdout);
 }
 
@@ -245,14 +276,18 @@ int main(int argc, char** argv) {
     double seconds = 3;
     int threads = 6;
     bool inProcess = false;
+    int gatherMs = -1;
+    std::string binary = KELVO_ROOMS_BINARY;
     std::vector<int> levels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) seconds = std::stod(argv[++i]);
         else if (arg == "--threads" && i + 1 < argc) threads = std::stoi(argv[++i]);
         else if (arg == "--in-process") inProcess = true;
+        else if (arg == "--gather-ms" && i + 1 < argc) gatherMs = std::stoi(argv[++i]);
+        else if (arg == "--server" && i + 1 < argc) binary = argv[++i];
         else levels.push_back(std::stoi(arg));
     }
     if (levels.empty()) levels = {50, 100, 200, 300, 400};
-    for (int rooms : levels) RunLevel(rooms, seconds, threads, inProcess);
+    for (int rooms : levels) RunLevel(rooms, seconds, threads, inProcess, gatherMs, binary);
 }

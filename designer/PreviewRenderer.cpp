@@ -61,6 +61,8 @@ void PreviewRenderer::OnCreate() {
     auto& object = Platform::SceneObject::Create("PreviewCamera", &Object());
     auto& camera = object.AddComponent<Platform::Camera>();
     camera.IsMain = false;
+    // A scene's picture shows its figures as they are, not the selection being edited.
+    camera.DrawsOutlines = false;
     _camera = &camera;
     object.SetActive(false);
 }

@@ -1,5 +1,7 @@
 #include "shell/CloudBackend.h"
 
+#include <thread>
+
 #include "appservices/JsonLinesAnalyticsSink.h"
 #include "appservices/KelvoAnalytics.h"
 #include "appservices/RichDevice.h"
@@ -12,7 +14,9 @@
 #include "platform/host/Resources.h"
 #include "platform/util/DeploymentSettings.h"
 #include "services/cloud/CloudCore.h"
+#include "services/cloud/CloudHttpServer.h"
 #include "services/cloud/EmbeddedCloudChannel.h"
+#include "services/cloud/MailboxFolderMailer.h"
 #include "services/cloud/SmtpAccountMailer.h"
 #include "services/cloud/SqliteCloudStore.h"
 
@@ -20,16 +24,51 @@ namespace Kelvo3D::Shell {
 
 std::filesystem::path EmbeddedCloudFolder() { return Platform::Resources::PersistentDataPath() / "cloud"; }
 
+namespace {
+
+// The embedded core's channel with the page server its mails link to; the server stops first.
+struct EmbeddedCloud {
+    std::shared_ptr<Platform::CloudChannel> Channel;
+    std::unique_ptr<Cloud::CloudHttpServer> Pages;
+    std::thread Serving;
+
+    ~EmbeddedCloud() {
+        if (!Pages) return;
+        Pages->Stop();
+        if (Serving.joinable()) Serving.join();
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     Cloud::CloudSettings settings;
     // One user on one device: no request bound to trip over.
     settings.RequestsPerSecond = 0;
+    // Without a relay the account mails land in the user's own mailbox folder.
     std::unique_ptr<Cloud::AccountMailer> mailer;
     if (auto mail = Cloud::SmtpMailerSettings::Configured()) mailer = Cloud::MakeSmtpMailer(std::move(*mail));
+    else mailer = Cloud::MakeMailboxFolderMailer(folder / "mailbox");
     auto core = std::make_shared<Cloud::CloudCore>(Cloud::OpenSqliteCloudStore(folder / "cloud.sqlite"),
                                                    folder / "blobs", settings, std::move(mailer));
-    return Cloud::MakeEmbeddedCloudChannel(std::move(core));
+    auto cloud = std::make_shared<EmbeddedCloud>();
+    // The verification and password pages on loopback, so that the mails' links open in a
+    // browser; nothing else of the cloud is on the port.
+    try {
+        Cloud::CloudHttpOptions pages;
+        pages.PagesOnly = true;
+        pages.Threads = 2;
+        pages.KeepAliveSeconds = 5;
+        cloud->Pages = std::make_unique<Cloud::CloudHttpServer>(core, pages);
+        core->SetPublicUrl("http://127.0.0.1:" + std::to_string(cloud->Pages->Port()));
+        cloud->Serving = std::thread([server = cloud->Pages.get()] { server->Run(); });
+    } catch (const std::exception& error) {
+        cloud->Pages.reset();
+        Platform::Log::Warning(std::string("cloud: the links of account mails will not open: ") + error.what());
+    }
+    cloud->Channel = Cloud::MakeEmbeddedCloudChannel(std::move(core));
+    return {cloud, cloud->Channel.get()};
 }
 
 std::shared_ptr<Platform::CloudChannel> MakeConfiguredCloudChannel() {

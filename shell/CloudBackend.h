@@ -16,7 +16,8 @@ constexpr const char* CLOUD_CA_FILE_SETTING = "KELVO_CLOUD_CA_FILE";
 
 // The embedded core's folder: <data home>/cloud.
 std::filesystem::path EmbeddedCloudFolder();
-// The embedded core on `folder` (its database and blobs inside). Throws when it cannot open.
+// The embedded core on `folder` (its database, blobs and mailbox inside), with the pages its
+// account mails link to served on loopback. Throws when it cannot open.
 std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem::path& folder);
 // The configured channel; null (with an error logged) when it cannot be made.
 std::shared_ptr<Platform::CloudChannel> MakeConfiguredCloudChannel();

@@ -2,6 +2,9 @@
 //   kelvo-cloud --listen ADDR:PORT --db sqlite:PATH|postgresql://… [--blobs DIR] [--cert FILE --key FILE]
 // Secrets come from the environment (KELVO_CLOUD_ADMIN_KEY), never from the command line.
 
+#include <pthread.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +21,6 @@
 namespace {
 
 using namespace Kelvo3D;
-
-Cloud::CloudHttpServer* g_server = nullptr;
-
-void HandleSignal(int) {
-    if (g_server) g_server->Stop();
-}
 
 int Usage(const std::string& why) {
     std::cerr << "kelvo-cloud: " << why << "\n"
@@ -107,17 +104,37 @@ int main(int argc, char** argv) {
         std::unique_ptr<Cloud::AccountMailer> mailer;
         if (auto mail = Cloud::SmtpMailerSettings::Configured()) mailer = Cloud::MakeSmtpMailer(std::move(*mail));
         auto core = std::make_shared<Cloud::CloudCore>(std::move(store), blobs, settings, std::move(mailer));
-        Cloud::CloudHttpServer server(core, options);
-        g_server = &server;
-        std::signal(SIGINT, HandleSignal);
-        std::signal(SIGTERM, HandleSignal);
+        // SIGINT and SIGTERM are taken by one thread with sigwait, outside any handler, so that
+        // stopping may lock; every thread made after this inherits the mask.
         std::signal(SIGPIPE, SIG_IGN);
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        Cloud::CloudHttpServer server(core, options);
+        std::thread stopper([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            server.Stop();
+            // Requests being answered get their replies; idle keep-alive connections would hold
+            // the server until their time-out, so the process ends without them. Every write is
+            // durable by then (atomic files, committed transactions).
+            const bool drained = server.WaitForRequests(std::chrono::seconds(15));
+            Platform::Log::Info(std::string("kelvo-cloud: stopped") + (drained ? "" : " with requests still open"));
+            std::cout.flush();
+            std::_Exit(drained ? 0 : 1);
+        });
         // The line tests and scripts wait for: the port is bound and requests are answered.
         std::cout << "kelvo-cloud listening on " << options.Host << ":" << server.Port()
                   << (cert.empty() ? " (http)" : " (https)") << std::endl;
-        const bool ok = server.Run();
-        g_server = nullptr;
-        return ok ? 0 : 1;
+        // Run returns only after the stopper's Stop, and the stopper ends the process.
+        if (!server.Run()) {
+            std::cerr << "kelvo-cloud: serving failed\n";
+            std::_Exit(1);
+        }
+        stopper.join();
+        return 0;
     } catch (const std::exception& e) {
         std::cerr << "kelvo-cloud: " << e.what() << "\n";
         return 1;

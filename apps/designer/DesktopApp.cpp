@@ -31,6 +31,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CameraRenderingUtility.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/tasks/Task.h"
@@ -207,6 +208,7 @@ DesktopApp::~DesktopApp() {
     // The renderer's GPU objects go while their context is still current.
     if (_host) _host->Quit();
     Figures::ContourBuilder::UseRenderer(nullptr);
+    Platform::CameraRenderingUtility::UseRenderer(nullptr);
     _renderer.reset();
     _host.reset();
     if (_context) SDL_GL_DeleteContext(_context);
@@ -401,7 +403,8 @@ void DesktopApp::HandleMouseButton(const SDL_MouseButtonEvent& event, bool down)
         return;
     }
     if (event.button != SDL_BUTTON_LEFT && event.button != SDL_BUTTON_MIDDLE) return;
-    if (event.button == SDL_BUTTON_LEFT && (_inking || (down && _pen && !_drag))) {
+    // The pen draws only where there is a room; after the Designer closes a click is a touch again.
+    if (event.button == SDL_BUTTON_LEFT && (_inking || (down && _pen && !_drag && Platform::InkLayer::Find()))) {
         if (down) {
             // A press always starts a stroke of its own, even if a release went missing.
             if (auto* ink = Platform::InkLayer::Find()) ink->EndStroke();
@@ -505,6 +508,12 @@ void DesktopApp::CancelAllTouches() {
 }
 
 void DesktopApp::TogglePen() {
+    // Without a room the pen would only make every click dead (on the sign-in window, say,
+    // where a P typed outside a field lands here).
+    if (!_pen && !Platform::InkLayer::Find()) {
+        Print("there is no room to draw on here: the pen works in the Designer");
+        return;
+    }
     _pen = !_pen;
     Print(_pen ? "pen on: a left drag draws ink on the room's surfaces (C clears it, P for touches again)"
                : "pen off: a left drag is a finger again");
@@ -705,6 +714,7 @@ int DesktopApp::Run() {
     _renderer = Platform::Renderer::CreateForCurrentContext(_drawableWidth, _drawableHeight);
     // Sketch captures go through the window's own context: another could not be current beside it.
     Figures::ContourBuilder::UseRenderer(_renderer.get());
+    Platform::CameraRenderingUtility::UseRenderer(_renderer.get());
     if (!_renderer) {
         Print("cannot render into the window's OpenGL context (the log says why)");
         return 1;

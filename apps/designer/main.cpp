@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,7 +54,10 @@ constexpr const char* USAGE =
     "  else files next to FILE, else files in DIR.\n"
     "  Exit status: 0 passed, 1 a line failed (\"script line N: ...\" on stderr), 2 usage.\n"
     "  --size WxH   the screen in pixels (default 1080x1920)\n"
-    "  --verbose    prints each command and the log\n";
+    "  --verbose    prints each command and the log\n"
+    "  --data-dir DIR  keeps this run's data (preferences, cloud session, embedded cloud and\n"
+    "               exports) in DIR, made when missing; scripts otherwise get a fresh folder\n"
+    "               of their own, the window the user's data folder\n";
 
 // "WxH" with both sides in a range a renderer can take.
 bool ParseSize(std::string_view text, int& width, int& height) {
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     Shell::HeadlessRun run;
     Desktop::DesktopOptions desktop;
+    std::filesystem::path dataDir;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -153,6 +158,8 @@ int main(int argc, char** argv) {
             run.Script = argv[++i];
         } else if (arg == "--out" && hasValue) {
             run.OutFolder = argv[++i];
+        } else if (arg == "--data-dir" && hasValue) {
+            dataDir = argv[++i];
         } else if (arg == "--size" && hasValue) {
             if (!ParseSize(argv[++i], run.Width, run.Height))
                 return Usage(std::string("--size takes WxH, each from 16 to 8192 pixels, got '") + argv[i] + "'");
@@ -161,6 +168,18 @@ int main(int argc, char** argv) {
         } else {
             return Usage(std::string("unknown argument '") + argv[i] + "'");
         }
+    }
+
+    if (!dataDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(dataDir, error);
+        if (error || !std::filesystem::is_directory(dataDir))
+            return Usage("--data-dir " + dataDir.string() + " cannot be used: " +
+                         (error ? error.message() : std::string("it is not a folder")));
+        dataDir = std::filesystem::absolute(dataDir);
+        // Every store of the application finds its folder through this variable.
+        ::setenv("KELVO_DATA_HOME", dataDir.c_str(), 1);
+        run.Host.PreferencesPath = dataDir / "preferences.json";
     }
 
     Platform::Log::SetConsoleEnabled(false);

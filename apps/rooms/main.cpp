@@ -32,9 +32,12 @@ const char* USAGE =
     "                   [--events-per-second N] [--player-ttl-max-ms N] [--empty-room-ttl-max-ms N]\n"
     "                   [--peer-timeout-ms N] [--hello-timeout-ms N] [--shutdown-wait-ms N]\n"
     "                   [--max-queued-bytes N] [--slow-peer-grace-ms N]\n"
+    "                   [--gather-ms N (0: off)] [--gather-from-peers N]\n"
     "                   [--redis-entry-ttl-ms N] [--directory-heartbeat-ms N]\n"
     "Defaults: --listen 127.0.0.1:5055, application kelvo3d 1, the room directory in-process.\n"
     "The Redis password, if any, is read from KELVO_ROOMS_REDIS_PASSWORD.\n"
+    "The socket asks a 4 MiB receive buffer; the kernel caps it at net.core.rmem_max, and the\n"
+    "listening line's receive_buffer says what was granted (a full server needs a few MiB).\n"
     "SIGTERM or SIGINT: every client is told the server is going, then it exits.\n";
 
 bool Number(const std::string& text, unsigned long long& out) {
@@ -111,6 +114,10 @@ int main(int argc, char** argv) {
         else if (flag == "--shutdown-wait-ms") number(settings.ShutdownWaitMs);
         else if (flag == "--max-queued-bytes") number(settings.MaxQueuedBytesPerPeer);
         else if (flag == "--slow-peer-grace-ms") number(settings.SlowPeerGraceMs);
+        else if (flag == "--gather-ms") {
+            if (value == "0") settings.GatherMs = 0;
+            else number(settings.GatherMs);
+        } else if (flag == "--gather-from-peers") number(settings.GatherFromPeers);
         else {
             std::cerr << "kelvo-rooms: unknown option " << flag << "\n" << USAGE;
             return 2;

@@ -20,6 +20,7 @@ public:
     Vector4 BackgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     int CullingMask = ~0;  // layers drawn
     bool IsMain = false;
+    bool DrawsOutlines = true;  // the selection outlines of what it sees
 
     // The first enabled main camera in the loaded scenes, else null. The cameras are looked up
     // once and again only after a camera is enabled, disabled or destroyed or an object changes

@@ -25,10 +25,16 @@ private:
     Platform::Camera& _camera;
 };
 
+// Set and read on the frame thread only.
+Platform::Renderer* g_windowRenderer = nullptr;
+
 }  // namespace
+
+void CameraRenderingUtility::UseRenderer(Platform::Renderer* renderer) { g_windowRenderer = renderer; }
 
 std::vector<std::uint8_t> CameraRenderingUtility::GetRenderImageData(Platform::Camera& camera,
                                                                      Platform::Renderer* renderer) {
+    if (!renderer) renderer = g_windowRenderer;
     std::unique_ptr<Platform::Renderer> own;
     if (!renderer) {
         own = Platform::Renderer::CreateOffscreen(IMAGE_SIZE, IMAGE_SIZE);

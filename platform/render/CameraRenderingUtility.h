@@ -17,10 +17,13 @@ public:
     static constexpr int JPEG_QUALITY = 75;
 
     // One IMAGE_SIZE × IMAGE_SIZE frame of `camera`, opaque RGB, as JPEG bytes. Uses `renderer`
-    // when given (the app's own off-screen renderer), else makes one for the call. Throws
-    // std::runtime_error when no off-screen renderer can be made.
+    // when given, else the one set with UseRenderer, else makes an off-screen one for the call.
+    // Throws std::runtime_error when no off-screen renderer can be made.
     static std::vector<std::uint8_t> GetRenderImageData(Platform::Camera& camera,
                                                         Platform::Renderer* renderer = nullptr);
+    // A window's renderer, to draw pictures through while its context is current: a second
+    // context cannot be made current beside it. Null gives the default back.
+    static void UseRenderer(Platform::Renderer* renderer);
 };
 
 }  // namespace Kelvo3D::Platform

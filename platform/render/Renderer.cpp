@@ -1159,7 +1159,7 @@ void Renderer::State::RenderInto(Target& target, const Camera& camera, const UiD
     glPolygonOffset(0.0f, 0.0f);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    DrawOutlines(scene, camera, viewProjection);
+    if (camera.DrawsOutlines) DrawOutlines(scene, camera, viewProjection);
 
     if (!overlayOpaque.empty() || !overlayBlended.empty()) {
         // The gizmo sorts against itself only: nearer scene geometry must not hide it.

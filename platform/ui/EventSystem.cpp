@@ -159,6 +159,7 @@ void EventSystem::PointerUp(int pointerId, Vector2 position) {
         UpdateHover(pointer, nullptr);
         state.Pointers.erase(pointerId);
     }
+    if (!AnyPointerPressed()) SystemKeyboard::PressesEnded();
 }
 
 void EventSystem::CancelAllPointers() {
@@ -168,6 +169,13 @@ void EventSystem::CancelAllPointers() {
         UpdateHover(pointer, nullptr);
     }
     state.Pointers.clear();
+    SystemKeyboard::PressesEnded();
+}
+
+bool EventSystem::AnyPointerPressed() {
+    const State& state = Current();
+    return std::any_of(state.Pointers.begin(), state.Pointers.end(),
+                       [](const auto& entry) { return entry.second.Data.IsPressed; });
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) {

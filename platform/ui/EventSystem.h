@@ -43,6 +43,8 @@ public:
     // True while the pointer is known (pressed, or the hovering mouse) and over a raycast
     // target or the keyboard overlay.
     static bool IsPointerOverGameObject(int pointerId = 0);
+    // Whether some pointer is down now (the mouse or a touch).
+    static bool AnyPointerPressed();
     static SceneObject* Raycast(Vector2 screenPosition);
     // The pointer's state, or null when the pointer is not known.
     static const PointerEventData* Pointer(int pointerId);

@@ -4,6 +4,7 @@
 
 #include "platform/host/Ref.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Text.h"
@@ -15,6 +16,7 @@ namespace {
 struct State {
     Ref<InputField> Focused;
     bool Visible = false;
+    bool HideWhenReleased = false;  // lost its field during a press
 };
 
 State& Current() { return Host::Current().State<State>(); }
@@ -24,7 +26,7 @@ State& Current() { return Host::Current().State<State>(); }
 bool SystemKeyboard::IsVisible() {
     State& state = Current();
     // A field destroyed while focused takes the keyboard down with it.
-    if (state.Visible && !state.Focused) state.Visible = false;
+    if (state.Visible && !state.Focused && !state.HideWhenReleased) state.Visible = false;
     return state.Visible;
 }
 
@@ -34,12 +36,25 @@ void SystemKeyboard::Show(InputField& field) {
     State& state = Current();
     state.Focused = &field;
     state.Visible = true;
+    state.HideWhenReleased = false;
 }
 
 void SystemKeyboard::Hide() {
     State& state = Current();
     state.Focused = nullptr;
+    if (state.Visible && EventSystem::AnyPointerPressed()) {
+        state.HideWhenReleased = true;
+        return;
+    }
     state.Visible = false;
+    state.HideWhenReleased = false;
+}
+
+void SystemKeyboard::PressesEnded() {
+    State& state = Current();
+    if (!state.HideWhenReleased) return;
+    state.HideWhenReleased = false;
+    if (!state.Focused) state.Visible = false;
 }
 
 float SystemKeyboard::VisibleHeight() {

@@ -19,9 +19,13 @@ public:
 
     static bool IsVisible();
     static InputField* FocusedField();
-    // Called by input fields as they take and lose focus.
+    // Called by input fields as they take and lose focus. A field that loses focus to a press
+    // (on a button, on another field) leaves the keyboard up until the press ends, as a phone
+    // does: the screen must not move under the finger, or the release lands elsewhere.
     static void Show(InputField& field);
     static void Hide();
+    // Called by the event system when the last pointer is released or cancelled.
+    static void PressesEnded();
     // Pixels of screen the keyboard covers, 0 while hidden.
     static float VisibleHeight();
     static UiRect OverlayRect();

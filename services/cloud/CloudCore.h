@@ -50,6 +50,9 @@ public:
 
     CloudStore& Store() { return *_store; }
     const CloudSettings& Settings() const { return _settings; }
+    // Where the account mails' links point. Only before the first request: the settings are
+    // read without a lock (an embedded cloud learns its page server's port after making the core).
+    void SetPublicUrl(std::string url) { _settings.PublicUrl = std::move(url); }
 
 private:
     struct Impl;

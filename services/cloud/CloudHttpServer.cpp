@@ -88,6 +88,10 @@ struct CloudHttpServer::Impl {
     std::unique_ptr<httplib::Server> Server;
     int BoundPort = 0;
     std::atomic<bool> Stopping{false};
+    // Requests being answered now; idle keep-alive connections are not counted.
+    std::mutex ActiveMutex;
+    std::condition_variable ActiveDone;
+    int Active = 0;
     std::mutex StreamsMutex;
     std::map<std::string, std::shared_ptr<Stream>> Streams;
 
@@ -107,6 +111,8 @@ struct CloudHttpServer::Impl {
         }
         return r;
     }
+
+    void HealthCheck(const httplib::Request&, httplib::Response& res) { Answer(res, Core->Health()); }
 
     void Serve(const httplib::Request& req, httplib::Response& res) {
         Answer(res, Core->Handle(From(req, req.path)));
@@ -288,18 +294,37 @@ CloudHttpServer::CloudHttpServer(std::shared_ptr<CloudCore> core, CloudHttpOptio
     s.set_tcp_nodelay(true);
 
     Impl* p = _impl.get();
-    s.Get("/health", [p](const httplib::Request&, httplib::Response& res) { Answer(res, p->Core->Health()); });
-    s.Get("/v1/events", [p](const httplib::Request& q, httplib::Response& r) { p->OpenStream(q, r); });
-    s.Post(R"(/v1/events/([0-9a-f]{32})/subscribe)", [p](const httplib::Request& q, httplib::Response& r) { p->Subscribe(q, r); });
-    s.Post(R"(/v1/events/([0-9a-f]{32})/unsubscribe)", [p](const httplib::Request& q, httplib::Response& r) { p->Unsubscribe(q, r); });
-    s.Get("/v1/auth/verify", [p](const httplib::Request& q, httplib::Response& r) { p->VerifyPage(q, r); });
-    s.Get("/v1/auth/reset", [p](const httplib::Request& q, httplib::Response& r) { p->ResetPage(q, r); });
-    s.Post("/v1/auth/reset", [p](const httplib::Request& q, httplib::Response& r) { p->ResetSubmit(q, r); });
-    const auto serve = [p](const httplib::Request& q, httplib::Response& r) { p->Serve(q, r); };
-    s.Get("/v1/.*", serve);
-    s.Put("/v1/.*", serve);
-    s.Post("/v1/.*", serve);
-    s.Delete("/v1/.*", serve);
+    // Every route is counted while it runs, so a stopping server knows when only idle
+    // connections are left.
+    const auto route = [p](void (Impl::*handler)(const httplib::Request&, httplib::Response&)) {
+        return [p, handler](const httplib::Request& q, httplib::Response& r) {
+            {
+                std::lock_guard lock(p->ActiveMutex);
+                ++p->Active;
+            }
+            struct Done {
+                Impl* Owner;
+                ~Done() {
+                    std::lock_guard lock(Owner->ActiveMutex);
+                    if (--Owner->Active == 0) Owner->ActiveDone.notify_all();
+                }
+            } done{p};
+            (p->*handler)(q, r);
+        };
+    };
+    s.Get("/health", route(&Impl::HealthCheck));
+    s.Get("/v1/auth/verify", route(&Impl::VerifyPage));
+    s.Get("/v1/auth/reset", route(&Impl::ResetPage));
+    s.Post("/v1/auth/reset", route(&Impl::ResetSubmit));
+    if (!impl.Options.PagesOnly) {
+        s.Get("/v1/events", route(&Impl::OpenStream));
+        s.Post(R"(/v1/events/([0-9a-f]{32})/subscribe)", route(&Impl::Subscribe));
+        s.Post(R"(/v1/events/([0-9a-f]{32})/unsubscribe)", route(&Impl::Unsubscribe));
+        s.Get("/v1/.*", route(&Impl::Serve));
+        s.Put("/v1/.*", route(&Impl::Serve));
+        s.Post("/v1/.*", route(&Impl::Serve));
+        s.Delete("/v1/.*", route(&Impl::Serve));
+    }
 
     impl.BoundPort = impl.Options.Port == 0 ? s.bind_to_any_port(impl.Options.Host)
                                             : (s.bind_to_port(impl.Options.Host, impl.Options.Port) ? impl.Options.Port : -1);
@@ -323,6 +348,11 @@ void CloudHttpServer::Stop() {
         }
     }
     _impl->Server->stop();
+}
+
+bool CloudHttpServer::WaitForRequests(std::chrono::milliseconds limit) {
+    std::unique_lock lock(_impl->ActiveMutex);
+    return _impl->ActiveDone.wait_for(lock, limit, [&] { return _impl->Active == 0; });
 }
 
 }  // namespace Kelvo3D::Cloud

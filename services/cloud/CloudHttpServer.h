@@ -3,6 +3,7 @@
 // certificate and key), /health, the change stream as server-sent events, and the pages the
 // mail links open. The HTTP library stays inside CloudHttpServer.cpp.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ struct CloudHttpOptions {
     int Threads = 96;  // a keep-alive connection or an open change stream holds one
     int KeepAliveSeconds = 30;
     int HeartbeatSeconds = 15;
+    // Only /health and the pages the account mails link to: what an embedded cloud shows the
+    // user's browser, with none of the API on the port.
+    bool PagesOnly = false;
 };
 
 class CloudHttpServer {
@@ -32,8 +36,11 @@ public:
     int Port() const;
     // Serves until Stop; returns false when serving failed.
     bool Run();
-    // Thread-safe; ends open change streams too.
+    // Thread-safe; ends open change streams too. Run returns once every connection has ended,
+    // idle keep-alive ones only after their time-out.
     void Stop();
+    // After Stop: waits until no request is being answered, at most `limit`; false if some still are.
+    bool WaitForRequests(std::chrono::milliseconds limit);
 
 private:
     struct Impl;

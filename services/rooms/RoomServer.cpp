@@ -1,6 +1,7 @@
 #include "services/rooms/RoomServer.h"
 
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/rooms/EnetSupport.h"
 
@@ -68,6 +70,10 @@ struct Peer {
     std::int64_t LastRefusalNotice = -1'000'000;
     int BadPackets = 0;
     std::optional<std::int64_t> OverCapSince;  // reliable backlog past the cap since then
+    // Events waiting for the next send pass, in the order they were raised; each holds a
+    // reference on its packet.
+    std::vector<std::pair<ENetPacket*, bool>> Gathered;
+    std::size_t GatheredBytes = 0;
 };
 
 struct Player {
@@ -94,6 +100,9 @@ struct Room {
 constexpr int MAX_BAD_PACKETS = 8;
 constexpr int EVENTS_PER_POLL = 4096;
 constexpr std::size_t EXTRA_SLOTS = 8;  // peers past the limit are told so instead of ignored
+// The timers run hundreds of ms apart or more, and each run walks every peer and every room.
+constexpr std::int64_t TICK_MS = 20;
+constexpr std::size_t RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -132,6 +141,10 @@ struct RoomServer::Impl {
     std::set<std::string> DirtyLobbies;
     std::map<std::string, std::vector<RoomInfo>> LastLists;
     std::int64_t LastLobbyUpdate = 0, LastHeartbeat = 0, LastTick = 0;
+    // Peers with events gathered; the gathering runs on real time, as a test's clock may stand still.
+    std::vector<Peer*> Gathering;
+    std::chrono::steady_clock::time_point LastPass{};
+    std::size_t LastPassPeers = 0;
 
     struct Counters {
         std::atomic<std::uint64_t> Peers{0}, Rooms{0}, Players{0}, EventsIn{0}, EventsOut{0}, BytesIn{0}, BytesOut{0},
@@ -154,8 +167,24 @@ struct RoomServer::Impl {
     // would wait out its whole time-out, and then retry a server that is not there.
     void Shutdown() {
         if (!Host) return;
-        // What is queued goes out first: the goodbye discards whatever is still queued behind it.
-        enet_host_flush(Host);
+        // What is queued goes out first, and is heard: the goodbye discards whatever is still
+        // queued behind it, and a peer's ENet that reads the goodbye in the same batch as the
+        // last events drops those too. Half the wait at most goes to it.
+        // Real time, not the settings' clock: a test's driven clock may stand still.
+        SendGathered();
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::milliseconds(Settings.ShutdownWaitMs);
+        const auto heard = start + std::chrono::milliseconds(Settings.ShutdownWaitMs / 2);
+        ENetEvent event;
+        const auto unheard = [this] {
+            for (std::size_t i = 0; i < Host->peerCount; ++i)
+                if (Host->peers[i].state == ENET_PEER_STATE_CONNECTED && Queued(Host->peers[i]) > 0) return true;
+            return false;
+        };
+        while (unheard() && std::chrono::steady_clock::now() < heard) {
+            if (enet_host_service(Host, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
         std::size_t told = 0;
         for (std::size_t i = 0; i < Host->peerCount; ++i) {
             ENetPeer* enet = &Host->peers[i];
@@ -172,9 +201,6 @@ struct RoomServer::Impl {
             }
             return count;
         };
-        // Real time, not the settings' clock: a test's driven clock may stand still.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.ShutdownWaitMs);
-        ENetEvent event;
         while (remaining() > 0 && std::chrono::steady_clock::now() < deadline) {
             if (enet_host_service(Host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
@@ -226,16 +252,71 @@ struct RoomServer::Impl {
 
     // A receiver that cannot keep up loses its unreliable events first; its reliable ones are
     // kept, and Tick disconnects it if the backlog does not come down.
-    void SendPacket(Peer& to, ENetPacket* packet, bool reliable) {
-        if (Queued(*to.Enet) + packet->dataLength > QueueCap()) {
+    bool Admit(Peer& to, std::size_t bytes, bool reliable) {
+        if (Queued(*to.Enet) + to.GatheredBytes + bytes > QueueCap()) {
             if (!reliable) {
                 ++Count.SlowReceiverDrops;
-                return;
+                return false;
             }
             if (!to.OverCapSince) to.OverCapSince = Now();
         }
+        return true;
+    }
+
+    void Hand(Peer& to, ENetPacket* packet, bool reliable) {
         if (enet_peer_send(to.Enet, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
             Count.BytesOut += packet->dataLength;
+    }
+
+    // At once (with the next flush), behind what was gathered for the same peer: a peer hears
+    // everything in the order the server sent it.
+    void SendPacket(Peer& to, ENetPacket* packet, bool reliable) {
+        Release(to, true);
+        if (Admit(to, packet->dataLength, reliable)) Hand(to, packet, reliable);
+    }
+
+    // Held for the next send pass.
+    void Gather(Peer& to, ENetPacket* packet, bool reliable) {
+        if (Settings.GatherMs == 0) return SendPacket(to, packet, reliable);
+        if (!Admit(to, packet->dataLength, reliable)) return;
+        if (to.Gathered.empty()) Gathering.push_back(&to);
+        ++packet->referenceCount;
+        to.Gathered.emplace_back(packet, reliable);
+        to.GatheredBytes += packet->dataLength;
+    }
+
+    // Hands a peer's gathered events to ENet, or lets them go when the peer is gone.
+    void Release(Peer& peer, bool send) {
+        for (auto [packet, reliable] : peer.Gathered) {
+            if (send) Hand(peer, packet, reliable);
+            if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+        }
+        peer.Gathered.clear();
+        peer.GatheredBytes = 0;
+    }
+
+    void SendGathered() {
+        std::size_t reached = 0;
+        for (Peer* peer : Gathering)
+            if (!peer->Gathered.empty()) {
+                Release(*peer, true);
+                ++reached;
+            }
+        Gathering.clear();
+        LastPassPeers = reached;
+        LastPass = std::chrono::steady_clock::now();
+        enet_host_flush(Host);
+    }
+
+    // Milliseconds until the gathered events are due; 0: now. A pass that reached few peers
+    // says the load is light, and the next one goes at once.
+    std::uint32_t UntilPassDue() const {
+        if (Gathering.empty()) return UINT32_MAX;
+        if (Settings.GatherMs == 0 || LastPassPeers < Settings.GatherFromPeers) return 0;
+        const auto due = LastPass + std::chrono::milliseconds(Settings.GatherMs);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due) return 0;
+        return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
     }
 
     void Send(Peer& to, const Message& message) {
@@ -301,6 +382,8 @@ struct RoomServer::Impl {
         if (it == Peers.end()) return;  // one refused at connect
         Peer& peer = *it->second;
         if (peer.InRoom) LeaveRoom(peer, peer.InRoom->PlayerTtlMs > 0, "disconnected");
+        Release(peer, false);
+        std::erase(Gathering, &peer);
         Log("event=peer_disconnected peer=" + FormatAddress(enet->address));
         Peers.erase(it);
         UpdateGauges();
@@ -578,13 +661,13 @@ struct RoomServer::Impl {
         if (m.To == Receivers::MasterClient) {
             auto master = room.Players.find(room.Master);
             if (master != room.Players.end() && master->second.Connection) {
-                SendPacket(*master->second.Connection, packet, reliable);
+                Gather(*master->second.Connection, packet, reliable);
                 ++Count.EventsOut;
             }
         } else {
             for (auto& [actor, player] : room.Players)
                 if (player.Connection && actor != peer.Actor) {
-                    SendPacket(*player.Connection, packet, reliable);
+                    Gather(*player.Connection, packet, reliable);
                     ++Count.EventsOut;
                 }
         }
@@ -595,7 +678,7 @@ struct RoomServer::Impl {
 
     void Tick() {
         const auto now = Now();
-        if (now - LastTick < 5) return;
+        if (now - LastTick < TICK_MS) return;
         LastTick = now;
         for (auto& [enet, peer] : Peers)
             if (!peer->Welcomed && now - peer->ConnectedAt > Settings.HelloTimeoutMs &&
@@ -658,9 +741,20 @@ struct RoomServer::Impl {
         // enet_host_service walks every peer to send and reads a batch from the socket;
         // enet_host_check_events only hands out what that batch brought. Draining the batch
         // before the next walk keeps the cost per event independent of the number of peers.
+        std::uint32_t wait = timeoutMs;
+        if (!Gathering.empty()) {
+            // Under load the socket is left alone until the pass is due: every service call
+            // sends, and walks every peer to do so. The kernel holds what arrives meanwhile.
+            const auto until = UntilPassDue();
+            if (until > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(until, timeoutMs)));
+                if (until > timeoutMs) return Tick();
+            }
+            wait = 0;
+        }
         ENetEvent event;
         int handled = 0;
-        int result = enet_host_service(Host, &event, timeoutMs);
+        int result = enet_host_service(Host, &event, wait);
         while (result > 0 && handled < EVENTS_PER_POLL) {
             do {
                 ++handled;
@@ -670,7 +764,8 @@ struct RoomServer::Impl {
         }
         if (result > 0) Handle(event);
         Tick();
-        enet_host_flush(Host);
+        if (!Gathering.empty() && UntilPassDue() == 0) SendGathered();
+        else enet_host_flush(Host);
     }
 
     void Handle(ENetEvent& event) {
@@ -699,6 +794,14 @@ std::string RoomServer::Start() {
     s.Host = enet_host_create(&*address, s.Settings.MaxPeers + EXTRA_SLOTS, CHANNEL_COUNT, 0, 0);
     if (!s.Host) return "cannot listen on " + s.Settings.Listen;
     SetPacketLimits(s.Host, s.Settings.MaxEventBytes);
+    // ENet asks 256 KiB, which a full server overruns in a few ms, and every datagram the
+    // kernel drops is a reliable command that waits out ENet's retransmission: the backlog then
+    // runs away. The kernel caps the request at net.core.rmem_max; the listening line says what
+    // was granted.
+    enet_socket_set_option(s.Host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(RECEIVE_BUFFER_BYTES));
+    int granted = 0;
+    socklen_t grantedSize = sizeof granted;
+    getsockopt(s.Host->socket, SOL_SOCKET, SO_RCVBUF, &granted, &grantedSize);
     ENetAddress bound = s.Host->address;
     if (bound.port == 0) {
         // ENet leaves a port-0 bind's port unset; the socket knows it.
@@ -708,7 +811,12 @@ std::string RoomServer::Start() {
     s.Host->address = bound;
     s.PublicAddress = s.Settings.PublicAddress.empty() ? FormatAddress(bound) : s.Settings.PublicAddress;
     s.Log("event=listening address=" + FormatAddress(bound) + " public=" + s.PublicAddress +
-          " app_id=" + Quote(s.Settings.AppId) + " app_version=" + Quote(s.Settings.AppVersion));
+          " app_id=" + Quote(s.Settings.AppId) + " app_version=" + Quote(s.Settings.AppVersion) +
+          " receive_buffer=" + std::to_string(granted));
+    // Linux grants twice what it was asked, for its own bookkeeping; less means the cap bit.
+    if (static_cast<std::size_t>(granted) < RECEIVE_BUFFER_BYTES)
+        s.Log("event=receive_buffer_capped granted=" + std::to_string(granted) + " wanted=" +
+              std::to_string(RECEIVE_BUFFER_BYTES) + " hint=\"raise net.core.rmem_max: a full server drops datagrams\"");
     return {};
 }
 

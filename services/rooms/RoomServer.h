@@ -46,6 +46,12 @@ struct RoomServerSettings {
     // (ReceiverTooSlow). 0: twice the largest event.
     std::size_t MaxQueuedBytesPerPeer = 0;
     std::uint32_t SlowPeerGraceMs = 2000;
+    // Events for a peer are gathered for up to this long before a send pass, so that one
+    // datagram carries several (each datagram, not each byte, is what costs the server). Only
+    // under load: while the last pass reached fewer than GatherFromPeers peers, a pass goes
+    // out at once and a lone exchange waits for nothing. 0: every pass at once.
+    std::uint32_t GatherMs = 2;
+    std::uint32_t GatherFromPeers = 8;
     // On shut-down every peer is told; this long at most is spent waiting for them to hear it.
     std::uint32_t ShutdownWaitMs = 500;
 

@@ -1,13 +1,22 @@
 #include "shell/script/CloudCommands.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "cloud/EmailProvider.h"
 #include "cloud/KelvoAuth.h"
 #include "designer/KelvoSceneManager.h"
 #include "platform/host/Log.h"
+#include "platform/net/HttpFetch.h"
+#include "shell/CloudBackend.h"
 #include "shell/MainControllers.h"
-#include "ui/user_menu/AvatarFile.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
+#include "ui/user_menu/AvatarFile.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -86,6 +95,34 @@ void PicturesFolder(ScriptContext& run, const ScriptCommand& c) {
     UI::AvatarFile::SetPicturesFolder(folder);
 }
 
+// What a user does with the mail in their inbox: the newest account mail to the address, from
+// the embedded cloud's mailbox folder, and the first link in it opened.
+void OpenMailLink(ScriptContext& run, const ScriptCommand& c) {
+    const std::filesystem::path mailbox = EmbeddedCloudFolder() / "mailbox";
+    std::vector<std::filesystem::path> mails;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(mailbox, error))
+        if (entry.path().extension() == ".eml") mails.push_back(entry.path());
+    std::sort(mails.rbegin(), mails.rend());
+    const std::string to = "To: " + c.Text(0) + "\r";
+    for (const auto& path : mails) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (text.find("\n" + to) == std::string::npos && text.rfind(to, 0) != 0) continue;
+        const auto start = text.find("\nhttp");
+        if (start == std::string::npos) run.Fail("the mail " + path.filename().string() + " holds no link");
+        const std::string link = text.substr(start + 1, text.find_first_of("\r\n", start + 1) - start - 1);
+        Platform::HttpFetchOptions options;
+        options.Timeout = std::chrono::seconds(10);
+        options.MaxBytes = 64 * 1024;
+        const Platform::HttpFetchResult page = Platform::HttpGet(link, options);
+        if (!page.Ok) run.Fail("the mail's link did not open: " + (page.Error.empty() ? page.Body : page.Error));
+        Platform::Log::Info("script: the mail's link opened a page saying: " + page.Body);
+        return;
+    }
+    run.Fail("no account mail to " + c.Text(0) + " is in " + mailbox.string());
+}
+
 }  // namespace
 
 void AddCloudCommands(ScriptCommandTable& table) {
@@ -107,6 +144,10 @@ void AddCloudCommands(ScriptCommandTable& table) {
                .Required = {{"COUNT", Kind::Count}},
                .Help = "fails unless the user's cloud space holds COUNT scenes (their names go to the log)",
                .Handler = CloudScenes});
+    table.Add({.Name = "open-mail-link",
+               .Required = {{"EMAIL", Kind::Word}},
+               .Help = "opens the link of the newest account mail to EMAIL in the embedded cloud's mailbox (verification, new password)",
+               .Handler = OpenMailLink});
     table.Add({.Name = "avatar-pick",
                .Required = {{"PATH", Kind::Word}},
                .Help = "picks the picture at PATH as the avatar picker does: checked, rescaled, uploaded (or refused with a dialog)",

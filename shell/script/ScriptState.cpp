@@ -30,6 +30,8 @@
 #include "platform/mesh/MeshFilter.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/video/VideoPlayer.h"
@@ -229,6 +231,16 @@ void WriteWindow(W& w, Platform::Host& host) {
         Key(w, "displayName");
         String(w, user->DisplayName);
     }
+    w.EndObject();
+
+    // The on-screen keyboard: whether it is up and which field the typed text goes to.
+    Key(w, "keyboard");
+    w.StartObject();
+    Key(w, "shown");
+    w.Bool(Platform::SystemKeyboard::IsVisible());
+    Key(w, "field");
+    const Platform::InputField* focused = Platform::SystemKeyboard::FocusedField();
+    String(w, focused ? Platform::WidgetPath(focused->Object()) : std::string());
     w.EndObject();
 
     Key(w, "signIn");

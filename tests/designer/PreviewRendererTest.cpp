@@ -15,6 +15,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Outline.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/RgbaImage.h"
 
@@ -125,6 +126,10 @@ TEST_F(PreviewRendererTest, RendersTheFramedFigureAsA256SquareJpeg) {
     auto material = std::make_shared<Platform::Material>();
     material->Color = {0.9f, 0.1f, 0.1f, 1.0f};
     figure.AddComponent<Platform::MeshRenderer>().SetMaterial(material);
+    // Selected while saved: the picture shows the figure, not the editing outline around it.
+    auto& outline = figure.AddComponent<Platform::Outline>();
+    outline.Color = {0.0f, 0.0f, 1.0f, 1.0f};
+    outline.Width = 8.0f;
     // Off the figures' layer: a tool the picture must not show, right in front of the camera.
     auto& tool = Platform::SceneObject::Create("Tool");
     tool.SetLayer(Raycaster::GIZMO_LAYER);
@@ -157,6 +162,13 @@ TEST_F(PreviewRendererTest, RendersTheFramedFigureAsA256SquareJpeg) {
     const std::uint8_t* corner = image->Pixel(2, 2);
     EXPECT_NEAR(corner[0], 0.86f * 255.0f, 12.0f) << "light grey around it";
     EXPECT_NEAR(corner[1], 0.87f * 255.0f, 12.0f);
+    int outlined = 0;
+    for (int y = 0; y < image->Height; ++y)
+        for (int x = 0; x < image->Width; ++x) {
+            const std::uint8_t* p = image->Pixel(x, y);
+            outlined += p[2] > 180 && p[0] < 90 && p[1] < 90;
+        }
+    EXPECT_EQ(outlined, 0) << "pixels of the selection outline";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "cloud/KelvoStorage.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
+#include "designer/PreviewRenderer.h"
 #include "document/KelvoSceneApi.h"
 #include "document/KelvoSceneParser.h"
 #include "platform/host/Host.h"
@@ -428,6 +429,23 @@ TEST_F(DesignerMenuFlowTest, SaveAsksANameForANewSceneThenSavesAtOnceWithItsPrev
     EXPECT_FALSE(DialogShown());
     ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
     EXPECT_EQ(CloudList().size(), 1u);
+}
+
+// The picture is a nicety: when it cannot be drawn (a window whose GL context forbids a second
+// one, say) the scene is saved without it, and the loading overlay goes.
+TEST_F(DesignerMenuFlowTest, AScenesPreviewThatCannotBeDrawnLeavesItSavedWithoutOne) {
+    AddCube();
+    auto* preview = _host->FindObjectOfType<Designer::PreviewRenderer>(true);
+    ASSERT_NE(preview, nullptr);
+    Platform::SceneObject::Destroy(preview->PreviewCamera().Object());
+    Step(2);
+    Tap(UI::NavigationDrawerActionType::Save);
+    ASSERT_TRUE(DialogShown());
+    UiDriver::Type("ModalWindow/Root/Dialog/InputField", "Pictureless");
+    UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+    ASSERT_TRUE(RunUntil([&] { return CloudList().size() == 1 && !Loading(); }));
+    EXPECT_EQ(CloudList()[0].Name, "Pictureless");
+    EXPECT_FALSE(Finish(Document::KelvoSceneApi::Current().LoadKelvoScenePreview(CloudList()[0].Id, {})).has_value());
 }
 
 TEST_F(DesignerMenuFlowTest, TheMenusCollaborateEntryOpensTheTeamPanel) {

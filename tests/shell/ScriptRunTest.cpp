@@ -139,7 +139,8 @@ protected:
 
 // Every packaged script, in portrait and in landscape. A script whose touches aim at points of
 // the room has a landscape form beside it (NAME.landscape.kelvo) that touches the same points;
-// the others run as they are.
+// the others run as they are. Scripts with a test of their own below run there in portrait,
+// with more checks on what they wrote, so here only in landscape.
 struct PackagedRun {
     std::string Script;
     bool Landscape = false;
@@ -153,9 +154,13 @@ std::vector<PackagedRun> PackagedRuns() {
         if (entry.path().extension() == ".kelvo" && name.find(".landscape.") == std::string::npos)
             names.push_back(name);
     }
+    const std::set<std::string> portraitTestedBelow = {"designer.kelvo", "edits.kelvo",    "sketch.kelvo",
+                                                       "gizmo.kelvo",    "tutorial.kelvo", "window.kelvo",
+                                                       "onboarding.kelvo", "mood.kelvo", "showcase.kelvo",
+                                                       "room-tour.kelvo"};
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        runs.push_back({name, false});
+        if (!portraitTestedBelow.contains(name)) runs.push_back({name, false});
         runs.push_back({name, true});
     }
     return runs;

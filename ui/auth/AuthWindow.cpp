@@ -218,13 +218,12 @@ SceneObject& BuildAuthWindow() {
     AddField(signUp, *card, AuthTextAreaType::Email, "Email", "Email", Platform::InputContentType::Email, 1);
     AddField(signUp, *card, AuthTextAreaType::Password, "Password", "Password", Platform::InputContentType::Password, 2);
     TextButton("BtnSignUp", *card, "Sign up", {0.0f, -830.0f}, WIDE_BUTTON, Theme::ACCENT);
-    LinkButton("BtnPrivacyPolicy", *card, "User agreement and Privacy Policy", {0.0f, -930.0f},
-               {FIELD_WIDTH / 2.0f + 80.0f, 60.0f});
-    LinkButton("BtnTermsAndConditions", *card, "Terms and Conditions", {0.0f, -985.0f}, {FIELD_WIDTH, 50.0f});
-    // The two links share the card's last line.
-    WidgetBuilder::Place(*card->Find("BtnPrivacyPolicy"), {0.5f, 0.0f}, {0.5f, 0.5f}, {-190.0f, 55.0f}, {480.0f, 60.0f});
-    WidgetBuilder::Place(*card->Find("BtnTermsAndConditions"), {0.5f, 0.0f}, {0.5f, 0.5f}, {250.0f, 55.0f},
-                         {400.0f, 60.0f});
+    // The two links share the card's last line, each in one half of the button above them.
+    const Vector2 halfLine{FIELD_WIDTH / 2.0f, 60.0f};
+    WidgetBuilder::Place(LinkButton("BtnPrivacyPolicy", *card, "User agreement and Privacy Policy", {}, halfLine).Object(),
+                         {0.5f, 0.0f}, {0.5f, 0.5f}, {-FIELD_WIDTH / 4.0f, 55.0f}, halfLine);
+    WidgetBuilder::Place(LinkButton("BtnTermsAndConditions", *card, "Terms and Conditions", {}, halfLine).Object(),
+                         {0.5f, 0.0f}, {0.5f, 0.5f}, {FIELD_WIDTH / 4.0f, 55.0f}, halfLine);
 
     auto& signIn = MakeView<SignInView>("SignInView", root, "Sign in", true, card);
     AddField(signIn, *card, AuthTextAreaType::Email, "Email", "Email", Platform::InputContentType::Email, 0);

@@ -197,7 +197,13 @@ Platform::Task<void> DesignerMenuController::Home() {
 Platform::Task<bool> DesignerMenuController::SaveKelvoScene(std::optional<std::string> sceneName) {
     UiManager::LoadingWindow().SetActive(true);
     Designer::FiguresManager* manager = _figuresManager.Get();
-    std::optional<std::vector<std::uint8_t>> preview = manager ? manager->RenderPreviewImage() : std::nullopt;
+    // A scene saved without its picture is better than one not saved: the tile shows none.
+    std::optional<std::vector<std::uint8_t>> preview;
+    try {
+        if (manager) preview = manager->RenderPreviewImage();
+    } catch (const std::exception& e) {
+        Platform::Log::Warning(std::string("designer menu: the scene is saved without a preview: ") + e.what());
+    }
     std::string failure;
     try {
         auto save = Designer::KelvoSceneManager::SaveKelvoScene(std::move(sceneName), std::move(preview));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/SystemKeyboard.h"
@@ -107,6 +108,39 @@ TEST_F(InputFieldTest, AClickFocusesAndBringsUpTheKeyboardPressingElsewhereEndsT
     EXPECT_FALSE(field->IsFocused());
     EXPECT_FALSE(SystemKeyboard::IsVisible());
     EXPECT_THAT(events, ElementsAre("changed:a" "b", "end:ab"));
+}
+
+// Losing the field to a press keeps the keyboard up until the press ends: a view that moves
+// above the keyboard would otherwise move under the finger, and the release would miss the
+// button or field it went down on.
+TEST_F(InputFieldTest, APressThatTakesTheFocusAwayKeepsTheKeyboardUpUntilItEnds) {
+    auto& otherObject = ImageBox(canvas, "Other", 0, 1300, 600, 100);
+    auto& other = otherObject.AddComponent<InputField>();
+    auto& buttonObject = ImageBox(canvas, "Button", 700, 1300, 300, 100);
+    int clicks = 0;
+    buttonObject.AddComponent<Button>().OnClick.Subscribe([&] { ++clicks; });
+    UiDriver::Click("Canvas/Field");
+
+    EventSystem::PointerDown(0, {300, 1350});
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_TRUE(SystemKeyboard::IsVisible()) << "hidden while the finger is still down on the other field";
+    EventSystem::PointerUp(0, {300, 1350});
+    EXPECT_TRUE(other.IsFocused());
+    EXPECT_EQ(SystemKeyboard::FocusedField(), &other);
+    EXPECT_TRUE(SystemKeyboard::IsVisible());
+
+    EventSystem::PointerDown(0, {850, 1350});
+    EXPECT_FALSE(other.IsFocused());
+    EXPECT_TRUE(SystemKeyboard::IsVisible());
+    EXPECT_FALSE(SystemKeyboard::TypeText("x")) << "no field takes keys while the keyboard waits";
+    EventSystem::PointerUp(0, {850, 1350});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(SystemKeyboard::IsVisible());
+
+    UiDriver::Click("Canvas/Field");
+    EventSystem::PointerDown(0, {850, 1350});
+    EventSystem::CancelAllPointers();
+    EXPECT_FALSE(SystemKeyboard::IsVisible()) << "a cancelled press ends the wait too";
 }
 
 TEST_F(InputFieldTest, CaretInsertionBackspaceAndSubmit) {

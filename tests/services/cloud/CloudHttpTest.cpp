@@ -134,6 +134,21 @@ TEST_F(CloudHttpTest, AServerKilledDuringSavesLeavesAnEntryWithItsOwnFile) {
     }
 }
 
+// A stop must not wait for clients that keep their connection open between requests (30 s by
+// default), and what was saved before it is there after a restart.
+TEST_F(CloudHttpTest, AStoppedServerEndsWithoutWaitingForIdleConnectionsAndKeepsItsData) {
+    auto server = Start();
+    auto channel = Connect(server->Address());
+    const Session s = SignUp(*channel, "stop@example.org");
+    ASSERT_TRUE(CallSync(*channel, Req("PUT", "/v1/db/users/" + s.Uid + "/note", s.Token, R"({"value":"kept"})")).Ok());
+    EXPECT_EQ(server->Terminate(std::chrono::seconds(10)), std::optional<int>(0))
+        << "still running 10 s after SIGTERM with one idle client";
+    channel.reset();
+    server = Start();
+    auto after = Connect(server->Address());
+    EXPECT_EQ(Str(CallSync(*after, Req("GET", "/v1/db/users/" + s.Uid + "/note", s.Token)).Json, "value"), "kept");
+}
+
 TEST_F(CloudHttpTest, TlsIsServedWithACertificateAndAnUntrustedOneIsRefused) {
     const auto cert = folder.Path() / "cert.pem", key = folder.Path() / "key.pem";
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kelvo3D::Cloud::Testing {
@@ -63,6 +65,24 @@ public:
         int status = 0;
         waitpid(_pid, &status, 0);
         _pid = -1;
+    }
+
+    // Asks the server to stop and waits at most `limit` for it; the exit status, or nullopt
+    // if it was still running (then it is killed).
+    std::optional<int> Terminate(std::chrono::milliseconds limit) {
+        if (_pid <= 0) return std::nullopt;
+        kill(_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                Kill();
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        _pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     std::string Address(const char* scheme = "http") const {

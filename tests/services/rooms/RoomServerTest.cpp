@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "tests/services/rooms/RoomServerFixture.h"
 #include "tests/services/rooms/RoomTestSupport.h"
 
@@ -214,6 +217,87 @@ TEST_F(RoomServerTest, EmptyRoomLivesForItsTimeToLiveThenGoes) {
     ASSERT_TRUE(a->Client.JoinRoom("team", {}, {}));
     ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->JoinFailures.size() == 1; }));
     EXPECT_EQ(a->JoinFailures[0], 32758);
+}
+
+// Records events, departures and the disconnect in one sequence, to see their order.
+struct OrderedClient : RecordingClient {
+    using RecordingClient::RecordingClient;
+    void OnEvent(std::int32_t sender, std::uint8_t code, const EventData& data) override {
+        Order.push_back("event " + std::to_string(code));
+        RecordingClient::OnEvent(sender, code, data);
+    }
+    void OnPlayerLeftRoom(const RoomPlayer& p) override {
+        Order.push_back("left " + std::to_string(p.Actor));
+        RecordingClient::OnPlayerLeftRoom(p);
+    }
+    void OnDisconnected(DisconnectCause cause) override {
+        Order.push_back("disconnected");
+        RecordingClient::OnDisconnected(cause);
+    }
+    bool Has(const std::string& entry) const { return std::find(Order.begin(), Order.end(), entry) != Order.end(); }
+    std::vector<std::string> Order;
+};
+
+// Settings that make the gathering visible: every pass after the first holds what it gathers
+// for a long interval.
+RoomServerSettings Gathering(std::uint32_t intervalMs) {
+    auto settings = Loopback();
+    settings.GatherMs = intervalMs;
+    settings.GatherFromPeers = 1;
+    return settings;
+}
+
+TEST_F(RoomServerTest, GatheredEventsGoOutAtTheIntervalAndBeforeWhatIsSentAtOnce) {
+    Start(Gathering(1000));
+    OrderedClient a(Address()), b(Address()), c(Address());
+    ASSERT_TRUE(ConnectAndJoin(a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(b, "team"));
+    ASSERT_TRUE(ConnectAndJoin(c, "team"));
+    const std::vector<RecordingClient*> all{&a, &b, &c};
+
+    // Nothing was gathered before: the first pass goes at once.
+    ASSERT_TRUE(a.Client.RaiseEvent(1, std::span(BODY), Receivers::Others, true));
+    ASSERT_TRUE(PumpUntil(all, [&] { return b.Has("event 1") && c.Has("event 1"); }, 900ms));
+    // The next is held for the interval, and then goes out with no further traffic to push it.
+    ASSERT_TRUE(a.Client.RaiseEvent(2, std::span(BODY), Receivers::Others, true));
+    PumpFor(all, 300ms);
+    EXPECT_FALSE(b.Has("event 2"));
+    ASSERT_TRUE(PumpUntil(all, [&] { return b.Has("event 2") && c.Has("event 2"); }, 3000ms));
+
+    // A departure is sent at once, yet reaches the others behind the events raised before it.
+    ASSERT_TRUE(a.Client.RaiseEvent(3, std::span(BODY), Receivers::Others, true));
+    ASSERT_TRUE(a.Client.RaiseEvent(4, std::span(BODY), Receivers::Others, true));
+    ASSERT_TRUE(a.Client.LeaveRoom());
+    ASSERT_TRUE(PumpUntil(all, [&] { return b.Has("left 1") && c.Has("left 1"); }, 3000ms));
+    for (auto* receiver : {&b, &c})
+        EXPECT_THAT(receiver->Order, ElementsAre("event 1", "event 2", "event 3", "event 4", "left 1"));
+
+    // A receiver that goes away with events gathered for it takes nothing else down.
+    ASSERT_TRUE(b.Client.RaiseEvent(5, std::span(BODY), Receivers::Others, true));
+    b.Client.Service();
+    c.Client.Disconnect();
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.LeftPlayers.size() == 2; }, 3000ms));
+    ASSERT_TRUE(b.Client.RaiseEvent(6, std::span(BODY), Receivers::MasterClient, true));
+    ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Has("event 6"); }, 3000ms));
+    EXPECT_EQ(Metrics().Players, 1u);
+}
+
+TEST_F(RoomServerTest, EventsGatheredAtShutdownGoOutBeforeTheGoodbye) {
+    Start(Gathering(60000));
+    OrderedClient a(Address()), b(Address());
+    ASSERT_TRUE(ConnectAndJoin(a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(b, "team"));
+    ASSERT_TRUE(a.Client.RaiseEvent(1, std::span(BODY), Receivers::Others, true));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Has("event 1"); }));
+    ASSERT_TRUE(a.Client.RaiseEvent(2, std::span(BODY), Receivers::Others, true));
+    PumpFor({&a, &b}, 100ms);
+    ASSERT_FALSE(b.Has("event 2"));  // held: the interval is a minute
+
+    std::thread stopper([&] { _server.reset(); });
+    const bool told = PumpUntil({&a, &b}, [&] { return b.Has("disconnected"); }, 3000ms);
+    stopper.join();
+    ASSERT_TRUE(told);
+    EXPECT_THAT(b.Order, ElementsAre("event 1", "event 2", "disconnected"));
 }
 
 }  // namespace
