@@ -338,7 +338,10 @@ Platform::Event<>& KelvoAuth::OnDeviceSignedIn() { return State().OnDeviceSigned
 
 Platform::RgbaImage KelvoAuth::ScaleAvatar(const Platform::RgbaImage& source) {
     if (source.Empty()) return {};
-    const int width = static_cast<int>(static_cast<double>(source.Width) / source.Height * AVATAR_HEIGHT);
+    // In proportion, but never wider than AVATAR_MAX_WIDTH: a picture a few pixels high and
+    // thousands wide would otherwise grow to gigabytes here.
+    const int width = static_cast<int>(
+        std::min(static_cast<double>(source.Width) / source.Height * AVATAR_HEIGHT, static_cast<double>(AVATAR_MAX_WIDTH)));
     Platform::RgbaImage scaled(std::max(width, 1), AVATAR_HEIGHT);
     for (int y = 0; y < scaled.Height; ++y) {
         const int sy = std::min(source.Height - 1, static_cast<int>(static_cast<long long>(y) * source.Height / scaled.Height));

@@ -77,7 +77,8 @@ public:
     // fetched or decoded (logged).
     static Platform::Task<std::optional<Platform::RgbaImage>> LoadAvatar();
     static constexpr int AVATAR_HEIGHT = 400;
-    // The rescale LoadAvatar applies.
+    static constexpr int AVATAR_MAX_WIDTH = 1600;
+    // The rescale LoadAvatar applies (the width at most AVATAR_MAX_WIDTH).
     static Platform::RgbaImage ScaleAvatar(const Platform::RgbaImage& source);
     // Asks for another verification mail when the known user is unverified; the flag as known.
     static bool IsEmailVerificationDone();

@@ -95,12 +95,13 @@ Platform::Task<void> KelvoStorage::DeleteKelvoSceneData(std::string sceneId) {
     if (!reply.Ok()) FailOperation("scene file removal of '" + sceneId + "'", reply);
 }
 
-Platform::Task<void> KelvoStorage::UploadAvatar(Bytes imageData) {
+Platform::Task<bool> KelvoStorage::UploadAvatar(Bytes imageData) {
     const auto uid = QuietUser("avatar upload");
-    if (!uid) co_return;
+    if (!uid) co_return false;
     const auto reply = co_await CloudConnection::Call(CloudConnection::Request(
         "PUT", FileRoute(AvatarPath(*uid)), KelvoAuth::SessionToken(), {}, AsText(imageData)));
     if (!reply.Ok()) Platform::Log::Error("[Cloud] " + CloudConnection::Describe("avatar upload", reply));
+    co_return reply.Ok();
 }
 
 Platform::Task<std::optional<Bytes>> KelvoStorage::DownloadAvatar() {

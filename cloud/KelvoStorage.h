@@ -33,7 +33,9 @@ public:
     static Platform::Task<std::optional<Bytes>> DownloadKelvoScenePreview(std::string sceneId,
                                                                           Platform::CancellationToken cancellation = {});
     static Platform::Task<void> DeleteKelvoSceneData(std::string sceneId);
-    static Platform::Task<void> UploadAvatar(Bytes imageData);
+    // True once the cloud has stored it (a failure is logged): a picture that did not reach the
+    // cloud must not look as if it had.
+    static Platform::Task<bool> UploadAvatar(Bytes imageData);
     static Platform::Task<std::optional<Bytes>> DownloadAvatar();
 };
 

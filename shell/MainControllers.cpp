@@ -15,6 +15,7 @@ struct State {
     std::unique_ptr<UI::DashboardController> Dashboard;
     std::unique_ptr<Cloud::AuthController> Auth;
     std::unique_ptr<UI::AuthWindowLink> AuthLink;
+    std::unique_ptr<UI::UserMenuController> UserMenu;
     bool DecideAtStart = true;
 };
 
@@ -29,6 +30,7 @@ void MainControllers::Create() {
     state.Auth = std::make_unique<Cloud::AuthController>();
     state.AuthLink = std::make_unique<UI::AuthWindowLink>(
         *state.Auth, [] { UI::UiManager::Get<UI::DashboardView>().SetActive(true); });
+    state.UserMenu = std::make_unique<UI::UserMenuController>(&state.Auth->OnAvatar);
     // Onboarding ends where a device without a user goes next: the sign-in window's first view.
     Scenes::Intro::Ui::OnBoardingPanel::SetOpenSignIn([] {
         UI::UiManager::Get<UI::AuthWindowComponent::AuthWindow>().OpenView(Cloud::AuthViewType::Intro);
@@ -39,6 +41,7 @@ void MainControllers::Create() {
 
 Cloud::AuthController* MainControllers::Auth() { return Current().Auth.get(); }
 UI::DashboardController* MainControllers::Dashboard() { return Current().Dashboard.get(); }
+UI::UserMenuController* MainControllers::UserMenu() { return Current().UserMenu.get(); }
 void MainControllers::SetSignInDecisionAtStart(bool decide) { Current().DecideAtStart = decide; }
 bool MainControllers::SignInDecisionAtStart() { return Current().DecideAtStart; }
 

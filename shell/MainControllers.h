@@ -1,13 +1,14 @@
 #pragma once
 // The long-lived controllers of the main scene, owned by the shell for the whole run (per host):
-// the dashboard's and the authentication's, with the link that joins the sign-in window to the
-// latter. Made by the main scene's Controllers step.
+// the dashboard's, the authentication's (with the link that joins the sign-in window to it) and
+// the user menu's. Made by the main scene's Controllers step.
 
 #include <memory>
 
 #include "cloud/AuthController.h"
 #include "ui/controllers/AuthWindowLink.h"
 #include "ui/controllers/DashboardController.h"
+#include "ui/controllers/UserMenuController.h"
 
 namespace Kelvo3D::Shell {
 
@@ -19,6 +20,7 @@ public:
     // Null before Create.
     static Cloud::AuthController* Auth();
     static UI::DashboardController* Dashboard();
+    static UI::UserMenuController* UserMenu();
 
     // On by default: a device decides at start-up between onboarding and the dashboard. Scripts
     // turn it off to start quietly and take the decision with their own command.

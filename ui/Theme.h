@@ -14,6 +14,8 @@ namespace Kelvo3D::UI::Theme {
 inline constexpr Platform::Vector4 PANEL_COLOR{0.08f, 0.09f, 0.11f, 0.72f};
 // The same dark, nearly opaque, for dialogs and cards that cover what is behind them.
 inline constexpr Platform::Vector4 DIALOG_COLOR{0.08f, 0.09f, 0.11f, 0.92f};
+// Fully opaque, for cards and menus with text of their own over other text.
+inline constexpr Platform::Vector4 SOLID_DIALOG_COLOR{0.08f, 0.09f, 0.11f, 1.0f};
 // The dimmed screen behind a full-screen panel.
 inline constexpr Platform::Vector4 BACKDROP_COLOR{0.0f, 0.0f, 0.0f, 0.6f};
 // Round buttons of the full-screen panels (video, web page).

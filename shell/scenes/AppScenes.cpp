@@ -8,6 +8,8 @@
 #include "shell/scenes/SceneInitializers.h"
 #include "ui/auth/AuthWindow.h"
 #include "ui/dashboard/DashboardView.h"
+#include "ui/user_menu/AvatarPickerView.h"
+#include "ui/user_menu/UserMenuView.h"
 #include "ui/designer_menu/DesignerMenuView.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/feedback/FeedbackView.h"
@@ -39,6 +41,8 @@ void RegisterAppScenes(Platform::Host& host) {
     UI::AuthWindowComponent::RegisterAuthWindowResource();
     UI::RegisterDashboardViewResource();
     UI::RegisterDesignerMenuViewResource();
+    UI::RegisterUserMenuViewResource();
+    UI::RegisterAvatarPickerViewResource();
     RegisterScene<MainInit>(host, AppServices::SceneType::Main, "MainInit");
     RegisterScene<OnboardingInit>(host, AppServices::SceneType::Onboarding, "OnboardingInit");
     RegisterScene<DesignerInit>(host, AppServices::SceneType::Designer, DesignerInit::OBJECT_NAME);

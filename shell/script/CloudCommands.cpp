@@ -13,8 +13,10 @@
 #include "platform/host/Log.h"
 #include "platform/net/HttpFetch.h"
 #include "shell/CloudBackend.h"
+#include "shell/MainControllers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
+#include "ui/user_menu/AvatarFile.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -76,6 +78,23 @@ void CloudScenes(ScriptContext& run, const ScriptCommand& c) {
                  std::to_string(c.Int(0)));
 }
 
+// As a pick in the avatar picker: the file is checked, rescaled and uploaded, or refused with a
+// dialog (scripts check dialog.header and userMenu.avatar).
+void AvatarPick(ScriptContext& run, const ScriptCommand& c) {
+    RequireSignedIn(run, "avatar-pick");
+    auto* menu = MainControllers::UserMenu();
+    if (!menu) run.Fail("avatar-pick: the user menu is not there (the main scene's controllers are not made)");
+    auto choose = menu->ChooseAvatar(run.InputPath(c.Text(0)));
+    run.AwaitAnswer(choose, "the avatar upload");
+    run.Step(1);
+}
+
+void PicturesFolder(ScriptContext& run, const ScriptCommand& c) {
+    const std::filesystem::path folder = run.InputPath(c.Text(0));
+    if (!std::filesystem::is_directory(folder)) run.Fail("pictures-folder: '" + folder.string() + "' is not a folder");
+    UI::AvatarFile::SetPicturesFolder(folder);
+}
+
 // What a user does with the mail in their inbox: the newest account mail to the address, from
 // the embedded cloud's mailbox folder, and the first link in it opened.
 void OpenMailLink(ScriptContext& run, const ScriptCommand& c) {
@@ -129,6 +148,14 @@ void AddCloudCommands(ScriptCommandTable& table) {
                .Required = {{"EMAIL", Kind::Word}},
                .Help = "opens the link of the newest account mail to EMAIL in the embedded cloud's mailbox (verification, new password)",
                .Handler = OpenMailLink});
+    table.Add({.Name = "avatar-pick",
+               .Required = {{"PATH", Kind::Word}},
+               .Help = "picks the picture at PATH as the avatar picker does: checked, rescaled, uploaded (or refused with a dialog)",
+               .Handler = AvatarPick});
+    table.Add({.Name = "pictures-folder",
+               .Required = {{"DIR", Kind::Word}},
+               .Help = "the folder the avatar picker lists (default: the run's own data folder's Pictures)",
+               .Handler = PicturesFolder});
 }
 
 }  // namespace Kelvo3D::Shell

@@ -39,7 +39,11 @@
 #include "ui/designer_window/HeaderPanel.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/emoji/EmojiPanel.h"
+#include "ui/designer_menu/DesignerMenuView.h"
 #include "ui/feedback/FeedbackView.h"
+#include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/navigation_drawer/NavigationDrawer.h"
+#include "ui/user_menu/UserMenuView.h"
 #include "ui/joystick/JoystickDeleteButton.h"
 #include "ui/joystick/TouchJoystickPanel.h"
 #include "ui/joystick/TouchJoystickType.h"
@@ -338,6 +342,41 @@ void WriteFeedback(W& w) {
     w.Bool(view && view->RootEnabled());
     Key(w, "sent");
     w.Bool(AppServices::FeedbackApi::HasFeedbackSend());
+    Key(w, "status");  // the last send of this run: none, sending, sent, failed
+    constexpr std::string_view SEND_STATES[] = {"none", "sending", "sent", "failed"};
+    String(w, SEND_STATES[static_cast<int>(UI::FeedbackStatusElement::SendState())]);
+    w.EndObject();
+}
+
+// A side menu as the user sees it: shown, where its drawer is, its entries and the avatar.
+template <typename W>
+void WriteMenu(W& w, std::string_view key, const UI::NavigationDrawerView* menu) {
+    Key(w, key);
+    w.StartObject();
+    Key(w, "shown");
+    w.Bool(menu && menu->RootEnabled());
+    const UI::NavigationDrawer* drawer = menu ? menu->Drawer() : nullptr;
+    Key(w, "drawer");  // closed, opening, open, closing, dragging
+    String(w, !drawer || !menu->RootEnabled()              ? "closed"
+              : drawer->IsDragging()                       ? "dragging"
+              : drawer->IsOpen()                           ? "open"
+              : drawer->State() == UI::NavigationDrawer::AnimationState::Opening ? "opening"
+              : drawer->State() == UI::NavigationDrawer::AnimationState::Closing ? "closing"
+                                                           : "closed");
+    Key(w, "entries");
+    w.StartArray();
+    if (menu)
+        for (const auto& entry : menu->Entries()) {
+            w.StartObject();
+            Key(w, "title");
+            String(w, entry.Title);
+            Key(w, "active");
+            w.Bool(entry.Active);
+            w.EndObject();
+        }
+    w.EndArray();
+    Key(w, "avatar");
+    w.Bool(menu && menu->Avatar() && menu->Avatar()->GetAvatar().has_value());
     w.EndObject();
 }
 
@@ -504,6 +543,8 @@ void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::Sc
 
     WriteDialog(w);
     WriteFeedback(w);
+    WriteMenu(w, "userMenu", host.FindObjectOfType<UI::UserMenuView>(true));
+    WriteMenu(w, "designerMenu", host.FindObjectOfType<UI::DesignerMenuView>(true));
     Key(w, "script");
     w.StartObject();
     for (const auto& [key, value] : script) {

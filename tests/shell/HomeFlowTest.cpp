@@ -5,13 +5,19 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
+#include "appservices/EmailUtility.h"
 #include "appservices/PrefStorage.h"
 #include "appservices/ReachabilityProbe.h"
 #include "appservices/ScenesManager.h"
+#include "cloud/EmailProvider.h"
+#include "cloud/KelvoAuth.h"
 #include "cloud/KelvoSceneApi.h"
+#include "cloud/KelvoStorage.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "designer/PreviewRenderer.h"
@@ -41,6 +47,14 @@
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
+#include "ui/feedback/FeedbackView.h"
+#include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/navigation_drawer/NavigationDrawer.h"
+#include "ui/user_menu/UserMenuView.h"
+#include "ui/webview/WebViewPanel.h"
+#include "appservices/FeedbackApi.h"
+#include "platform/ui/InputField.h"
+#include "tests/platform/mail/SmtpTestRelay.h"
 
 namespace Kelvo3D::Shell {
 namespace {
@@ -64,6 +78,23 @@ protected:
     ~HomeFlowTest() override {
         StopDevice();
         ::unsetenv("KELVO_DATA_HOME");
+        for (const char* name : RELAY_SETTINGS) ::unsetenv(name);
+        ::unsetenv("PRIVACY_POLICY_LINK");
+    }
+
+    static constexpr const char* RELAY_SETTINGS[] = {"EXPORT_SMTP_HOST",     "KELVO_SMTP_PORT",   "SENDER_MAIL_ADDRESS",
+                                                     "SENDER_MAIL_PASSWORD", "KELVO_SMTP_CA_FILE", "EXPORT_SENDER_ADDRESS",
+                                                     "SUPPORT_MAIL",         "KELVO_SMTP_TIMEOUT"};
+    // The app's mail (export and feedback) goes through the test's relay.
+    void UseRelay(const Tests::SmtpTestRelay& relay) {
+        ::setenv("EXPORT_SMTP_HOST", "127.0.0.1", 1);
+        ::setenv("KELVO_SMTP_PORT", std::to_string(relay.Port()).c_str(), 1);
+        ::setenv("SENDER_MAIL_ADDRESS", Tests::SmtpTestRelay::USER, 1);
+        ::setenv("SENDER_MAIL_PASSWORD", Tests::SmtpTestRelay::PASSWORD, 1);
+        ::setenv("KELVO_SMTP_CA_FILE", relay.CaFile().c_str(), 1);
+        ::setenv("EXPORT_SENDER_ADDRESS", "no-reply@kelvo.test", 1);
+        ::setenv("SUPPORT_MAIL", "support@kelvo.test", 1);
+        ::setenv("KELVO_SMTP_TIMEOUT", "15", 1);
     }
 
     // A start of the app on this device (a restart when one ran before).
@@ -105,6 +136,10 @@ protected:
     }
 
     bool Loading() { return UiManager::LoadingWindow().RootEnabled(); }
+    bool DialogShown() {
+        auto* root = Platform::FindWidget("ModalWindow/Root");
+        return root && root->ActiveSelf();
+    }
     UI::DashboardView& Dashboard() { return UiManager::Get<UI::DashboardView>(); }
     UI::AuthWindowComponent::AuthWindow& Auth() { return UiManager::Get<UI::AuthWindowComponent::AuthWindow>(); }
 
@@ -370,10 +405,6 @@ protected:
     void SetReachable(bool reachable) {
         AppServices::ReachabilityProbe::SetCheck([reachable](std::function<void(bool)> done) { done(reachable); });
     }
-    bool DialogShown() {
-        auto* root = Platform::FindWidget("ModalWindow/Root");
-        return root && root->ActiveSelf();
-    }
     bool AtHome() { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && Dashboard().RootEnabled() && !Loading(); }
 };
 
@@ -499,7 +530,348 @@ TEST_F(DesignerMenuFlowTest, AGuestSeesSaveAndExportDimmedAndUntappable) {
     EXPECT_EQ(clicks, 0);
     UiDriver::Click("DesignerMenuView/Drawer/Entries/Home");
     EXPECT_EQ(clicks, 1);
+    Step(32);
     EXPECT_FALSE(UiManager::Get<UI::DesignerMenuView>().RootEnabled()) << "the drawer closes after a tap";
+}
+
+TEST_F(DesignerMenuFlowTest, AGuestInTheDesignerGetsLogInAndRegisterInsteadOfSignOut) {
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(40);
+    EXPECT_FALSE(UiDriver::Require("DesignerMenuView/Drawer/BtnSignOut").ActiveSelf());
+    EXPECT_EQ(TextOf("DesignerMenuView/Drawer/BtnLogIn/Label"), "Log In");
+    EXPECT_EQ(TextOf("DesignerMenuView/Drawer/BtnRegister/Label"), "Register");
+    UiDriver::Click("DesignerMenuView/Drawer/BtnRegister");
+    ASSERT_TRUE(RunUntil([&] { return !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    Step(2);
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::SignUp);
+}
+
+// The menu's mail and account entries, for a user with an account (guests have them dimmed).
+class MemberMenuFlowTest : public DesignerMenuFlowTest {
+protected:
+    void SetUp() override {
+        StartDevice(false);
+        AppServices::PrefStorage::SetPrefValue(AppServices::PrefStorage::PrefKeys::TutorialOpened, 1);
+        AppServices::PrefStorage::SetShowDefaultTutorial(true);
+        Cloud::EmailProvider::SetDisplayName("Ada");
+        ASSERT_FALSE(Finish(Cloud::KelvoAuth::SignUpByEmailProvider("ada@example.com", "secret-1")).Failed);
+        ASSERT_TRUE(Cloud::KelvoAuth::IsPasswordProvider());
+        Designer::KelvoSceneManager::CreateEmptyKelvoScene();
+        Platform::Forget(AppServices::ScenesManager::LoadEmptyDesignerScene(), "designer");
+        ASSERT_TRUE(RunUntil([&] { return Controllers() && Controllers()->Menu() && Manager() && Manager()->FiguresStorage(); }));
+        ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+    }
+    // Export, the address typed, the Export button; the dialog that follows the relay's answer.
+    void ExportTo(const std::string& address) {
+        Tap(UI::NavigationDrawerActionType::Export);
+        ASSERT_TRUE(DialogShown());
+        UiDriver::Type("ModalWindow/Root/Dialog/InputField", address);
+        UiDriver::Click("ModalWindow/Root/Dialog/Button1");
+        Step(1);
+        ASSERT_TRUE(RunUntil([&] { return !Loading() && DialogShown(); }, 40.0));
+        Step(2);
+    }
+    bool ObjFilesLeft() {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(_folder.Path()))
+            if (entry.path().extension() == ".obj") return true;
+        return false;
+    }
+};
+
+TEST_F(MemberMenuFlowTest, ExportAsksTheAddressAndTellsTheRelaysAcceptance) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    UseRelay(relay);
+    AddCube();
+    Tap(UI::NavigationDrawerActionType::Export);
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Export");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation will be sent to\nyour email address as a .obj file");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/InputField/Placeholder"), "Type your email address");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Export");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button2/Label"), "Cancel");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Success!");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "Your creation was successfully sent!");
+    const auto messages = relay.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("To: ada@example.com"), std::string::npos);
+    EXPECT_NE(messages[0].find(".obj"), std::string::npos);
+    EXPECT_FALSE(ObjFilesLeft()) << "the export file goes once it is mailed";
+}
+
+TEST_F(MemberMenuFlowTest, AnExportTheRelayRefusesIsToldAsAFailureWithItsReason) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::RefuseAuth);
+    UseRelay(relay);
+    AddCube();
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!");
+    const std::string body = TextOf(DIALOG_BODY);
+    EXPECT_EQ(body.rfind("Your creation could not be sent.\n", 0), 0u) << body;
+    EXPECT_GT(body.size(), std::string("Your creation could not be sent.\n").size()) << "the reason follows";
+    EXPECT_TRUE(relay.Messages().empty());
+    EXPECT_FALSE(ObjFilesLeft());
+    // With no relay at all, likewise a failure, never a success.
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    ::unsetenv("EXPORT_SMTP_HOST");
+    ExportTo("ada@example.com");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!");
+}
+
+TEST_F(MemberMenuFlowTest, AnExportToAWrongAddressSendsNothing) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    UseRelay(relay);
+    for (const char* address : {"", "not an address", "ada@"}) {
+        ExportTo(address);
+        EXPECT_EQ(TextOf(DIALOG_HEADER), "Failed!") << address;
+        EXPECT_EQ(TextOf(DIALOG_BODY), "Wrong email!") << address;
+        EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Close");
+        UiManager::Get<UI::ModalWindow>().CloseWindow();
+        Step(2);
+    }
+    EXPECT_TRUE(relay.Messages().empty());
+}
+
+TEST_F(MemberMenuFlowTest, SignOutLeavesNothingOfTheUserAndTheNextUserSeesNoneOfTheirScenes) {
+    const std::string firstUid = Cloud::KelvoAuth::GetUserID();
+    SaveScene("Ada's chair");
+    ASSERT_EQ(CloudList().size(), 1u);
+    Auth().SignIn().SetEmail("ada@example.com");
+    AddCube();
+    // The drawer's own sign-out button, shown to an account user.
+    UiManager::Get<UI::DesignerMenuView>().SetActive(true);
+    Step(40);
+    EXPECT_FALSE(Platform::FindWidget("DesignerMenuView/Drawer/BtnLogIn")->ActiveSelf());
+    UiDriver::Click("DesignerMenuView/Drawer/BtnSignOut");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && !AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer); }));
+    EXPECT_EQ(Auth().OpenedView(), AuthViewType::Intro);
+    EXPECT_FALSE(Cloud::KelvoAuth::User().has_value());
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    EXPECT_EQ(Auth().SignIn().Email(), "") << "the address is not left for the next person";
+    EXPECT_FALSE(DialogShown()) << "unsaved changes go without a prompt";
+
+    ContinueAsGuest();
+    EXPECT_NE(Cloud::KelvoAuth::GetUserID(), firstUid);
+    EXPECT_TRUE(Dashboard().Elements().empty());
+    EXPECT_TRUE(CloudList().empty());
+}
+
+// The dashboard's settings button and the user menu's entries, on the application as it runs.
+class UserMenuFlowTest : public HomeFlowTest {
+protected:
+    UI::UserMenuView& Menu() { return UiManager::Get<UI::UserMenuView>(); }
+    void OpenMenu() {
+        if (Menu().Drawer()->IsOpen()) return;  // the avatar's picker leaves it open
+        UiDriver::Click("DashboardView/Header/BtnSettings");
+        ASSERT_TRUE(RunUntil([&] { return Menu().Drawer()->IsOpen(); }, 5.0));
+    }
+    // A member on the dashboard (as a verified sign-in ends).
+    void SignUpAndShowDashboard(const std::string& email) {
+        Cloud::EmailProvider::SetDisplayName("Ada Lovelace");
+        ASSERT_FALSE(Finish(Cloud::KelvoAuth::SignUpByEmailProvider(email, "secret-1")).Failed);
+        Dashboard().SetActive(true);
+        ASSERT_TRUE(RunUntil([&] { return Dashboard().RootEnabled() && !Loading(); }));
+    }
+    void SendFeedbackThroughTheForm(const std::string& subject, const std::string& text) {
+        OpenMenu();
+        UiDriver::Click("UserMenuView/Drawer/Entries/Feedback");
+        Step(2);
+        ASSERT_TRUE(UiManager::Get<UI::FeedbackView>().RootEnabled());
+        // A frame after each, as a person types: the form moves above the keyboard.
+        UiDriver::Type("FeedbackView/Card/InptfldTitle", subject);
+        Step(1);
+        UiDriver::Type("FeedbackView/Card/InptfldForm", text);
+        Step(1);
+        UiDriver::Click("FeedbackView/Card/BtnApply");
+        Step(1);
+        EXPECT_EQ(UI::FeedbackStatusElement::SendState(), UI::FeedbackSendState::Sending);
+        ASSERT_TRUE(RunUntil([&] { return DialogShown(); }, 40.0));
+        Step(2);
+    }
+    std::string StatusText() { return TextOf("UserMenuView/Drawer/Entries/Feedback/Status"); }
+};
+
+TEST_F(UserMenuFlowTest, AGuestSeesExitAndTheDimmedPasswordEntryAndExitLeadsToTheIntro) {
+    StartDevice(false);
+    ContinueAsGuest();
+    OpenMenu();
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Guest");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtEmail"), "");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Exit");
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Avatar/KelvoLogo").ActiveSelf()) << "no account badge for a guest";
+    std::vector<std::string> titles;
+    for (const auto& entry : Menu().Entries()) titles.push_back(entry.Title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Change Password", "Message Us", "Feedback", "Privacy Policy"}));
+    EXPECT_ANY_THROW(UiDriver::Click("UserMenuView/Drawer/Entries/ChangePassword"));
+
+    UiDriver::Click("UserMenuView/Drawer/BtnSignOut");
+    ASSERT_TRUE(RunUntil([&] { return !Loading() && Auth().OpenedView() == AuthViewType::Intro; }));
+    EXPECT_FALSE(Cloud::KelvoAuth::User().has_value());
+    EXPECT_FALSE(Dashboard().RootEnabled());
+    Step(40);
+    EXPECT_FALSE(Menu().RootEnabled());
+}
+
+TEST_F(UserMenuFlowTest, AMemberSeesTheirNameAddressAndLogOutAndTheHelpPagesOpenInTheApp) {
+    StartDevice(false);
+    UI::WebViewPanel::SetBrowserLauncher([](const std::string&) { return true; });
+    SignUpAndShowDashboard("ada@example.com");
+    ::setenv("PRIVACY_POLICY_LINK", "https://kelvo.test/privacy", 1);
+    OpenMenu();
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Ada Lovelace");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtEmail"), "ada@example.com");
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Log Out");
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Avatar/KelvoLogo").ActiveSelf());
+
+    // A name longer than the header is cut with an ellipsis, shorter in the narrower landscape column.
+    const std::string longName = "Augusta Ada King, Countess of Lovelace";
+    Cloud::EmailProvider::SetDisplayName(longName);
+    Cloud::EmailProvider::UpdateDisplayName();
+    ASSERT_TRUE(RunUntil([&] {
+        Finish(Cloud::KelvoAuth::RefreshUser());
+        return Cloud::KelvoAuth::User() && Cloud::KelvoAuth::User()->DisplayName == longName;
+    }));
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    OpenMenu();
+    const std::string portraitName = TextOf("UserMenuView/Drawer/TxtName");
+    EXPECT_EQ(portraitName.substr(portraitName.size() - 3), "\u2026") << portraitName;
+    Platform::Screen::SetSize(1920, 1080);
+    Step(2);
+    const std::string landscapeName = TextOf("UserMenuView/Drawer/TxtName");
+    EXPECT_LT(landscapeName.size(), portraitName.size()) << landscapeName;
+    Platform::Screen::SetSize(1080, 1920);
+    Step(2);
+
+    const std::string card = std::string(UI::WebViewPanel::OWN_WINDOW_NAME) + "/WebView/Card";
+    UiDriver::Click("UserMenuView/Drawer/Entries/PrivacyPolicy");
+    Step(2);
+    EXPECT_EQ(TextOf((card + "/TxtAddress").c_str()), "https://kelvo.test/privacy");
+    UiDriver::Click(card + "/BtnClose");
+    Step(40);
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Entries/MessageUs");
+    Step(2);
+    EXPECT_EQ(TextOf((card + "/TxtTitle").c_str()), "Help");
+}
+
+TEST_F(UserMenuFlowTest, FeedbackIsThankedOnceTheRelayTookItAndTheMarkerFollows) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::StartTls);
+    StartDevice(false);
+    UseRelay(relay);
+    SignUpAndShowDashboard("ada@example.com");
+    ASSERT_FALSE(AppServices::FeedbackApi::HasFeedbackSend());
+    OpenMenu();
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+
+    SendFeedbackThroughTheForm("Lovely", "The drawer slides nicely.");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Thank you!");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "You are awesome!");
+    EXPECT_EQ(TextOf("ModalWindow/Root/Dialog/Button1/Label"), "Close");
+    ASSERT_EQ(relay.Messages().size(), 1u);
+    EXPECT_NE(relay.Messages()[0].find("[FEEDBACK from ada@example.com] Lovely"), std::string::npos);
+    EXPECT_TRUE(AppServices::FeedbackApi::HasFeedbackSend());
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    OpenMenu();
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+    EXPECT_EQ(StatusText(), "Sent");
+}
+
+TEST_F(UserMenuFlowTest, FeedbackTheRelayRefusesIsToldAndWhatWasTypedWaitsInTheForm) {
+    Tests::SmtpTestRelay relay(Tests::SmtpTestRelay::Mode::RefuseAuth);
+    StartDevice(false);
+    UseRelay(relay);
+    ContinueAsGuest();
+    SendFeedbackThroughTheForm("Bug", "It broke.");
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Feedback");
+    EXPECT_EQ(TextOf(DIALOG_BODY).rfind("Your feedback could not be sent.\n", 0), 0u);
+    EXPECT_FALSE(AppServices::FeedbackApi::HasFeedbackSend()) << "a mail that did not go is not counted";
+    auto& form = UiManager::Get<UI::FeedbackView>();
+    EXPECT_EQ(form._inptfldTitle->GetText(), "Bug");
+    EXPECT_EQ(form._inptfldForm->GetText(), "It broke.");
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    OpenMenu();
+    EXPECT_EQ(StatusText(), "Not sent");
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Entries/Feedback/NewDot").ActiveSelf());
+}
+
+TEST_F(UserMenuFlowTest, AnAvatarFromThePictureFolderIsUploadedAndShownAndABadFileIsRefused) {
+    const auto pictures = _folder.Path() / "Pictures";
+    std::filesystem::create_directories(pictures);
+    Platform::RgbaImage face(300, 600);
+    for (std::size_t i = 0; i < face.Rgba.size(); ++i) face.Rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i % 251);
+    ASSERT_TRUE(Platform::WritePng(pictures / "b-face.png", face).empty());
+    std::ofstream(pictures / "a-notes.png") << "a text file with a picture's name";
+    std::ofstream(pictures / "readme.txt") << "not listed";
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    EXPECT_EQ(TextOf("AvatarPickerView/Card/TxtTitle"), "Select a PNG image");
+    ASSERT_TRUE(UiDriver::Require("AvatarPickerView").ActiveSelf());
+    // The refused file first: a message, and nothing of it reaches the cloud.
+    UiDriver::Click("AvatarPickerView/Card/List/Viewport/Content/Item[0]");
+    ASSERT_TRUE(RunUntil([&] { return DialogShown() && !Loading(); }));
+    Step(2);
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Avatar");
+    EXPECT_EQ(TextOf(DIALOG_BODY), "This file is not a picture that can be read (PNG or JPEG).");
+    EXPECT_FALSE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value());
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+    EXPECT_TRUE(Menu().Drawer()->IsOpen()) << "the avatar's tap does not close the menu";
+
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    UiDriver::Click("AvatarPickerView/Card/List/Viewport/Content/Item[1]");
+    ASSERT_TRUE(RunUntil([&] { return Menu().Avatar()->GetAvatar().has_value() && !Loading(); }));
+    EXPECT_EQ(Menu().Avatar()->GetAvatar()->Height, 400);
+    EXPECT_EQ(Menu().Avatar()->GetAvatar()->Width, 200);
+    const auto stored = Finish(Cloud::KelvoStorage::DownloadAvatar());
+    ASSERT_TRUE(stored.has_value());
+    const auto decoded = Platform::DecodeJpeg(*stored);
+    ASSERT_TRUE(decoded.has_value()) << "stored as JPEG";
+    EXPECT_EQ(decoded->Height, 400);
+    EXPECT_TRUE(UiDriver::Require("UserMenuView/Drawer/Avatar/ImgAvatar").ActiveSelf());
+    EXPECT_FALSE(UiDriver::Require("UserMenuView/Drawer/Avatar/DefaultIcon").ActiveSelf());
+
+    // A Designer opened now shows the same picture in its menu.
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    UiDriver::Click("DashboardView/BtnFirstScene");
+    ASSERT_TRUE(RunUntil([&] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && !Loading(); }));
+    Step(2);
+    ASSERT_TRUE(UiManager::Get<UI::DesignerMenuView>().Avatar()->GetAvatar().has_value());
+    EXPECT_EQ(UiManager::Get<UI::DesignerMenuView>().Avatar()->GetAvatar()->Width, 200);
+}
+
+TEST_F(UserMenuFlowTest, PickingNothingShowsTheDefaultFigureAndUploadsNothing) {
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+    Menu().Avatar()->SetAvatar(Platform::RgbaImage(8, 8));
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    EXPECT_TRUE(UiDriver::Require("AvatarPickerView/Card/TxtEmpty").ActiveSelf()) << "no picture folder yet";
+    UiDriver::Click("AvatarPickerView/Card/BtnCancel");
+    Step(2);
+    EXPECT_FALSE(UiDriver::Require("AvatarPickerView").ActiveSelf());
+    EXPECT_FALSE(Menu().Avatar()->GetAvatar().has_value());
+    EXPECT_FALSE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value());
+    // A guest's avatar cannot be changed.
+    Step(40);
+    Finish(Cloud::KelvoAuth::SignOut());
+    ContinueAsGuest();
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(2);
+    auto* picker = Platform::FindWidget("AvatarPickerView");
+    EXPECT_TRUE(!picker || !picker->ActiveSelf());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/host/Log.h"
 #include "ui/dashboard/DashboardView.h"
 #include "ui/dialog/ModalWindow.h"
+#include "ui/user_menu/UserMenuView.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
 
@@ -36,10 +37,7 @@ DashboardController::DashboardController() {
         [this](std::string id, std::string name) { HandleOnRenameKelvoScene(std::move(id), std::move(name)); }));
     _subscriptions.push_back(view.OnDeleteKelvoScene.SubscribeScoped(
         [this](std::vector<std::string> ids) { HandleOnDeleteKelvoScene(std::move(ids)); }));
-    _subscriptions.push_back(view.OnOpenUserPanel.SubscribeScoped([this] {
-        if (OnOpenUserPanel.HasListeners()) OnOpenUserPanel.Raise();
-        else Platform::Log::Info(std::string(LOG_PREFIX) + "the user menu is not part of this build yet");
-    }));
+    _subscriptions.push_back(view.OnOpenUserPanel.SubscribeScoped([] { UiManager::Get<UserMenuView>().SetActive(true); }));
 }
 
 Platform::Task<void> DashboardController::HandleOnActiveDashboardPanel(bool active) {

@@ -24,9 +24,6 @@ public:
     void HandleOnRenameKelvoScene(std::string sceneId, std::string sceneName);
     void HandleOnDeleteKelvoScene(std::vector<std::string> sceneIds);
 
-    // The user menu is not part of this build yet; until it is, the settings button logs.
-    Platform::Event<> OnOpenUserPanel;
-
 private:
     std::vector<Platform::ScopedSubscription> _subscriptions;
 };

@@ -1,16 +1,24 @@
 #include "ui/controllers/DesignerMenuController.h"
 
+#include "appservices/ExportMail.h"
 #include "appservices/NetworkUtility.h"
 #include "appservices/ReachabilityProbe.h"
 #include "appservices/ScenesManager.h"
+#include "cloud/AuthDataValidator.h"
 #include "cloud/KelvoAuth.h"
+#include "collab/net/NetClient.h"
 #include "designer/FiguresManager.h"
 #include "designer/KelvoSceneManager.h"
 #include "figures/FiguresStorage.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
+#include "ui/auth/AuthWindow.h"
+#include "ui/controllers/MailFailureText.h"
+#include "ui/controllers/SignedOutScreen.h"
 #include "ui/dashboard/DashboardView.h"
+#include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/user_menu/UserMenuView.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
@@ -29,15 +37,28 @@ struct OpenMenu {
 };
 OpenMenu& Current() { return Platform::Host::Current().State<OpenMenu>(); }
 
+// Looked up, never made: asking must not start a connection.
+bool ConnectedToRooms() {
+    auto* client = Platform::Host::Current().FindObjectOfType<Collab::NetClient>();
+    return client && client->IsConnected();
+}
+
 ModalWindow& Dialog() { return UiManager::Get<ModalWindow>(); }
 
 void Start(Platform::Task<void> task, const char* name) { Platform::Forget(std::move(task), name); }
+
 
 }  // namespace
 
 DesignerMenuController::DesignerMenuController(Designer::FiguresManager* figuresManager) : _figuresManager(figuresManager) {
     DesignerMenuView& view = UiManager::Get<DesignerMenuView>();
     view.Build(MenuEntries());
+    // Whether a Team is on, or who is signed in, may have changed since the menu was built.
+    _subscriptions.push_back(view.OnActive.SubscribeScoped([](bool active) {
+        if (active) UiManager::Get<DesignerMenuView>().Build(MenuEntries());
+    }));
+    if (auto* userMenu = Platform::Host::Current().FindObjectOfType<UserMenuView>(true); userMenu && userMenu->Avatar() && view.Avatar())
+        view.Avatar()->SetAvatar(userMenu->Avatar()->GetAvatar());
     _subscriptions.push_back(view.OnActionClick.SubscribeScoped([this](NavigationDrawerActionType type) {
         Start(DesignerMenuViewOnActionClick(type), "designer menu");
     }));
@@ -55,8 +76,7 @@ std::vector<NavigationDrawerSettings> DesignerMenuController::MenuEntries() {
     const bool member = Cloud::KelvoAuth::IsPasswordProvider();
     return {{NavigationDrawerActionType::Save, "Save", "Save", member},
             {NavigationDrawerActionType::Home, "Home", "Home", true},
-            // No room client exists yet, so the device is never connected to a room.
-            {NavigationDrawerActionType::Collaborate, "Collaborate", "Collaboration", true},
+            {NavigationDrawerActionType::Collaborate, "Collaborate", "Collaboration", !ConnectedToRooms()},
             {NavigationDrawerActionType::Export, "Export", "Upload", member},
             {NavigationDrawerActionType::Import, "Import", "Import", false}};
 }
@@ -86,9 +106,14 @@ Platform::Task<void> DesignerMenuController::DesignerMenuViewOnActionClick(Navig
             break;
         }
         case NavigationDrawerActionType::Export:
-        case NavigationDrawerActionType::SignOut:
-            Platform::Log::Info("designer menu: this entry is not part of this build yet");
+            // The entry is dimmed for guests; a guest has no address of their own to mail to.
+            if (Cloud::KelvoAuth::IsPasswordProvider()) Export();
             break;
+        case NavigationDrawerActionType::SignOut: {
+            auto signOut = SignOut();
+            co_await signOut;
+            break;
+        }
         default: break;  // the collaboration controller's, or nobody's
     }
 }
@@ -224,6 +249,68 @@ Platform::Task<void> DesignerMenuController::ReturnToMainScene() {
     auto unload = AppServices::ScenesManager::UnloadDesignerScene();
     co_await unload;
     UiManager::Get<DashboardView>().SetActive(true);
+}
+
+void DesignerMenuController::Export() {
+    auto alive = _alive;
+    ModalWindowSettings settings{.HeaderText = "Export", .BodyText = "Your creation will be sent to\nyour email address as a .obj file"};
+    settings.InputField = InputFieldSettings{.PlaceHolderText = "Type your email address"};
+    settings.ApplyBtn = ButtonSettings{.Text = "Export", .Action = [this, alive] {
+                                           std::string email = Dialog().GetInputFieldText();
+                                           if (*alive) Start(SendObjToEmail(std::move(email)), "export");
+                                       },
+                                       .Style = ButtonStyleType::Type2};
+    settings.CancelBtn = ButtonSettings{.Text = "Cancel", .Style = ButtonStyleType::Type1};
+    Dialog().Create(std::move(settings));
+}
+
+Platform::Task<void> DesignerMenuController::SendObjToEmail(std::string email) {
+    auto closeOnly = [](std::string header, std::string body) {
+        ModalWindowSettings settings{.HeaderText = std::move(header), .BodyText = std::move(body)};
+        settings.ApplyBtn = ButtonSettings{.Text = "Close", .Style = ButtonStyleType::Type2};
+        Dialog().Create(std::move(settings));
+    };
+    if (!Cloud::AuthDataValidator::Validate(email).Valid) {
+        closeOnly("Failed!", "Wrong email!");
+        co_return;
+    }
+    auto alive = _alive;
+    UiManager::LoadingWindow().SetActive(true);
+    std::vector<Platform::MeshFilter*> meshes;
+    if (Designer::FiguresManager* manager = _figuresManager.Get(); manager && manager->FiguresStorage())
+        for (auto* figure : manager->FiguresStorage()->GetFigures())
+            if (auto* mesh = figure->MeshContainer()) meshes.push_back(mesh);
+    AppServices::MailOutcome outcome;
+    try {
+        auto sending = AppServices::ExportMail::SendObjToEmail(std::move(email), std::move(meshes));
+        outcome = co_await sending;
+    } catch (const Platform::OperationCanceledError&) {
+        throw;
+    } catch (const std::exception& e) {
+        outcome.Error = e.what();
+    }
+    UiManager::LoadingWindow().SetActive(false);
+    if (!*alive) co_return;
+    // The relay's answer decides: a mail that did not leave is never told as sent.
+    if (outcome.Sent) {
+        closeOnly("Success!", "Your creation was successfully sent!");
+    } else {
+        Platform::Log::Warning("designer menu: the export was not sent: " + outcome.Error);
+        closeOnly("Failed!", "Your creation could not be sent.\n" + MailFailureSentence(outcome.Error));
+    }
+}
+
+Platform::Task<void> DesignerMenuController::SignOut() {
+    UiManager::LoadingWindow().SetActive(true);
+    Platform::Screen::SetOrientation(Platform::ScreenOrientation::Portrait);
+    UiManager::Get<AuthWindowComponent::AuthWindow>().OpenView(Cloud::AuthViewType::Intro);
+    // This controller goes with the Designer: only statics from here on.
+    auto unload = AppServices::ScenesManager::UnloadDesignerScene();
+    co_await unload;
+    auto signOut = Cloud::KelvoAuth::SignOut();
+    co_await signOut;
+    ForgetUserOnScreen();
+    UiManager::LoadingWindow().SetActive(false);
 }
 
 }  // namespace Kelvo3D::UI

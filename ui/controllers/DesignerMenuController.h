@@ -1,8 +1,9 @@
 #pragma once
 // The designer menu's scene-level flows: save (at once for a named scene, after asking a name
-// for a new one), going home (with the offer to save first), and the offline handling around
-// both: the user is told, and prompted to save as soon as the connection is back. One per
-// opened Designer, made with its controllers; everything it subscribed ends with it.
+// for a new one), going home (with the offer to save first), the offline handling around both
+// (the user is told, and prompted to save as soon as the connection is back), the export of the
+// figures by mail (the user is told what the relay answered) and sign-out. One per opened
+// Designer, made with its controllers; everything it subscribed ends with it.
 
 #include <optional>
 #include <string>
@@ -37,10 +38,15 @@ public:
     Platform::Task<void> SaveNewKelvoScene(std::string sceneName);
     Platform::Task<void> SaveAndReturnToMainScene();
     Platform::Task<void> ReturnToMainScene();
+    // Mails the figures as an OBJ file; the dialog after it says whether the relay took the mail.
+    Platform::Task<void> SendObjToEmail(std::string email);
+    // Back to the sign-in window's first view; unsaved changes go with the Designer.
+    Platform::Task<void> SignOut();
 
 private:
     Platform::Task<void> Save();
     Platform::Task<void> Home();
+    void Export();
     void ShowOfflineDialog(std::string firstButton, std::function<void()> first, std::function<void()> retry);
 
     Platform::Ref<Designer::FiguresManager> _figuresManager;

@@ -12,13 +12,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchScreenKeyboardWrapper.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/Theme.h"
+#include "ui/windows/VerticalScroll.h"
 #include "ui/icons/IconCanvas.h"
 
 namespace Kelvo3D::UI {
@@ -328,17 +328,7 @@ SceneObject& BuildDashboardView() {
     SceneObject& scroll = WidgetBuilder::Create("ScrollRect", root);
     WidgetBuilder::Stretch(scroll, {.Left = 24.0f, .Right = 24.0f, .Bottom = 0.0f, .Top = HEADER_HEIGHT});
     WidgetBuilder::AddImage(scroll, nullptr, Theme::INVISIBLE, true);
-    auto& scrollRect = scroll.AddComponent<Platform::ScrollRect>();
-    scrollRect.Horizontal = false;
-    SceneObject& viewport = WidgetBuilder::Create("Viewport", scroll);
-    WidgetBuilder::Stretch(viewport);
-    viewport.AddComponent<Platform::RectMask>();
-    SceneObject& content = WidgetBuilder::Create("Content", viewport);
-    WidgetBuilder::Rect(content).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    WidgetBuilder::Rect(content).Pivot = {0.5f, 1.0f};
-    WidgetBuilder::Rect(content).SizeDelta = {0.0f, 0.0f};
-    scrollRect.Viewport = &WidgetBuilder::Rect(viewport);
-    scrollRect.Content = &WidgetBuilder::Rect(content);
+    auto& scrollRect = AddVerticalScroll(scroll);
 
     SceneObject& keyboardObject = WidgetBuilder::Create("RenameKeyboard", root);
     auto& keyboard = keyboardObject.AddComponent<Platform::TouchScreenKeyboardWrapper>();

@@ -10,11 +10,11 @@
 #include "platform/tasks/Awaitables.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
-#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/WidgetBuilder.h"
 #include "ui/windows/KeyboardFit.h"
+#include "ui/windows/VerticalScroll.h"
 
 namespace Kelvo3D::UI {
 
@@ -465,17 +465,7 @@ SceneObject& BuildModalWindow() {
 
     SceneObject& scroll = WidgetBuilder::Create("ScrollView", dialog);
     WidgetBuilder::AddImage(scroll, nullptr, {0.96f, 0.97f, 0.98f, 1.0f}, true);
-    auto& scrollRect = scroll.AddComponent<Platform::ScrollRect>();
-    scrollRect.Horizontal = false;
-    SceneObject& viewport = WidgetBuilder::Create("Viewport", scroll);
-    WidgetBuilder::Stretch(viewport);
-    viewport.AddComponent<Platform::RectMask>();
-    SceneObject& content = WidgetBuilder::Create("Content", viewport);
-    WidgetBuilder::Rect(content).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    WidgetBuilder::Rect(content).Pivot = {0.5f, 1.0f};
-    WidgetBuilder::Rect(content).SizeDelta = {0.0f, 0.0f};
-    scrollRect.Viewport = &WidgetBuilder::Rect(viewport);
-    scrollRect.Content = &WidgetBuilder::Rect(content);
+    auto& scrollRect = AddVerticalScroll(scroll);
     auto& scrollView = scroll.AddComponent<ModalWindowScrollView>();
     scrollView.Bind(scrollRect);
     parts.ScrollView = &scrollView;

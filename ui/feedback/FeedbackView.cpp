@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "appservices/FeedbackApi.h"
+#include "platform/host/Host.h"
 #include "platform/host/Resources.h"
 #include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -72,7 +73,7 @@ SceneObject& BuildFeedbackView() {
     constexpr Vector2 CARD{CARD_WIDTH, CARD_HEIGHT};
     SceneObject& card = Placed("Card", root, {0.5f, 0.5f}, {0.0f, 0.0f}, CARD);
     WidgetBuilder::AddImage(card, IconCanvas::CardSprite(static_cast<int>(CARD_WIDTH), static_cast<int>(CARD_HEIGHT), 40.0f, "feedback-card"),
-                            Theme::DIALOG_COLOR, true);
+                            Theme::SOLID_DIALOG_COLOR, true);
 
     SceneObject& header = Placed("TxtHeader", card, {0.5f, 1.0f}, {0.0f, -90.0f}, {CARD_WIDTH - 240.0f, 90.0f});
     WidgetBuilder::AddText(header, 56.0f, Theme::WHITE, Platform::HorizontalAlignment::Center).Content = "Feedback";
@@ -167,16 +168,55 @@ void FeedbackView::Send() {
     form->SetText("");
 }
 
+namespace {
+
+struct SendStateHolder {
+    FeedbackSendState State = FeedbackSendState::None;
+    Platform::Event<FeedbackSendState> Changed;
+};
+SendStateHolder& SendStateOfHost() { return Platform::Host::Current().State<SendStateHolder>(); }
+
+}  // namespace
+
+void FeedbackStatusElement::SetSendState(FeedbackSendState state) {
+    SendStateHolder& holder = SendStateOfHost();
+    holder.State = state;
+    holder.Changed.Raise(state);
+}
+
+FeedbackSendState FeedbackStatusElement::SendState() { return SendStateOfHost().State; }
+
+const char* FeedbackStatusElement::SendStateText(FeedbackSendState state) {
+    switch (state) {
+        case FeedbackSendState::Sending: return "Sending\u2026";
+        case FeedbackSendState::Sent: return "Sent";
+        case FeedbackSendState::Failed: return "Not sent";
+        default: return "";
+    }
+}
+
 void FeedbackStatusElement::OnStart() {
     if (SceneObject* target = _target.Get()) target->SetActive(!AppServices::FeedbackApi::HasFeedbackSend());
+    ShowSendState(SendState());
 }
 
 void FeedbackStatusElement::OnEnable() {
     _subscription = AppServices::FeedbackApi::OnFeedbackStatusChanged().SubscribeScoped(
         [this](bool sent) { HandleOnFeedbackStatusChanged(sent); });
+    _sendState = SendStateOfHost().Changed.SubscribeScoped([this](FeedbackSendState state) { ShowSendState(state); });
+    // A change while it was hidden (a menu closed as the mail went) must not leave it stale.
+    HandleOnFeedbackStatusChanged(AppServices::FeedbackApi::HasFeedbackSend());
+    ShowSendState(SendState());
 }
 
-void FeedbackStatusElement::OnDisable() { _subscription = {}; }
+void FeedbackStatusElement::OnDisable() {
+    _subscription = {};
+    _sendState = {};
+}
+
+void FeedbackStatusElement::ShowSendState(FeedbackSendState state) {
+    if (auto* text = _txtStatus.Get()) text->Content = SendStateText(state);
+}
 
 void FeedbackStatusElement::HandleOnFeedbackStatusChanged(bool hasFeedbackSend) {
     if (SceneObject* target = _target.Get()) target->SetActive(!hasFeedbackSend);

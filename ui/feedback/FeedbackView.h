@@ -23,6 +23,7 @@
 
 namespace Kelvo3D::Platform {
 class InputField;
+class Text;
 }
 
 namespace Kelvo3D::UI {
@@ -53,10 +54,20 @@ private:
     std::vector<Platform::ScopedSubscription> _subscriptions;
 };
 
+// Where the last feedback of this run is: being sent, taken by the relay, or not sent.
+enum class FeedbackSendState { None, Sending, Sent, Failed };
+
 // Shows its target while no feedback has been sent, and follows the feedback status while active.
+// With a status text it also tells the last send of this run ("Sending…", "Sent", "Not sent").
 class FeedbackStatusElement : public UIBase {
 public:
     Platform::Ref<Platform::SceneObject> _target;
+    Platform::Ref<Platform::Text> _txtStatus;
+
+    // Per host; every element with a status text follows it.
+    static void SetSendState(FeedbackSendState state);
+    static FeedbackSendState SendState();
+    static const char* SendStateText(FeedbackSendState state);
 
 protected:
     void OnStart() override;
@@ -65,7 +76,9 @@ protected:
 
 private:
     void HandleOnFeedbackStatusChanged(bool hasFeedbackSend);
+    void ShowSendState(FeedbackSendState state);
     Platform::ScopedSubscription _subscription;
+    Platform::ScopedSubscription _sendState;
 };
 
 // Registers the "FeedbackView" resource.
