@@ -33,6 +33,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/video/VideoPlayer.h"
+#include "shell/script/TeamState.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/HeaderPanel.h"
 #include "ui/dialog/ModalWindow.h"
@@ -492,6 +493,9 @@ void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::Sc
 
     WriteDialog(w);
     WriteFeedback(w);
+    Key(w, "team");
+    const std::string team = TeamStateJson();
+    w.RawValue(team.data(), team.size(), rapidjson::kObjectType);
     Key(w, "script");
     w.StartObject();
     for (const auto& [key, value] : script) {
