@@ -200,7 +200,7 @@ struct RoomClient::Impl {
         if (!Peer || !TransportUp) return false;
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (!packet) return false;
-        if (enet_peer_send(Peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0) {
+        if (enet_peer_send(Peer, EVENT_CHANNEL, packet) != 0) {
             enet_packet_destroy(packet);
             return false;
         }

@@ -234,7 +234,7 @@ struct RoomServer::Impl {
             }
             if (!to.OverCapSince) to.OverCapSince = Now();
         }
-        if (enet_peer_send(to.Enet, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
+        if (enet_peer_send(to.Enet, EVENT_CHANNEL, packet) == 0)
             Count.BytesOut += packet->dataLength;
     }
 
@@ -306,7 +306,7 @@ struct RoomServer::Impl {
         UpdateGauges();
     }
 
-    void OnReceive(ENetPeer* enet, const ENetPacket& packet, std::uint8_t channel) {
+    void OnReceive(ENetPeer* enet, const ENetPacket& packet) {
         auto it = Peers.find(enet);
         if (it == Peers.end()) return;
         Peer& peer = *it->second;
@@ -331,7 +331,7 @@ struct RoomServer::Impl {
             if (auto* hello = std::get_if<Msg::Hello>(&message)) return OnHello(peer, *hello);
             return BadPacket(peer, std::string(MessageName(message)) + " before hello");
         }
-        const bool reliable = channel == RELIABLE_CHANNEL;
+        const bool reliable = (packet.flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         std::visit(
             [&](auto& m) {
                 using T = std::decay_t<decltype(m)>;
@@ -678,7 +678,7 @@ struct RoomServer::Impl {
         case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
         case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(event.peer, *event.packet, event.channelID);
+            OnReceive(event.peer, *event.packet);
             enet_packet_destroy(event.packet);
             break;
         case ENET_EVENT_TYPE_NONE: break;

@@ -23,6 +23,7 @@
 
 #include "document/KelvoSceneParser.h"
 #include "tests/e2e/compare/DocumentComparison.h"
+#include "tests/services/rooms/RoomTestSupport.h"
 
 extern char** environ;
 
@@ -30,6 +31,7 @@ namespace Kelvo3D::Tests {
 namespace {
 
 namespace fs = std::filesystem;
+namespace Rooms = Kelvo3D::Tests::Rooms;
 using Clock = std::chrono::steady_clock;
 
 std::string ReadText(const fs::path& path) {
@@ -119,13 +121,16 @@ protected:
         std::string Name;
         std::string StartsOnceWritten = {};  // a file of another player's output: starts after it exists
         std::string TimeoutMs = "1000";      // how long it may hear nothing before its connection counts as lost
+        bool ThroughRelay = false;           // its datagrams pass the relay's faults
     };
 
     // Each player's script against one room service; every one must pass.
-    void RunPlayers(const std::vector<Player>& players) {
+    void RunPlayers(const std::vector<Player>& players, Rooms::UdpRelay::Faults faults = {}) {
         Process rooms({KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--peer-timeout-ms", "1000"}, _folder / "rooms.log");
         const std::string address = Address(rooms);
         ASSERT_FALSE(address.empty()) << rooms.Output();
+        const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+        _relay = std::make_unique<Rooms::UdpRelay>(port, faults);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         std::vector<std::unique_ptr<Process>> running(players.size());
         auto start = [&](std::size_t i) {
@@ -134,7 +139,7 @@ protected:
                 std::vector<std::string>{KELVO3D_BINARY, "--headless", "--script", script.string(), "--size", "540x960",
                                          "--out", (_folder / players[i].Name).string()},
                 _folder / (players[i].Name + ".log"),
-                std::map<std::string, std::string>{{"KELVO_ROOMS_ADDRESS", address},
+                std::map<std::string, std::string>{{"KELVO_ROOMS_ADDRESS", players[i].ThroughRelay ? _relay->Address() : address},
                                                    {"KELVO_ROOMS_TIMEOUT_MS", players[i].TimeoutMs}});
         };
         for (std::size_t i = 0; i < players.size(); ++i)
@@ -167,6 +172,7 @@ protected:
     }
 
     fs::path _folder;
+    std::unique_ptr<Rooms::UdpRelay> _relay;
 };
 
 // Ada creates the Team and edits, Bob follows from the start, Cy joins late, is cut off and
@@ -179,6 +185,16 @@ TEST_F(TeamEndToEndTest, EveryPlayerHoldsTheSameFiguresAfterEachPhase) {
     for (const char* phase : {"1-creates", "2-transforms", "3-groups"}) ExpectAlike(phase, {"ada", "bob"});
     for (const char* phase : {"4-late-joiner", "5-cut-off"}) ExpectAlike(phase, {"ada", "bob", "cy"});
     for (const char* phase : {"6-master-left", "7-viewer"}) ExpectAlike(phase, {"bob", "cy"});
+}
+
+// Bob's datagrams, both ways, pass a relay that loses a fifth of them and delays each by up to
+// 40 ms, so later ones overtake: his drags, turns, scales and face pulls still leave Ada with
+// exactly his figures once the final values are in.
+TEST_F(TeamEndToEndTest, LossAndReorderingLeaveNoPlayerDivergedOnceTheFinalValuesArrive) {
+    RunPlayers({{"lossy-ada"}, {"lossy-bob", "", "1000", true}}, {.DropRate = 0.2, .MaxDelayMs = 40, .Seed = 7});
+    if (HasFailure()) return;
+    EXPECT_GT(_relay->Dropped(), 0u) << "Bob's traffic did not pass the relay";
+    ExpectAlike("lossy", {"lossy-ada", "lossy-bob"});
 }
 
 // The comparison itself: it must see each kind of difference and let float noise pass.
