@@ -971,37 +971,24 @@ INSTANTIATE_TEST_SUITE_P(
 namespace Kelvo3D::Shell {
 namespace {
 
-struct TeamCommandFault {
-    const char* Name;
-    const char* Script;
-    const char* Error;
-};
-
-class TeamCommandFaultTest : public ScriptRunTest, public ::testing::WithParamInterface<TeamCommandFault> {};
-
-TEST_P(TeamCommandFaultTest, FailsTheLineWithTheReason) {
-    const HeadlessResult result = RunText(GetParam().Script);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_THAT(result.Error, HasSubstr(GetParam().Error));
-}
-
+// The Team commands' faults, in the panel commands' table form.
 INSTANTIATE_TEST_SUITE_P(
-    Commands, TeamCommandFaultTest,
+    TeamCommands, PanelCommandFaultTest,
     ::testing::Values(
-        TeamCommandFault{"WaitUntilNamesPathExpectedAndLastValue", "new-scene\nwait-until figures.length 1 0.2\n",
-                         "script line 2: wait-until: figures.length: after 0.2 s got 0, expected 1"},
-        TeamCommandFault{"WaitUntilAKeyThatNeverComes", "new-scene\nwait-until team.nothing 1 0.1\n",
-                         "line 2: wait-until: team.nothing: after 0.1 s no key 'nothing' in team"},
-        TeamCommandFault{"WaitUntilOutsideATeam", "new-scene\nwait-until team.inRoom true 0.1\n",
-                         "team.inRoom: after 0.1 s got false, expected true"},
-        TeamCommandFault{"CutWithoutARoomConnection", "new-scene\nnet cut\n", "line 2: net: there is no room connection"},
-        TeamCommandFault{"RestoreWhatIsNotCut", "new-scene\nteam-name Ada\nteam-create cutless\nnet restore\n",
-                         "line 4: net: the traffic is not cut"},
-        TeamCommandFault{"UnknownNetState", "net unplug\n", "must be one of cut"}),
+        PanelFault{"WaitUntilNamesPathExpectedAndLastValue", "new-scene\nwait-until figures.length 1 0.2\n",
+                   "script line 2: wait-until: figures.length: after 0.2 s got 0, expected 1"},
+        PanelFault{"WaitUntilAKeyThatNeverComes", "new-scene\nwait-until team.nothing 1 0.1\n",
+                   "line 2: wait-until: team.nothing: after 0.1 s no key 'nothing' in team"},
+        PanelFault{"WaitUntilOutsideATeam", "new-scene\nwait-until team.inRoom true 0.1\n",
+                   "team.inRoom: after 0.1 s got false, expected true"},
+        PanelFault{"CutWithoutARoomConnection", "new-scene\nnet cut\n", "line 2: net: there is no room connection"},
+        PanelFault{"RestoreWhatIsNotCut", "new-scene\nteam-name Ada\nteam-create cutless\nnet restore\n",
+                   "line 4: net: the traffic is not cut"},
+        PanelFault{"UnknownNetState", "net unplug\n", "must be one of cut"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A cable pulled for longer than the connection's time-out: the player drops out of the room,
-// the retries fail while it is cut; restored, the automatic rejoin brings it back as the same
+// A cable pulled for longer than the connection's time-out: the player drops out of the room
+// and stays out while cut; restored, the automatic rejoin brings it back as the same
 // player of the same Team, master still, with its figure.
 TEST_F(ScriptRunTest, ACutPlayerDropsOutAndRejoinsOnceTheTrafficFlowsAgain) {
     ::setenv("KELVO_ROOMS_TIMEOUT_MS", "600", 1);
