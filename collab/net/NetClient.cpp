@@ -133,7 +133,10 @@ public:
         _owner.OnPlayerPropertiesUpdated.Raise(ToNetPlayer(player));
     }
 
-    void OnMasterClientSwitched(std::int32_t) override { Log("OnMasterClientSwitched"); }
+    void OnMasterClientSwitched(std::int32_t master) override {
+        Log("OnMasterClientSwitched");
+        _owner.OnMasterClientSwitched.Raise(master);
+    }
 
     void OnEvent(std::int32_t sender, std::uint8_t code, const Rooms::EventData& data) override {
         Packet packet;

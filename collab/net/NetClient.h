@@ -101,6 +101,8 @@ public:
     Platform::Event<const NetPlayer&> OnPlayerPropertiesUpdated;
     Platform::Event<const NetPlayer&> OnPlayerInRoomEntered;
     Platform::Event<const NetPlayer&> OnPlayerRoomLeft;
+    // The room's new master client's actor number.
+    Platform::Event<std::int32_t> OnMasterClientSwitched;
     Platform::Event<> OnDisconnectError;
     Platform::Event<bool> OnRoomReconnect;
     Platform::Event<const std::vector<std::string>&> OnRoomsNamesUpdate;
