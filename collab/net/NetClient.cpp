@@ -133,7 +133,10 @@ public:
         _owner.OnPlayerPropertiesUpdated.Raise(ToNetPlayer(player));
     }
 
-    void OnMasterClientSwitched(std::int32_t) override { Log("OnMasterClientSwitched"); }
+    void OnMasterClientSwitched(std::int32_t master) override {
+        Log("OnMasterClientSwitched");
+        _owner.OnMasterClientSwitched.Raise(master);
+    }
 
     void OnEvent(std::int32_t sender, std::uint8_t code, const Rooms::EventData& data) override {
         Packet packet;
@@ -227,6 +230,7 @@ Platform::Task<bool> NetClient::ConnectToMasterServer() {
 
     if (_roomClient) _roomClient->SetListener(nullptr);
     _roomClient = std::make_unique<Rooms::RoomClient>();
+    if (_trafficCut) _roomClient->SetTrafficCut(true);
     _roomClient->SetListener(_listener.get());
     _isReconnecting = false;
     _lossReported = false;
@@ -378,6 +382,18 @@ void NetClient::OnUpdate() {
         case Rooms::ServerKind::None: break;
     }
     _reconnectTimeout = now;
+}
+
+void NetClient::SetTrafficCut(bool cut) {
+    Log(cut ? "traffic cut" : "traffic restored");
+    _trafficCut = cut;
+    if (_roomClient) _roomClient->SetTrafficCut(cut);
+}
+
+bool NetClient::TrafficCut() const { return _trafficCut; }
+
+std::string NetClient::ConnectionState() const {
+    return _roomClient ? Rooms::ClientStateName(_roomClient->State()) : "None";
 }
 
 void NetClient::OnDestroy() {

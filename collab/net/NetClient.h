@@ -90,10 +90,19 @@ public:
 
     const std::string& LastRoomName() const { return lastRoomName; }
 
+    // Drops all of this client's traffic while set (see Rooms::RoomClient::SetTrafficCut): the
+    // service times the player out and the reconnection above runs once it is cleared.
+    void SetTrafficCut(bool cut);
+    bool TrafficCut() const;
+    // The service client's state by name ("Joined", "Disconnected", ...); "None" before one exists.
+    std::string ConnectionState() const;
+
     Platform::Event<const Packet&> OnPacketReceived;
     Platform::Event<const NetPlayer&> OnPlayerPropertiesUpdated;
     Platform::Event<const NetPlayer&> OnPlayerInRoomEntered;
     Platform::Event<const NetPlayer&> OnPlayerRoomLeft;
+    // The room's new master client's actor number.
+    Platform::Event<std::int32_t> OnMasterClientSwitched;
     Platform::Event<> OnDisconnectError;
     Platform::Event<bool> OnRoomReconnect;
     Platform::Event<const std::vector<std::string>&> OnRoomsNamesUpdate;
@@ -123,6 +132,7 @@ private:
     Pending _joinRoomStatus;
     bool _isInitialized = false;
     bool _isReconnecting = false;
+    bool _trafficCut = false;
     bool _lossReported = false;  // OnDisconnectError raised for the current loss
     double _reconnectTimeout = 0.0;
     std::string lastRoomName;

@@ -102,6 +102,8 @@ void CollabClient::OnEnable() {
     _subscriptions.push_back(
         net.OnPlayerInRoomEntered.SubscribeScoped([this](const NetPlayer& p) { PlayerInRoomEntered(p); }));
     _subscriptions.push_back(net.OnPlayerRoomLeft.SubscribeScoped([this](const NetPlayer& p) { PlayerRoomLeft(p); }));
+    _subscriptions.push_back(
+        net.OnMasterClientSwitched.SubscribeScoped([this](std::int32_t master) { MasterClientSwitched(master); }));
     _subscriptions.push_back(net.OnDisconnectError.SubscribeScoped([this] { DisconnectError(); }));
     _subscriptions.push_back(net.OnRoomReconnect.SubscribeScoped([this](bool success) { RoomReconnect(success); }));
     _subscriptions.push_back(net.OnError.SubscribeScoped([this](Collab::NetError e) { NetError(e); }));
@@ -251,6 +253,7 @@ void CollabClient::SyncPlayerColorRequest() {
 void CollabClient::SyncSceneRequest() {
     if (!IsConnected()) return;
     _awaitingScene = true;
+    _sceneAskedOf = Net()->MasterClientId().value_or(-1);
     SendToMaster(PacketCode::SyncSceneRequest, PacketSerializer::AsBytes(SyncSceneRequestTrigger{}));
 }
 
@@ -289,6 +292,18 @@ void CollabClient::PlayerInRoomEntered(const NetPlayer& player) { OnPlayerInRoom
 void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
     OnPlayerRoomLeft.Raise(player);
     if (_figuresStorage && player.Id != PlayerId()) _figuresStorage->DeselectAll(player.Id);
+}
+
+void CollabClient::MasterClientSwitched(std::int32_t master) {
+    if (!_awaitingScene || master == _sceneAskedOf) return;
+    if (master == PlayerId()) {
+        Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before sending the scene; this player is the master now");
+        _awaitingScene = false;
+        return;
+    }
+    Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before sending the scene; asking player " +
+                        std::to_string(master));
+    SyncSceneRequest();
 }
 
 void CollabClient::DisconnectError() { OnDisconnectError.Raise(); }

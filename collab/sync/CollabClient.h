@@ -89,6 +89,9 @@ public:
     void ReceiveUpdatedPlayer(const NetPlayer& player);
     void PlayerInRoomEntered(const NetPlayer& player);
     void PlayerRoomLeft(const NetPlayer& player);
+    // A scene asked of a master who left unanswered is asked again of the new one; when that is
+    // this player, nobody holds the scene but this device and the wait ends.
+    void MasterClientSwitched(std::int32_t master);
     void DisconnectError();
     void RoomReconnect(bool success);
     void NetError(Collab::NetError error);
@@ -128,6 +131,7 @@ private:
     bool _isBlockDisconnection = false;
     bool _isSubscribed = false;
     bool _awaitingScene = false;
+    std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
     std::unique_ptr<LogicTimer> _logicTimer;
     LogicTimer::Clock _timerClock;
     Figures::FiguresStorage* _figuresStorage = nullptr;

@@ -28,6 +28,9 @@ constexpr int MAX_REDIRECTS = 3;
 constexpr auto KEEP_ALIVE_PERIOD = std::chrono::milliseconds(20);
 constexpr auto KEEP_ALIVE_AFTER = std::chrono::milliseconds(50);
 
+// Takes every datagram the host receives and drops it.
+int DropEveryDatagram(ENetHost*, ENetEvent*) { return 1; }
+
 }  // namespace
 
 const char* ClientStateName(ClientState state) {
@@ -93,9 +96,54 @@ struct RoomClient::Impl {
     bool KeepAliveRunning = false;
     std::atomic<Clock::rep> LastService{0};
 
+    // The cut switch: while set the host's datagrams go to a socket of ours that nobody reads,
+    // and what arrives is dropped before ENet sees it. Guarded by HostMutex.
+    bool Cut = false;
+    ENetSocket Sink = ENET_SOCKET_NULL;
+    ENetAddress SinkAddress{};
+    ENetAddress PeerAddress{};  // where the peer really is while its datagrams go to the sink
+
     ~Impl() {
         StopKeepAlive();
         DropHost();
+        if (Sink != ENET_SOCKET_NULL) enet_socket_destroy(Sink);
+    }
+
+    // Called with HostMutex held, once for a new host and once at each change of Cut.
+    void ApplyCut() {
+        if (!Host) return;
+        Host->intercept = Cut ? DropEveryDatagram : nullptr;
+        if (!Peer) return;
+        if (Cut) {
+            PeerAddress = Peer->address;
+            Peer->address = SinkAddress;
+        } else {
+            Peer->address = PeerAddress;
+        }
+    }
+
+    bool OpenSink() {
+        if (Sink != ENET_SOCKET_NULL) return true;
+        ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (socket == ENET_SOCKET_NULL) return false;
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        if (enet_socket_bind(socket, &address) != 0 || enet_socket_get_address(socket, &SinkAddress) != 0) {
+            enet_socket_destroy(socket);
+            return false;
+        }
+        // What piles up there is never read: the kernel drops it once this small buffer is full.
+        enet_socket_set_option(socket, ENET_SOCKOPT_RCVBUF, 4096);
+        Sink = socket;
+        return true;
+    }
+
+    void SetCut(bool cut) {
+        std::lock_guard lock(HostMutex);
+        if (cut == Cut || (cut && !OpenSink())) return;
+        Cut = cut;
+        ApplyCut();
     }
 
     // --- the ENet host ---------------------------------------------------------------------
@@ -125,6 +173,7 @@ struct RoomClient::Impl {
             return false;
         }
         enet_peer_timeout(Peer, 0, Settings.TimeoutMs, Settings.TimeoutMs);
+        if (Cut) ApplyCut();
         CurrentAddress = addressText;
         TransportUp = false;
         State = ClientState::Connecting;
@@ -151,7 +200,7 @@ struct RoomClient::Impl {
         if (!Peer || !TransportUp) return false;
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (!packet) return false;
-        if (enet_peer_send(Peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0) {
+        if (enet_peer_send(Peer, EVENT_CHANNEL, packet) != 0) {
             enet_packet_destroy(packet);
             return false;
         }
@@ -479,5 +528,10 @@ const std::string& RoomClient::LastRoomName() const { return _impl->LastRoomName
 std::size_t RoomClient::MaxEventBytes() const { return _impl->MaxEventBytes; }
 void RoomClient::StartKeepAlive() { _impl->StartKeepAlive(); }
 void RoomClient::StopKeepAlive() { _impl->StopKeepAlive(); }
+void RoomClient::SetTrafficCut(bool cut) { _impl->SetCut(cut); }
+bool RoomClient::TrafficCut() const {
+    std::lock_guard lock(_impl->HostMutex);
+    return _impl->Cut;
+}
 
 }  // namespace Kelvo3D::Platform::Rooms

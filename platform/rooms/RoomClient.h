@@ -140,6 +140,13 @@ public:
     void StartKeepAlive();
     void StopKeepAlive();
 
+    // While cut, every datagram this client sends or receives is dropped, as by a pulled cable:
+    // nothing reaches the server, which times the connection out, and nothing of it arrives
+    // here, so this side times out too and the caller's reconnection runs (and fails) as it
+    // would. Hosts opened while cut are cut from the start. Cleared, traffic flows again.
+    void SetTrafficCut(bool cut);
+    bool TrafficCut() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> _impl;

@@ -55,7 +55,13 @@ enum class Receivers : std::uint8_t { Others = 0, MasterClient = 1 };
 // delivered to the players in the room when it arrives (see RoomServer.h).
 enum class EventCaching : std::uint8_t { DoNotCache = 0, AddToRoomCache = 4 };
 
-constexpr std::uint8_t RELIABLE_CHANNEL = 0;
+// Every message is sent on EVENT_CHANNEL, reliable or not; whether it is reliable is the
+// packet's own flag. On one channel ENet drops an unreliable packet sent before a reliable one
+// that has been delivered already, so a late value of a stream can never land after the
+// reliable final value that ended it. UNRELIABLE_CHANNEL is still read (where peers of earlier
+// versions send their unreliable messages) and no longer sent on.
+constexpr std::uint8_t EVENT_CHANNEL = 0;
+constexpr std::uint8_t RELIABLE_CHANNEL = EVENT_CHANNEL;
 constexpr std::uint8_t UNRELIABLE_CHANNEL = 1;
 constexpr std::uint8_t CHANNEL_COUNT = 2;
 constexpr std::uint32_t PROTOCOL_VERSION = 1;

@@ -72,7 +72,7 @@ struct Peer {
     std::optional<std::int64_t> OverCapSince;  // reliable backlog past the cap since then
     // Events waiting for the next send pass, in the order they were raised; each holds a
     // reference on its packet.
-    std::vector<std::pair<ENetPacket*, bool>> Gathered;
+    std::vector<ENetPacket*> Gathered;
     std::size_t GatheredBytes = 0;
 };
 
@@ -263,8 +263,10 @@ struct RoomServer::Impl {
         return true;
     }
 
-    void Hand(Peer& to, ENetPacket* packet, bool reliable) {
-        if (enet_peer_send(to.Enet, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) == 0)
+    // The packet's own flag says whether it is reliable: one channel keeps a stream value from
+    // arriving after the reliable value that ended it.
+    void Hand(Peer& to, ENetPacket* packet) {
+        if (enet_peer_send(to.Enet, EVENT_CHANNEL, packet) == 0)
             Count.BytesOut += packet->dataLength;
     }
 
@@ -272,7 +274,7 @@ struct RoomServer::Impl {
     // everything in the order the server sent it.
     void SendPacket(Peer& to, ENetPacket* packet, bool reliable) {
         Release(to, true);
-        if (Admit(to, packet->dataLength, reliable)) Hand(to, packet, reliable);
+        if (Admit(to, packet->dataLength, reliable)) Hand(to, packet);
     }
 
     // Held for the next send pass.
@@ -281,14 +283,14 @@ struct RoomServer::Impl {
         if (!Admit(to, packet->dataLength, reliable)) return;
         if (to.Gathered.empty()) Gathering.push_back(&to);
         ++packet->referenceCount;
-        to.Gathered.emplace_back(packet, reliable);
+        to.Gathered.push_back(packet);
         to.GatheredBytes += packet->dataLength;
     }
 
     // Hands a peer's gathered events to ENet, or lets them go when the peer is gone.
     void Release(Peer& peer, bool send) {
-        for (auto [packet, reliable] : peer.Gathered) {
-            if (send) Hand(peer, packet, reliable);
+        for (ENetPacket* packet : peer.Gathered) {
+            if (send) Hand(peer, packet);
             if (--packet->referenceCount == 0) enet_packet_destroy(packet);
         }
         peer.Gathered.clear();
@@ -389,7 +391,7 @@ struct RoomServer::Impl {
         UpdateGauges();
     }
 
-    void OnReceive(ENetPeer* enet, const ENetPacket& packet, std::uint8_t channel) {
+    void OnReceive(ENetPeer* enet, const ENetPacket& packet) {
         auto it = Peers.find(enet);
         if (it == Peers.end()) return;
         Peer& peer = *it->second;
@@ -414,7 +416,7 @@ struct RoomServer::Impl {
             if (auto* hello = std::get_if<Msg::Hello>(&message)) return OnHello(peer, *hello);
             return BadPacket(peer, std::string(MessageName(message)) + " before hello");
         }
-        const bool reliable = channel == RELIABLE_CHANNEL;
+        const bool reliable = (packet.flags & ENET_PACKET_FLAG_RELIABLE) != 0;
         std::visit(
             [&](auto& m) {
                 using T = std::decay_t<decltype(m)>;
@@ -773,7 +775,7 @@ struct RoomServer::Impl {
         case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
         case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
         case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(event.peer, *event.packet, event.channelID);
+            OnReceive(event.peer, *event.packet);
             enet_packet_destroy(event.packet);
             break;
         case ENET_EVENT_TYPE_NONE: break;

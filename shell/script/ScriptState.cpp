@@ -35,6 +35,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/video/VideoPlayer.h"
+#include "shell/script/TeamState.h"
 #include "ui/designer_window/DesignerWindow.h"
 #include "ui/designer_window/HeaderPanel.h"
 #include "ui/dialog/ModalWindow.h"
@@ -545,6 +546,9 @@ void WriteState(W& w, const std::vector<std::string>& log, const ScriptState::Sc
     WriteFeedback(w);
     WriteMenu(w, "userMenu", host.FindObjectOfType<UI::UserMenuView>(true));
     WriteMenu(w, "designerMenu", host.FindObjectOfType<UI::DesignerMenuView>(true));
+    Key(w, "team");
+    const std::string team = TeamStateJson();
+    w.RawValue(team.data(), team.size(), rapidjson::kObjectType);
     Key(w, "script");
     w.StartObject();
     for (const auto& [key, value] : script) {

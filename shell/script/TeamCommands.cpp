@@ -1,6 +1,7 @@
 #include "shell/script/TeamCommands.h"
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "shell/scenes/SceneInitializers.h"
 #include "shell/script/ScriptCommandTable.h"
 #include "shell/script/ScriptContext.h"
+#include "shell/script/ScriptParser.h"
+#include "shell/script/ScriptState.h"
 #include "ui/collaboration/CollaborationPanel.h"
 #include "ui/controllers/CollaborationClientController.h"
 #include "ui/controllers/CollaborationConnectionController.h"
@@ -140,6 +143,35 @@ void ViewerJoin(ScriptContext& run, const ScriptCommand& c) {
     run.Step(2);
 }
 
+void Net(ScriptContext& run, const ScriptCommand& c) {
+    auto* net = run.Host().FindObjectOfType<Collab::NetClient>(true);
+    const bool cut = c.Int(0) == 1;
+    if (!net || net->ConnectionState() == "None")
+        run.Fail("there is no room connection to cut or restore (team-create or team-join first)");
+    if (!cut && !net->TrafficCut()) run.Fail("the traffic is not cut");
+    net->SetTrafficCut(cut);
+    run.Step(1);
+}
+
+// The other players run in their own processes and answer in real time: the wait is bounded in
+// wall-clock seconds, the frames run meanwhile give this player's room client its turns.
+void WaitUntil(ScriptContext& run, const ScriptCommand& c) {
+    const auto limit = std::chrono::duration<double>(c.Num(2));
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::string why =
+            ScriptState::Check(ScriptState::Capture(run.TakeLog(false), false, run.Values()), c.Text(0), c.Text(1));
+        if (why.empty()) return;
+        if (std::chrono::steady_clock::now() >= end) {
+            std::ostringstream seconds;
+            seconds << c.Num(2);
+            run.Fail(c.Text(0) + ": after " + seconds.str() + " s " + why);
+        }
+        run.Step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 }  // namespace
 
 void AddTeamCommands(ScriptCommandTable& table) {
@@ -165,6 +197,14 @@ void AddTeamCommands(ScriptCommandTable& table) {
                .Required = {{"NAME", Kind::Word}},
                .Help = "opens the viewer menu and watches the Team NAME in the viewer designer",
                .Handler = ViewerJoin});
+    table.Add({.Name = "net",
+               .Required = {{"STATE", Kind::Choice, {{"cut", 1}, {"restore", 0}}}},
+               .Help = "drops all of this player's room traffic (cut), as a pulled cable, or lets it flow again (restore)",
+               .Handler = Net});
+    table.Add({.Name = "wait-until",
+               .Required = {{"PATH", Kind::Word}, {"VALUE", Kind::Word}, {"SECONDS", Kind::NonNegative}},
+               .Help = "runs frames until the state JSON at PATH equals VALUE (team.players.length 3); fails after SECONDS of real time",
+               .Handler = WaitUntil});
 }
 
 }  // namespace Kelvo3D::Shell

@@ -967,3 +967,63 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace Kelvo3D::Shell
+
+namespace Kelvo3D::Shell {
+namespace {
+
+// The Team commands' faults, in the panel commands' table form.
+INSTANTIATE_TEST_SUITE_P(
+    TeamCommands, PanelCommandFaultTest,
+    ::testing::Values(
+        PanelFault{"WaitUntilNamesPathExpectedAndLastValue", "new-scene\nwait-until figures.length 1 0.2\n",
+                   "script line 2: wait-until: figures.length: after 0.2 s got 0, expected 1"},
+        PanelFault{"WaitUntilAKeyThatNeverComes", "new-scene\nwait-until team.nothing 1 0.1\n",
+                   "line 2: wait-until: team.nothing: after 0.1 s no key 'nothing' in team"},
+        PanelFault{"WaitUntilOutsideATeam", "new-scene\nwait-until team.inRoom true 0.1\n",
+                   "team.inRoom: after 0.1 s got false, expected true"},
+        PanelFault{"CutWithoutARoomConnection", "new-scene\nnet cut\n", "line 2: net: there is no room connection"},
+        PanelFault{"RestoreWhatIsNotCut", "new-scene\nteam-name Ada\nteam-create cutless\nnet restore\n",
+                   "line 4: net: the traffic is not cut"},
+        PanelFault{"UnknownNetState", "net unplug\n", "must be one of cut"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A cable pulled for longer than the connection's time-out: the player drops out of the room
+// and stays out while cut; restored, the automatic rejoin brings it back as the same
+// player of the same Team, master still, with its figure.
+TEST_F(ScriptRunTest, ACutPlayerDropsOutAndRejoinsOnceTheTrafficFlowsAgain) {
+    ::setenv("KELVO_ROOMS_TIMEOUT_MS", "600", 1);
+    const HeadlessResult result = RunText(
+        "new-scene\n"
+        "device 0 0 0 0 -0.45 1.2\n"
+        "wait 3\n"
+        "team-name Ada\n"
+        "team-create cable\n"
+        "device 0 0 0 0 -0.45 1.2\n"
+        "wait 1\n"
+        "create cube\n"
+        "apply\n"
+        "expect team.room cable\n"
+        "expect team.players.length 1\n"
+        "expect team.players.0.name Ada\n"
+        "expect team.isMaster true\n"
+        "expect team.cut false\n"
+        "net cut\n"
+        "expect team.cut true\n"
+        "wait-until team.inRoom false 10\n"
+        "expect team.players.length 0\n"
+        "wait 5\n"
+        "expect team.inRoom false\n"
+        "net restore\n"
+        "wait-until team.inRoom true 10\n"
+        "expect team.actor 1\n"
+        "expect team.master 1\n"
+        "expect team.room cable\n"
+        "expect team.reconnecting false\n"
+        "expect figures.length 1\n"
+        "expect team.pendingPackets 0\n");
+    ::unsetenv("KELVO_ROOMS_TIMEOUT_MS");
+    EXPECT_EQ(result.ExitCode, 0) << result.Error;
+}
+
+}  // namespace
+}  // namespace Kelvo3D::Shell

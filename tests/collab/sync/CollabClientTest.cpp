@@ -546,6 +546,39 @@ TEST_F(CollabJoinerTest, ARejoinEmptiesTheSceneAndAsksTheMasterForItsOwn) {
     EXPECT_NE(Figure("p0"), nullptr);
 }
 
+// The master leaves before it answers a joiner: the request goes again to the next master, whose
+// scene is taken; when the joiner is the next master itself, it stops waiting.
+TEST_F(CollabJoinerTest, ASceneTheMasterLeftUnansweredIsAskedOfTheNextMaster) {
+    auto& next = Peer();  // joined after this player: a higher number, so not the next master
+    _collab->SyncSceneRequest();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SyncSceneRequest).empty(); }));
+    Master().Client.Disconnect();
+    ASSERT_TRUE(FramesUntil([&] { return NetClient::Instance()->IsMasterClient(); }));
+    EXPECT_FALSE(_collab->IsAwaitingScene()) << "nobody else holds a scene to give";
+    EXPECT_TRUE(Received(next, PacketCode::SyncSceneRequest).empty());
+}
+
+TEST_F(CollabClientTest, ASceneTheMasterLeftUnansweredGoesToTheNewMaster) {
+    // Two players before this one: when the first leaves, the second is the master.
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
+    Join();
+    auto& first = *_peers[0];
+    auto& second = *_peers[1];
+    _collab->SyncSceneRequest();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(first, PacketCode::SyncSceneRequest).empty(); }));
+    first.Client.Disconnect();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(second, PacketCode::SyncSceneRequest).empty(); }))
+        << "the new master was never asked: the joiner would wait for ever with an empty scene";
+    Document::KelvoScene scene;
+    scene.KelvoPrimitives.push_back(PrimitiveRecord("p0"));
+    SendBytes(second, PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene)}));
+    EXPECT_NE(Figure("p0"), nullptr);
+    EXPECT_FALSE(_collab->IsAwaitingScene());
+}
+
 TEST_F(CollabClientTest, ARejoinThatFindsItselfMasterKeepsTheScene) {
     Join();
     _creator->CreatePrimitive(PrimitiveRecord("mine"), false);

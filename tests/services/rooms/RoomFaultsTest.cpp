@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <thread>
 #include <random>
 
 #include "tests/services/rooms/RoomServerFixture.h"
@@ -110,6 +112,45 @@ TEST_P(RoomCutTest, ACutPlayerRejoinsUnderItsNumberOnlyWithinTheTimeToLive) {
 INSTANTIATE_TEST_SUITE_P(Ttl, RoomCutTest,
                          ::testing::Values(CutCase{"within", 20000, true}, CutCase{"after", 200, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A stream of unreliable values, each ended by a reliable final one, sent through a relay that
+// delays datagrams so that later ones overtake: no value of a stream may arrive after its final
+// value (it would undo it on the receiver), whichever hop reorders.
+TEST_F(RoomFaultsTest, NoStreamValueArrivesAfterTheFinalValueThatEndedIt) {
+    auto settings = Fast();
+    settings.HelloTimeoutMs = 5000;
+    settings.PeerTimeoutMs = 10000;
+    Start(settings);
+    UdpRelay sending(Port(), {0.0, 30, 3});
+    UdpRelay receiving(Port(), {0.0, 30, 5});
+    auto a = Client(sending.Address()), b = Client(receiving.Address());
+    a->Settings.TimeoutMs = b->Settings.TimeoutMs = 10000;
+    ASSERT_TRUE(ConnectAndJoin(*a, "team"));
+    ASSERT_TRUE(ConnectAndJoin(*b, "team"));
+    constexpr std::uint8_t STREAM = 13, FINAL = 14, ROUNDS = 12;
+    for (std::uint8_t round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            std::vector<std::uint8_t> value = {round};
+            ASSERT_TRUE(a->Client.RaiseEvent(STREAM, std::span(value), Receivers::Others, false));
+            a->Client.Service();
+            std::this_thread::sleep_for(2ms);
+        }
+        std::vector<std::uint8_t> value = {round};
+        ASSERT_TRUE(a->Client.RaiseEvent(FINAL, std::span(value), Receivers::Others, true));
+        // A pause before the next stream, so that nothing newer makes a late value obsolete.
+        PumpUntil({a.get(), b.get()}, [] { return false; }, 60ms);
+    }
+    ASSERT_TRUE(PumpUntil({a.get(), b.get()}, [&] {
+        return std::count_if(b->Events.begin(), b->Events.end(), [](auto& e) { return e.Code == FINAL; }) == ROUNDS;
+    }, 10s));
+    PumpUntil({a.get(), b.get()}, [] { return false; }, 200ms);  // anything still on its way
+    int finals = 0;
+    for (const auto& event : b->Events) {
+        if (event.Code == FINAL) ++finals;
+        else EXPECT_GE((*event.Data)[0], finals) << "a value of stream " << int((*event.Data)[0])
+                                                 << " after its final value";
+    }
+}
 
 TEST_F(RoomFaultsTest, ARejoinNeedsTheTokenOfThePlayerItClaims) {
     Start();
