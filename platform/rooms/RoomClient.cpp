@@ -23,7 +23,7 @@ struct Arrival {
 };
 
 // Until the server announces its own limit, the client accepts what a default server sends.
-constexpr std::size_t DEFAULT_MAX_EVENT_BYTES = 16 * 1024 * 1024;
+constexpr std::size_t DEFAULT_MAX_EVENT_BYTES = 64 * 1024 * 1024;
 constexpr int MAX_REDIRECTS = 3;
 constexpr auto KEEP_ALIVE_PERIOD = std::chrono::milliseconds(20);
 constexpr auto KEEP_ALIVE_AFTER = std::chrono::milliseconds(50);

@@ -151,8 +151,8 @@ using Message = std::variant<Msg::Hello, Msg::Welcome, Msg::JoinLobby, Msg::Lobb
                              Msg::RaiseEvent, Msg::Event, Msg::EventRefused>;
 
 struct DecodeLimits {
-    std::size_t MaxPacketBytes = 16 * 1024 * 1024 + 4096;
-    std::size_t MaxEventBytes = 16 * 1024 * 1024;
+    std::size_t MaxPacketBytes = 64 * 1024 * 1024 + 4096;
+    std::size_t MaxEventBytes = 64 * 1024 * 1024;
     std::size_t MaxNameBytes = 128;         // room, lobby, application id and version
     std::size_t MaxPropertyKeyBytes = 64;
     std::size_t MaxPropertyTextBytes = 1024;

@@ -31,7 +31,7 @@ struct RoomServerSettings {
     std::size_t MaxPeers = 1024;
     std::size_t MaxRooms = 1000;
     std::uint32_t MaxPlayersPerRoom = 16;   // a room asking more (or 0) gets this
-    std::size_t MaxEventBytes = 16 * 1024 * 1024;
+    std::size_t MaxEventBytes = 64 * 1024 * 1024;  // a scene of a few hundred detailed figures, sent whole to a joiner
     double EventsPerSecond = 100;           // per peer, sustained
     double EventBurst = 200;
     double BytesPerSecond = 64.0 * 1024 * 1024;  // per peer, sustained; a burst of two largest events
