@@ -125,8 +125,10 @@ protected:
     };
 
     // Each player's script against one room service; every one must pass.
-    void RunPlayers(const std::vector<Player>& players, Rooms::UdpRelay::Faults faults = {}) {
-        Process rooms({KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--peer-timeout-ms", "1000"}, _folder / "rooms.log");
+    // `peerTimeoutMs`: how long the service waits on a silent player before dropping it.
+    void RunPlayers(const std::vector<Player>& players, Rooms::UdpRelay::Faults faults = {},
+                    const std::string& peerTimeoutMs = "1000") {
+        Process rooms({KELVO_ROOMS_BINARY, "--listen", "127.0.0.1:0", "--peer-timeout-ms", peerTimeoutMs}, _folder / "rooms.log");
         const std::string address = Address(rooms);
         ASSERT_FALSE(address.empty()) << rooms.Output();
         const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
@@ -191,7 +193,9 @@ TEST_F(TeamEndToEndTest, EveryPlayerHoldsTheSameFiguresAfterEachPhase) {
 // 40 ms, so later ones overtake: his drags, turns, scales and face pulls still leave Ada with
 // exactly his figures once the final values are in.
 TEST_F(TeamEndToEndTest, LossAndReorderingLeaveNoPlayerDivergedOnceTheFinalValuesArrive) {
-    RunPlayers({{"lossy-ada"}, {"lossy-bob", "", "1000", true}}, {.DropRate = 0.2, .MaxDelayMs = 40, .Seed = 7});
+    // A fifth lost both ways on a busy machine can leave a second of silence; a drop and rejoin
+    // would take Ada's scene in place of Bob's edits of the moment, which is not what this asks.
+    RunPlayers({{"lossy-ada"}, {"lossy-bob", "", "5000", true}}, {.DropRate = 0.2, .MaxDelayMs = 40, .Seed = 7}, "5000");
     if (HasFailure()) return;
     EXPECT_GT(_relay->Dropped(), 0u) << "Bob's traffic did not pass the relay";
     ExpectAlike("lossy", {"lossy-ada", "lossy-bob"});
