@@ -247,6 +247,7 @@ void CollabClient::TransformFigure(const std::string& figureId, const Platform::
 }
 
 void CollabClient::SyncPlayerColorRequest() {
+    if (Net()) _colorAskedOf = Net()->MasterClientId().value_or(-1);
     SendToMaster(PacketCode::SyncPlayerColorRequest, PacketSerializer::AsBytes(SyncPlayerColorRequestTrigger{}));
 }
 
@@ -295,6 +296,17 @@ void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
 }
 
 void CollabClient::MasterClientSwitched(std::int32_t master) {
+    // The colour comes as this player's property, set by the master that was asked; a master
+    // that left first never set it (a new master answers itself too).
+    if (_colorAskedOf >= 0 && master != _colorAskedOf && Net()) {
+        const auto players = Net()->GetPlayers();
+        const auto self = std::find_if(players.begin(), players.end(), [&](const NetPlayer& p) { return p.Id == PlayerId(); });
+        if (self != players.end() && self->ColorId < 0) {
+            Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before giving this player a colour; asking player " +
+                                std::to_string(master));
+            SyncPlayerColorRequest();
+        }
+    }
     if (!_awaitingScene || master == _sceneAskedOf) return;
     if (master == PlayerId()) {
         Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before sending the scene; this player is the master now");

@@ -132,6 +132,7 @@ private:
     bool _isSubscribed = false;
     bool _awaitingScene = false;
     std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
+    std::int32_t _colorAskedOf = -1;  // the master client the colour was asked of; -1: not asked
     std::unique_ptr<LogicTimer> _logicTimer;
     LogicTimer::Clock _timerClock;
     Figures::FiguresStorage* _figuresStorage = nullptr;

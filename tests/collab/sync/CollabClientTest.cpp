@@ -558,7 +558,7 @@ TEST_F(CollabJoinerTest, ASceneTheMasterLeftUnansweredIsAskedOfTheNextMaster) {
     EXPECT_TRUE(Received(next, PacketCode::SyncSceneRequest).empty());
 }
 
-TEST_F(CollabClientTest, ASceneTheMasterLeftUnansweredGoesToTheNewMaster) {
+TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster) {
     // Two players before this one: when the first leaves, the second is the master.
     _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
     ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
@@ -567,11 +567,15 @@ TEST_F(CollabClientTest, ASceneTheMasterLeftUnansweredGoesToTheNewMaster) {
     Join();
     auto& first = *_peers[0];
     auto& second = *_peers[1];
+    _collab->SyncPlayerColorRequest();
     _collab->SyncSceneRequest();
     ASSERT_TRUE(FramesUntil([&] { return !Received(first, PacketCode::SyncSceneRequest).empty(); }));
+    ASSERT_FALSE(Received(first, PacketCode::SyncPlayerColorRequest).empty());
     first.Client.Disconnect();
     ASSERT_TRUE(FramesUntil([&] { return !Received(second, PacketCode::SyncSceneRequest).empty(); }))
         << "the new master was never asked: the joiner would wait for ever with an empty scene";
+    EXPECT_FALSE(Received(second, PacketCode::SyncPlayerColorRequest).empty())
+        << "nor for its colour: it would show in no colour of its own";
     Document::KelvoScene scene;
     scene.KelvoPrimitives.push_back(PrimitiveRecord("p0"));
     SendBytes(second, PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene)}));
