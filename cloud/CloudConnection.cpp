@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/host/Host.h"
 #include "platform/tasks/Awaitables.h"
@@ -19,19 +20,32 @@ using Platform::CloudRequest;
 // a late completion finds a closed door instead of a destroyed scheduler.
 class FrameDoor {
 public:
-    explicit FrameDoor(Platform::FrameScheduler* scheduler) : _scheduler(scheduler) {}
+    // `holding`: answers wait for Release, so that they reach the frame after their call however
+    // fast the backend's thread was: a run on a stepped clock then takes the same frames each time.
+    FrameDoor(Platform::FrameScheduler* scheduler, bool holding) : _scheduler(scheduler), _holding(holding) {}
     void Post(std::function<void()> work) {
         std::lock_guard lock(_mutex);
-        if (_scheduler) _scheduler->Post(std::move(work));
+        if (!_scheduler) return;
+        if (_holding) _held.push_back(std::move(work));
+        else _scheduler->Post(std::move(work));
+    }
+    void Release() {
+        std::lock_guard lock(_mutex);
+        if (_scheduler)
+            for (auto& work : _held) _scheduler->Post(std::move(work));
+        _held.clear();
     }
     void Close() {
         std::lock_guard lock(_mutex);
         _scheduler = nullptr;
+        _held.clear();
     }
 
 private:
     std::mutex _mutex;
     Platform::FrameScheduler* _scheduler;
+    const bool _holding;
+    std::vector<std::function<void()>> _held;
 };
 
 // Handlers of live subscriptions, looked up on the frame thread when a change arrives, so that a
@@ -107,10 +121,12 @@ void CloudConnection::Connect(std::shared_ptr<Platform::CloudChannel> channel, b
         // Input hooks run before the frame's continuations, which then take the answers.
         host->AddInputHook([host] {
             ConnectionState& current = host->State<ConnectionState>();
-            if (current.Lockstep) current.Flight->WaitIdle(LOCKSTEP_WAIT_SECONDS);
+            if (!current.Lockstep) return;
+            current.Flight->WaitIdle(LOCKSTEP_WAIT_SECONDS);
+            if (current.Door) current.Door->Release();
         });
     }
-    state.Door = std::make_shared<FrameDoor>(&Platform::Host::Current().Scheduler());
+    state.Door = std::make_shared<FrameDoor>(&Platform::Host::Current().Scheduler(), lockstep);
 }
 
 bool CloudConnection::IsConnected() {

@@ -287,10 +287,18 @@ TEST_F(ScriptRunTest, ASavedDocumentOpensAgainWithItsFigures) {
 TEST_F(ScriptRunTest, TwoRunsOfAScriptGiveTheSameStateApartFromFreshIds) {
     const std::string script =
         "new-scene\nwait 2\nadd-primitive cube 0.5 0.5\ndrag 0.5 0.5 0.6 0.7\ntwist 0.5 0.5 45\nstate s.json\n";
-    ASSERT_EQ(RunText(script).ExitCode, 0);
-    const std::string first = ReadText(_folder / "s.json");
-    ASSERT_EQ(RunText(script).ExitCode, 0);
-    const std::string second = ReadText(_folder / "s.json");
+    // Each run from the same start: a store of its own, as a script gets by default (a second
+    // run on the first one's store would start from its device identifier, cloud and analytics).
+    std::ofstream(_folder / "two.kelvo") << script;
+    const auto run = [&](const char* name) {
+        HeadlessRun options = Options(_folder / "two.kelvo", _folder / name);
+        options.Host.PreferencesPath = _folder / name / "store" / "preferences.json";
+        fs::create_directories(options.Host.PreferencesPath.parent_path());
+        EXPECT_EQ(RunIsolated(options).ExitCode, 0) << name;
+        return ReadText(_folder / name / "s.json");
+    };
+    const std::string first = run("first");
+    const std::string second = run("second");
     const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     EXPECT_THAT(first, HasSubstr("\"primitiveType\": 0"));
     EXPECT_EQ(std::regex_replace(first, guid, "ID"), std::regex_replace(second, guid, "ID"));
