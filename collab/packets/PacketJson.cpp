@@ -5,6 +5,7 @@
 #include "collab/packets/RecordArchive.h"
 #include "document/DocumentError.h"
 #include "document/DocumentJson.h"
+#include "platform/util/JsonDepth.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -116,28 +117,6 @@ private:
 };
 
 // --- Reading -----------------------------------------------------------------------------------
-
-// The nesting of JSON text, counted without recursion, so that a deep text is refused before
-// any tree is built or walked.
-int JsonDepth(std::string_view text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 class Parser {
 public:
@@ -277,7 +256,7 @@ std::string PacketToJson(PacketCode code, std::span<const std::uint8_t> content,
 }
 
 std::optional<Bytes> PacketFromJson(PacketCode code, std::string_view json) {
-    if (JsonDepth(json) > MAX_JSON_DEPTH) {
+    if (Platform::JsonDepth(json, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
         throw PacketError("packet JSON nests deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
     }
     rapidjson::Document document;

@@ -1,30 +1,12 @@
 #include "services/cloud/CloudJson.h"
 
+#include "platform/util/JsonDepth.h"
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace Kelvo3D::Cloud {
-
-int JsonDepth(std::string_view json, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > deepest && (deepest = depth) > limit) return deepest;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 std::optional<rapidjson::Document> ParseJsonObject(std::string_view json, std::size_t maxBytes, int maxDepth,
                                                    std::string& why) {
@@ -32,7 +14,7 @@ std::optional<rapidjson::Document> ParseJsonObject(std::string_view json, std::s
         why = "The request body is larger than " + std::to_string(maxBytes) + " bytes.";
         return std::nullopt;
     }
-    if (JsonDepth(json, maxDepth) > maxDepth) {
+    if (Platform::JsonDepth(json, maxDepth) > maxDepth) {
         why = "The request body is nested deeper than " + std::to_string(maxDepth) + " levels.";
         return std::nullopt;
     }

@@ -10,9 +10,6 @@
 
 namespace Kelvo3D::Cloud {
 
-// Nesting depth of `json` outside strings, counted without parsing; stops past `limit`.
-int JsonDepth(std::string_view json, int limit);
-
 // The parsed object, or nullopt with `why` set.
 std::optional<rapidjson::Document> ParseJsonObject(std::string_view json, std::size_t maxBytes, int maxDepth,
                                                    std::string& why);
