@@ -23,6 +23,9 @@ inline constexpr Platform::Vector4 OVERLAY_BUTTON_COLOR{0.16f, 0.18f, 0.22f, 0.9
 inline constexpr Platform::Vector4 ACCENT{0.24f, 0.58f, 1.0f, 1.0f};
 // Icons and text.
 inline constexpr Platform::Vector4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+// Text fields of forms and cards: a light fill with dark text on it.
+inline constexpr Platform::Vector4 FIELD_COLOR{0.95f, 0.96f, 0.97f, 1.0f};
+inline constexpr Platform::Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
 // Drawn nothing but hit: an image that only gives a widget its touch area.
 inline constexpr Platform::Vector4 INVISIBLE{1.0f, 1.0f, 1.0f, 0.0f};
 

@@ -72,8 +72,8 @@ using Platform::Vector2;
 using Platform::Vector4;
 using Platform::WidgetBuilder;
 
-constexpr Vector4 FIELD_COLOR{0.95f, 0.96f, 0.97f, 1.0f};
-constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
+using Theme::FIELD_COLOR;
+using Theme::TEXT_DARK;
 constexpr Vector4 LABEL_COLOR{0.78f, 0.81f, 0.88f, 1.0f};
 constexpr Vector4 ATTENTION_COLOR{1.0f, 0.45f, 0.42f, 1.0f};
 constexpr Vector4 LINK_COLOR{0.55f, 0.76f, 1.0f, 1.0f};

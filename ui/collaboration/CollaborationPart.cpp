@@ -57,8 +57,8 @@ constexpr int PLAYERS_SHOWN = 5;  // the most a room holds
 
 // Opaque: the Designer's notices behind the overlay must not show through the card.
 constexpr Vector4 CARD_COLOR{0.08f, 0.09f, 0.11f, 1.0f};
-constexpr Vector4 FIELD_COLOR{0.95f, 0.96f, 0.97f, 1.0f};
-constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
+using Theme::FIELD_COLOR;
+using Theme::TEXT_DARK;
 constexpr Vector4 PLACEHOLDER{0.6f, 0.62f, 0.66f, 1.0f};
 constexpr Vector4 ROW_COLOR{1.0f, 1.0f, 1.0f, 0.08f};
 constexpr Vector4 DISABLED_BUTTON{0.5f, 0.52f, 0.56f, 1.0f};

@@ -36,7 +36,7 @@ constexpr float TILE_GAP = 36.0f;
 constexpr float HEADER_HEIGHT = 200.0f;
 constexpr Vector4 SCREEN_COLOR{0.93f, 0.94f, 0.96f, 1.0f};
 constexpr Vector4 NEW_TILE_COLOR{0.82f, 0.86f, 0.93f, 1.0f};
-constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
+using Theme::TEXT_DARK;
 // Below the sign-in window (800): a sign-out shows the sign-in over the dashboard.
 constexpr int SORT_ORDER = 700;
 

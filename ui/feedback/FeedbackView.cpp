@@ -28,8 +28,8 @@ using Platform::Vector2;
 using Platform::Vector4;
 using Platform::WidgetBuilder;
 
-constexpr Vector4 FIELD_COLOR{0.95f, 0.96f, 0.97f, 1.0f};
-constexpr Vector4 TEXT_DARK{0.12f, 0.13f, 0.16f, 1.0f};
+using Theme::FIELD_COLOR;
+using Theme::TEXT_DARK;
 constexpr Vector4 PLACEHOLDER{0.6f, 0.62f, 0.66f, 1.0f};
 constexpr float CARD_WIDTH = 900.0f;
 constexpr float CARD_HEIGHT = 1080.0f;
