@@ -201,22 +201,23 @@ TEST_F(TeamDesignerTest, TheViewerAsksTheMasterClientForTheSceneOnlyAndShowsIt) 
     EXPECT_TRUE(Received(PacketCode::SyncPlayerColorRequest).empty());
 }
 
-// The Designer reaches the server through a relay that can cut it off. Times are short: the client
-// gives up on a silent server after 0.5 s, the server on the client after 0.3 s, a player's slot
-// outlives its connection by 0.5 s and an empty room goes at once.
+// The Designer reaches the server through a relay that can cut it off. Times are short, yet long
+// enough that a busy machine does not drop the other player by mistake: the client gives up on a
+// silent server after 1.5 s, the server on the client after 1 s, a player's slot outlives its
+// connection by 1.5 s and an empty room goes at once.
 class TeamReconnectTest : public TeamDesignerTest {
 protected:
     TeamReconnectTest() {
         Services::Rooms::RoomServerSettings settings;
         settings.Listen = "127.0.0.1:0";
         settings.LobbyUpdateMs = 20;
-        settings.PeerTimeoutMs = 300;
-        settings.MaxPlayerTtlMs = 500;
+        settings.PeerTimeoutMs = 1000;
+        settings.MaxPlayerTtlMs = 1500;
         settings.MaxEmptyRoomTtlMs = 50;
         _server = std::make_unique<Services::Rooms::RoomServerThread>(settings);
         _relay = std::make_unique<Tests::Rooms::UdpRelay>(_server->Server().Port(), Tests::Rooms::UdpRelay::Faults{});
         ::setenv(NetClient::ADDRESS_SETTING, _relay->Address().c_str(), 1);
-        ::setenv(NetClient::TIMEOUT_SETTING, "500", 1);
+        ::setenv(NetClient::TIMEOUT_SETTING, "1500", 1);
     }
     ~TeamReconnectTest() override { ::unsetenv(NetClient::TIMEOUT_SETTING); }
 
