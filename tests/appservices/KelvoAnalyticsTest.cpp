@@ -101,10 +101,12 @@ TEST_F(KelvoAnalyticsTest, TheJsonLinesSinkAppendsOneObjectPerEventWithTheUtcTim
     const fs::path file = folder / "analytics.jsonl";
     { std::ofstream(file) << "{\"event\":\"earlier\",\"time\":\"2020-01-01T00:00:00Z\"}\n"; }
     JsonLinesAnalyticsSink sink(file);
-    const std::time_t before = std::time(nullptr);
+    // The sink's own clock: std::time may read a coarser one, a second behind near its turn.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = now();
     sink.Event("kelvo_emoji_glad");
     sink.Event("quote \" and \\ and\nline");
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
 
     const auto lines = ReadLines(file);
     ASSERT_THAT(lines, SizeIs(3));
