@@ -159,7 +159,12 @@ void TorusActor::UpdateDrag(const Vector2& screenPoint) {
 }
 
 void TorusActor::EndDrag(const Vector2& screenPoint) {
-    if (_canDrag) SendMeshDuringEdit(true);
+    if (_canDrag) {
+        // The others rebuild the tube from the radius alone; picking the face split the mesh,
+        // and a finger that never moved it would leave this copy laid out unlike theirs.
+        Primitives::Torus(*GetMesh(), RADIUS_1, _radius2, RADIAL_SEGMENTS, SIDES);
+        SendMeshDuringEdit(true);
+    }
     FigureActor::EndDrag(screenPoint);
 }
 

@@ -518,6 +518,10 @@ void CollabClient::ReceivePacket(const Packet& packet) {
                 const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
                 if (!scene) throw Refused("the archive holds no scene");
                 _awaitingScene = false;
+                // The player may have begun editing while the answer was on its way: what it made
+                // and holds since is its own and newer than anything the scene says of it.
+                std::set<std::string> local;
+                for (FigureActor* figure : storage.GetFigures()) local.insert(figure->Id);
                 // Not recorded for undo: undoing a figure that came with the room's scene would
                 // delete it here only, where the others still have it.
                 _figureCreator->SyncScene(scene, false);
@@ -528,7 +532,7 @@ void CollabClient::ReceivePacket(const Packet& packet) {
                 std::set<int> holders;
                 bool releasedOwn = false;
                 for (FigureActor* figure : storage.GetFigures()) {
-                    if (!figure->Selected()) continue;
+                    if (!figure->Selected() || local.count(figure->Id)) continue;
                     const int holder = figure->SelectedByPlayerId;
                     if (holder == PlayerId() || !present.count(holder)) {
                         releasedOwn = releasedOwn || holder == PlayerId();
@@ -538,7 +542,15 @@ void CollabClient::ReceivePacket(const Packet& packet) {
                     }
                 }
                 for (int holder : holders) storage.SetRootForSelected(holder, false);
-                if (releasedOwn) DeselectAllFigures();
+                if (releasedOwn) {
+                    // The others still see those figures held by this player; what it holds now
+                    // stays held there too.
+                    const std::vector<std::string> held = storage.GetSelectedIds(PlayerId());
+                    if (held.empty())
+                        DeselectAllFigures();
+                    else
+                        SelectFigures(held);
+                }
                 break;
             }
             case PacketCode::CreateModel: break;  // reserved: nothing sends it

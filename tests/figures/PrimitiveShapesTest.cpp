@@ -402,6 +402,25 @@ TEST_P(TorusTubeTest, TubeRadiusOutsideItsBoundsChangesNothing) {
         EXPECT_FLOAT_EQ(torus.Radius(), TorusActor::DEFAULT_RADIUS_2);
 }
 
+// The others rebuild the tube from the radius the edit ends with; the editor's own mesh must be
+// that same mesh, whether or not the finger moved it.
+TEST_P(TorusTubeTest, AnEndedTubeEditLeavesTheMeshThePlayersRebuildFromItsRadius) {
+    const TubeCase& c = GetParam();
+    auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
+    auto& peer = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {1, 0, 0}));
+    Storage.DeselectAll(0);
+    AimAt(torus, 0, {0.06f, 0.01f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    torus.BeginDrag({0, 0});
+    ASSERT_TRUE(torus.IsDragging());
+    Raycaster.NextPlanePoint = Vector3(6.0f * c.Radius, 0.01f, 0.0f);
+    torus.UpdateDrag({0, 0});
+    torus.EndDrag({0, 0});
+    peer.UpdateTorusRemotely(torus.Radius());
+    EXPECT_EQ(torus.GetMesh()->SubMeshCount(), 1);
+    EXPECT_EQ(torus.GetMesh()->AllTriangles(), peer.GetMesh()->AllTriangles());
+    EXPECT_EQ(torus.GetMesh()->Vertices(), peer.GetMesh()->Vertices());
+}
+
 INSTANTIATE_TEST_SUITE_P(Bounds, TorusTubeTest,
                          ::testing::Values(TubeCase{"TooThin", 0.0029f, false}, TubeCase{"Thinnest", 0.0031f, true},
                                            TubeCase{"Thickest", 0.0299f, true}, TubeCase{"TooThick", 0.031f, false}),

@@ -558,6 +558,44 @@ TEST_F(CollabJoinerTest, ASceneTheMasterLeftUnansweredIsAskedOfTheNextMaster) {
     EXPECT_TRUE(Received(next, PacketCode::SyncSceneRequest).empty());
 }
 
+// A slow answer lands while the joiner is already at work: its own figures and its grip on them
+// stay as they are; of the figures that came with the scene, only those held by a present other
+// player stay held.
+TEST_F(CollabJoinerTest, WhatTheJoinerMadeAndHoldsBeforeTheSceneArrivedStaysItsOwn) {
+    _collab->SyncSceneRequest();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SyncSceneRequest).empty(); }));
+    const int self = _collab->PlayerId();
+    const int master = Master().Client.LocalActorNumber();
+    ASSERT_NE(_creator->CreatePrimitive(PrimitiveRecord("mine", {3, 0, 0}), false), nullptr);
+    _storage.SetSelectedHard(self, {"mine"});
+    ASSERT_EQ(Figure("mine")->SelectedByPlayerId, self);
+
+    Document::KelvoScene scene;
+    const auto heldBy = [](std::string id, int holder, float x) {
+        auto record = PrimitiveRecord(id, {x, 0, 0});
+        record.Selected = true;
+        record.SelectedByPlayerId = holder;
+        return record;
+    };
+    scene.KelvoPrimitives = {heldBy("earlier", self, 0), heldBy("masters", master, 1), heldBy("gone", 99, 2)};
+    // The master's copy of a figure this player made meanwhile is older than the player's own.
+    scene.KelvoPrimitives.push_back(PrimitiveRecord("mine", {7, 0, 0}));
+    SendBytes(Master(), PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{self, PackRecord(scene)}));
+
+    ASSERT_NE(Figure("mine"), nullptr);
+    EXPECT_EQ(Figure("mine")->SelectedByPlayerId, self) << "taken from the player in the middle of its edit";
+    EXPECT_NEAR(Figure("mine")->GetTransform().Position().x, 3.0f, 1e-5f);
+    EXPECT_FALSE(Figure("earlier")->Selected()) << "held by this player's earlier stay";
+    EXPECT_FALSE(Figure("gone")->Selected()) << "held by a player who is not here";
+    EXPECT_EQ(Figure("masters")->SelectedByPlayerId, master);
+
+    // The master is told what this player holds now, not that it holds nothing.
+    ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SelectFigures).empty(); }));
+    const auto told = PacketSerializer::AsPacket<SelectFiguresTrigger>(*Received(Master(), PacketCode::SelectFigures)[0].Data);
+    EXPECT_EQ(told.FiguresIds, std::vector<std::string>{"mine"});
+    EXPECT_TRUE(Received(Master(), PacketCode::DeselectAllFigures).empty());
+}
+
 TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster) {
     // Two players before this one: when the first leaves, the second is the master.
     _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));

@@ -191,11 +191,9 @@ TEST_F(TeamEndToEndTest, EveryPlayerHoldsTheSameFiguresAfterEachPhase) {
 
 // Bob's datagrams, both ways, pass a relay that loses a fifth of them and delays each by up to
 // 40 ms, so later ones overtake: his drags, turns, scales and face pulls still leave Ada with
-// exactly his figures once the final values are in.
-// Off until a final value that loses to a late stream value is found: about one run in twelve
-// ends with Ada holding a stream value (a pinch's scale 1 against 1.0119, a torus tube of
-// another radius). Run it with --gtest_also_run_disabled_tests.
-TEST_F(TeamEndToEndTest, DISABLED_LossAndReorderingLeaveNoPlayerDivergedOnceTheFinalValuesArrive) {
+// exactly his figures once the final values are in. Bob often starts editing before Ada's scene
+// has reached him through the relay, so the scene lands in the middle of his edits.
+TEST_F(TeamEndToEndTest, LossAndReorderingLeaveNoPlayerDivergedOnceTheFinalValuesArrive) {
     // A fifth lost both ways on a busy machine can leave a second of silence; a drop and rejoin
     // would take Ada's scene in place of Bob's edits of the moment, which is not what this asks.
     RunPlayers({{"lossy-ada"}, {"lossy-bob", "", "5000", true}}, {.DropRate = 0.2, .MaxDelayMs = 40, .Seed = 7}, "5000");
