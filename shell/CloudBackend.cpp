@@ -1,5 +1,7 @@
 #include "shell/CloudBackend.h"
 
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "appservices/JsonLinesAnalyticsSink.h"
@@ -12,6 +14,7 @@
 #include "cloud/KelvoSceneApi.h"
 #include "platform/host/Log.h"
 #include "platform/host/Resources.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/util/DeploymentSettings.h"
 #include "services/cloud/CloudCore.h"
 #include "services/cloud/CloudHttpServer.h"
@@ -39,6 +42,41 @@ struct EmbeddedCloud {
     }
 };
 
+// The port the pages were last served on: the account mails already sent link to it, so a link
+// opened after the next start still reaches the pages while the port is free.
+std::optional<int> RememberedPagesPort(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    int port = 0;
+    if (in >> port && port >= 1024 && port <= 65535) return port;
+    return std::nullopt;
+}
+
+std::unique_ptr<Cloud::CloudHttpServer> StartPages(const std::shared_ptr<Cloud::CloudCore>& core,
+                                                   const std::filesystem::path& folder) {
+    Cloud::CloudHttpOptions pages;
+    pages.PagesOnly = true;
+    pages.Threads = 2;
+    pages.KeepAliveSeconds = 5;
+    const std::filesystem::path portFile = folder / "pages-port";
+    std::unique_ptr<Cloud::CloudHttpServer> server;
+    if (const auto remembered = RememberedPagesPort(portFile)) {
+        pages.Port = *remembered;
+        try {
+            server = std::make_unique<Cloud::CloudHttpServer>(core, pages);
+        } catch (const std::exception&) {
+            Platform::Log::Warning("cloud: port " + std::to_string(*remembered) +
+                                   " of the account pages is taken; links in earlier mails will not open");
+        }
+    }
+    if (!server) {
+        pages.Port = 0;
+        server = std::make_unique<Cloud::CloudHttpServer>(core, pages);
+    }
+    if (const std::string error = Platform::AtomicFile::Replace(portFile, std::to_string(server->Port())); !error.empty())
+        Platform::Log::Warning("cloud: " + error);
+    return server;
+}
+
 }  // namespace
 
 std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem::path& folder) {
@@ -56,11 +94,7 @@ std::shared_ptr<Platform::CloudChannel> MakeEmbeddedCloud(const std::filesystem:
     // The verification and password pages on loopback, so that the mails' links open in a
     // browser; nothing else of the cloud is on the port.
     try {
-        Cloud::CloudHttpOptions pages;
-        pages.PagesOnly = true;
-        pages.Threads = 2;
-        pages.KeepAliveSeconds = 5;
-        cloud->Pages = std::make_unique<Cloud::CloudHttpServer>(core, pages);
+        cloud->Pages = StartPages(core, folder);
         core->SetPublicUrl("http://127.0.0.1:" + std::to_string(cloud->Pages->Port()));
         cloud->Serving = std::thread([server = cloud->Pages.get()] { server->Run(); });
     } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/host/Log.h"
 #include "services/cloud/CloudJson.h"
@@ -88,6 +89,8 @@ struct CloudHttpServer::Impl {
     std::unique_ptr<httplib::Server> Server;
     int BoundPort = 0;
     std::atomic<bool> Stopping{false};
+    // Inside Run: the library's stop reaches only an accept loop that has begun.
+    std::atomic<bool> InRun{false};
     // Requests being answered now; idle keep-alive connections are not counted.
     std::mutex ActiveMutex;
     std::condition_variable ActiveDone;
@@ -336,7 +339,12 @@ CloudHttpServer::~CloudHttpServer() { Stop(); }
 
 int CloudHttpServer::Port() const { return _impl->BoundPort; }
 
-bool CloudHttpServer::Run() { return _impl->Server->listen_after_bind(); }
+bool CloudHttpServer::Run() {
+    _impl->InRun = true;
+    const bool served = _impl->Stopping || _impl->Server->listen_after_bind();
+    _impl->InRun = false;
+    return served;
+}
 
 void CloudHttpServer::Stop() {
     _impl->Stopping = true;
@@ -347,6 +355,9 @@ void CloudHttpServer::Stop() {
             stream->Wake.notify_all();
         }
     }
+    // A stop between Run's start and its accept loop would be lost, and the loop would wait for
+    // a connection for ever: wait for the loop (a Run that sees Stopping first never starts it).
+    while (_impl->InRun && !_impl->Server->is_running()) std::this_thread::yield();
     _impl->Server->stop();
 }
 

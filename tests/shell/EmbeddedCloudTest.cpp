@@ -22,6 +22,11 @@ using namespace Cloud::Testing;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string Link(const std::string& mail) {
     const auto start = mail.find("\nhttp://127.0.0.1:");
     if (start == std::string::npos) return {};
@@ -41,8 +46,7 @@ TEST(EmbeddedCloudTest, TheVerificationMailIsInTheMailboxAndItsLinkVerifiesOnThe
     struct stat info {};
     ASSERT_EQ(::stat(mails[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the link in it is a one-time secret";
-    std::ifstream file(mails[0], std::ios::binary);
-    const std::string mail{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string mail = ReadFile(mails[0]);
     EXPECT_THAT(mail, HasSubstr("To: ann@example.org\r\n"));
     EXPECT_THAT(mail, HasSubstr("please confirm your e-mail address")) << "readable as it is, not encoded";
     const std::string link = Link(mail);
@@ -59,6 +63,27 @@ TEST(EmbeddedCloudTest, TheVerificationMailIsInTheMailboxAndItsLinkVerifiesOnThe
     EXPECT_EQ(page.Body, "Your e-mail address has been verified.");
     const auto user = CallSync(*channel, Req("GET", "/v1/auth/user", ann.Token));
     EXPECT_THAT(user.Json, HasSubstr("\"emailVerified\":true"));
+}
+
+// The mail is read after the device was restarted: its link still opens.
+TEST(EmbeddedCloudTest, AMailLinkFromBeforeARestartStillOpens) {
+    Platform::OwnedTemporaryFolder folder("kelvo-embedded-cloud");
+    const fs::path cloudFolder = folder.Path() / "cloud";
+    std::string token;
+    {
+        auto channel = MakeEmbeddedCloud(cloudFolder);
+        token = SessionOf(CallSync(*channel, Req("POST", "/v1/auth/signup", {},
+                                                 R"({"email":"bo@example.org","password":"secret1","displayName":"Bo"})")))
+                    .Token;
+        ASSERT_FALSE(token.empty());
+    }
+    auto channel = MakeEmbeddedCloud(cloudFolder);
+    const fs::path mail = fs::directory_iterator(cloudFolder / "mailbox")->path();
+    const std::string link = Link(ReadFile(mail));
+    ASSERT_THAT(link, StartsWith("http://127.0.0.1:"));
+    const auto page = Platform::HttpGet(link);
+    ASSERT_TRUE(page.Ok) << page.Error << page.Body;
+    EXPECT_EQ(page.Body, "Your e-mail address has been verified.");
 }
 
 }  // namespace

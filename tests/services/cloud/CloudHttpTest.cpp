@@ -4,8 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
+#include "services/cloud/CloudHttpServer.h"
+#include "services/cloud/SqliteCloudStore.h"
 #include "tests/services/cloud/CloudServerProcess.h"
 #include "tests/services/cloud/CloudTestSupport.h"
 
@@ -147,6 +150,28 @@ TEST_F(CloudHttpTest, AStoppedServerEndsWithoutWaitingForIdleConnectionsAndKeeps
     server = Start();
     auto after = Connect(server->Address());
     EXPECT_EQ(Str(CallSync(*after, Req("GET", "/v1/db/users/" + s.Uid + "/note", s.Token)).Json, "value"), "kept");
+}
+
+// A server stopped at once after it was started (a device closed right after it opened): Run
+// ends whether the stop came before, during or after the start of its accept loop.
+TEST_F(CloudHttpTest, AServerStoppedAsItStartsStillEnds) {
+    auto core = std::make_shared<CloudCore>(OpenSqliteCloudStore(folder.Path() / "cloud.db"), folder.Path() / "blobs",
+                                            CloudSettings{}, nullptr);
+    CloudHttpOptions options;
+    options.PagesOnly = true;
+    options.Threads = 1;
+    for (int round = 0; round < 40; ++round) {
+        auto server = std::make_unique<CloudHttpServer>(core, options);
+        if (round % 4 == 0) server->Stop();  // before Run
+        auto served = std::async(std::launch::async, [&] { return server->Run(); });
+        if (round % 4 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        server->Stop();
+        if (served.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Left running, it would hang the test binary at its end.
+            ADD_FAILURE() << "Run still waits for connections after Stop (round " << round << ")";
+            std::quick_exit(1);
+        }
+    }
 }
 
 TEST_F(CloudHttpTest, TlsIsServedWithACertificateAndAnUntrustedOneIsRefused) {
