@@ -383,19 +383,26 @@ struct TubeCase {
     bool Accepted;
 };
 
-class TorusTubeTest : public ::testing::TestWithParam<TubeCase>, protected Testing::FigureFixture {};
+class TorusTubeTest : public ::testing::TestWithParam<TubeCase>, protected Testing::FigureFixture {
+protected:
+    // A default torus whose tube the finger pulls toward the case's radius.
+    TorusActor& PullTube() {
+        auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
+        Storage.DeselectAll(0);
+        // Hit the outer equator of the tube at x = 0.06 (ring 0.05 + tube 0.01), pivot height 0.01.
+        AimAt(torus, 0, {0.06f, 0.01f, 0.0f}, {1.0f, 0.0f, 0.0f});
+        torus.BeginDrag({0, 0});
+        EXPECT_TRUE(torus.IsDragging());
+        // _delta = 0.06 / 0.01 = 6: a point at distance 6 × r from the axis asks for radius r.
+        Raycaster.NextPlanePoint = Vector3(6.0f * GetParam().Radius, 0.01f, 0.0f);
+        torus.UpdateDrag({0, 0});
+        return torus;
+    }
+};
 
 TEST_P(TorusTubeTest, TubeRadiusOutsideItsBoundsChangesNothing) {
     const TubeCase& c = GetParam();
-    auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
-    Storage.DeselectAll(0);
-    // Hit the outer equator of the tube at x = 0.06 (ring 0.05 + tube 0.01), pivot height 0.01.
-    AimAt(torus, 0, {0.06f, 0.01f, 0.0f}, {1.0f, 0.0f, 0.0f});
-    torus.BeginDrag({0, 0});
-    ASSERT_TRUE(torus.IsDragging());
-    // _delta = 0.06 / 0.01 = 6: a point at distance 6 × r from the axis asks for radius r.
-    Raycaster.NextPlanePoint = Vector3(6.0f * c.Radius, 0.01f, 0.0f);
-    torus.UpdateDrag({0, 0});
+    const TorusActor& torus = PullTube();
     if (c.Accepted)
         EXPECT_NEAR(torus.Radius(), c.Radius, 1e-6f);
     else
@@ -405,16 +412,9 @@ TEST_P(TorusTubeTest, TubeRadiusOutsideItsBoundsChangesNothing) {
 // The others rebuild the tube from the radius the edit ends with; the editor's own mesh must be
 // that same mesh, whether or not the finger moved it.
 TEST_P(TorusTubeTest, AnEndedTubeEditLeavesTheMeshThePlayersRebuildFromItsRadius) {
-    const TubeCase& c = GetParam();
-    auto& torus = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {0, 0, 0}));
-    auto& peer = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {1, 0, 0}));
-    Storage.DeselectAll(0);
-    AimAt(torus, 0, {0.06f, 0.01f, 0.0f}, {1.0f, 0.0f, 0.0f});
-    torus.BeginDrag({0, 0});
-    ASSERT_TRUE(torus.IsDragging());
-    Raycaster.NextPlanePoint = Vector3(6.0f * c.Radius, 0.01f, 0.0f);
-    torus.UpdateDrag({0, 0});
+    TorusActor& torus = PullTube();
     torus.EndDrag({0, 0});
+    auto& peer = static_cast<TorusActor&>(Creator.CreateDefaultPrimitive(0, KelvoPrimitiveType::Torus, {1, 0, 0}));
     peer.UpdateTorusRemotely(torus.Radius());
     EXPECT_EQ(torus.GetMesh()->SubMeshCount(), 1);
     EXPECT_EQ(torus.GetMesh()->AllTriangles(), peer.GetMesh()->AllTriangles());
