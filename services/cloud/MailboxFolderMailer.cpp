@@ -1,9 +1,13 @@
 #include "services/cloud/MailboxFolderMailer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -61,6 +65,37 @@ private:
 
 std::unique_ptr<AccountMailer> MakeMailboxFolderMailer(std::filesystem::path folder) {
     return std::make_unique<MailboxFolderMailer>(std::move(folder));
+}
+
+std::optional<MailboxMail> NewestMailTo(const std::filesystem::path& folder, std::string_view to) {
+    std::vector<std::filesystem::path> mails;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".eml") mails.push_back(entry.path());
+    // The names begin with the time they were written.
+    std::sort(mails.rbegin(), mails.rend());
+    const std::string header = "\r\nTo: " + std::string(to) + "\r\n";
+    for (const auto& path : mails) {
+        std::ifstream file(path, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::string headers = "\r\n" + text.substr(0, text.find("\r\n\r\n")) + "\r\n";
+        if (headers.find(header) != std::string::npos) return MailboxMail{path, std::move(text)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LinkInMail(std::string_view mail) {
+    const std::size_t body = mail.find("\r\n\r\n");
+    if (body == std::string_view::npos) return std::nullopt;
+    std::size_t at = body + 4;
+    while (at < mail.size()) {
+        const std::size_t end = std::min(mail.find_first_of("\r\n", at), mail.size());
+        const std::string_view line = mail.substr(at, end - at);
+        if (line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0) return std::string(line);
+        at = mail.find_first_not_of("\r\n", end);
+        if (at == std::string_view::npos) break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace Kelvo3D::Cloud

@@ -1,17 +1,14 @@
 #include "shell/script/CloudCommands.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "cloud/EmailProvider.h"
 #include "cloud/KelvoAuth.h"
 #include "designer/KelvoSceneManager.h"
 #include "platform/host/Log.h"
 #include "platform/net/HttpFetch.h"
+#include "services/cloud/MailboxFolderMailer.h"
 #include "shell/CloudBackend.h"
 #include "shell/MainControllers.h"
 #include "shell/script/ScriptCommandTable.h"
@@ -99,28 +96,16 @@ void PicturesFolder(ScriptContext& run, const ScriptCommand& c) {
 // the embedded cloud's mailbox folder, and the first link in it opened.
 void OpenMailLink(ScriptContext& run, const ScriptCommand& c) {
     const std::filesystem::path mailbox = EmbeddedCloudFolder() / "mailbox";
-    std::vector<std::filesystem::path> mails;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(mailbox, error))
-        if (entry.path().extension() == ".eml") mails.push_back(entry.path());
-    std::sort(mails.rbegin(), mails.rend());
-    const std::string to = "To: " + c.Text(0) + "\r";
-    for (const auto& path : mails) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (text.find("\n" + to) == std::string::npos && text.rfind(to, 0) != 0) continue;
-        const auto start = text.find("\nhttp");
-        if (start == std::string::npos) run.Fail("the mail " + path.filename().string() + " holds no link");
-        const std::string link = text.substr(start + 1, text.find_first_of("\r\n", start + 1) - start - 1);
-        Platform::HttpFetchOptions options;
-        options.Timeout = std::chrono::seconds(10);
-        options.MaxBytes = 64 * 1024;
-        const Platform::HttpFetchResult page = Platform::HttpGet(link, options);
-        if (!page.Ok) run.Fail("the mail's link did not open: " + (page.Error.empty() ? page.Body : page.Error));
-        Platform::Log::Info("script: the mail's link opened a page saying: " + page.Body);
-        return;
-    }
-    run.Fail("no account mail to " + c.Text(0) + " is in " + mailbox.string());
+    const auto mail = Cloud::NewestMailTo(mailbox, c.Text(0));
+    if (!mail) run.Fail("no account mail to " + c.Text(0) + " is in " + mailbox.string());
+    const auto link = Cloud::LinkInMail(mail->Text);
+    if (!link) run.Fail("the mail " + mail->File.filename().string() + " holds no link");
+    Platform::HttpFetchOptions options;
+    options.Timeout = std::chrono::seconds(10);
+    options.MaxBytes = 64 * 1024;
+    const Platform::HttpFetchResult page = Platform::HttpGet(*link, options);
+    if (!page.Ok) run.Fail("the mail's link did not open: " + (page.Error.empty() ? page.Body : page.Error));
+    Platform::Log::Info("script: the mail's link opened a page saying: " + page.Body);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/io/OwnedTemporaryFolder.h"
 #include "platform/net/HttpFetch.h"
+#include "services/cloud/MailboxFolderMailer.h"
 #include "shell/CloudBackend.h"
 #include "tests/services/cloud/CloudTestSupport.h"
 
@@ -27,11 +28,7 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string Link(const std::string& mail) {
-    const auto start = mail.find("\nhttp://127.0.0.1:");
-    if (start == std::string::npos) return {};
-    return mail.substr(start + 1, mail.find('\r', start) - start - 1);
-}
+std::string Link(const std::string& mail) { return Cloud::LinkInMail(mail).value_or(""); }
 
 TEST(EmbeddedCloudTest, TheVerificationMailIsInTheMailboxAndItsLinkVerifiesOnTheLoopbackPage) {
     Platform::OwnedTemporaryFolder folder("kelvo-embedded-cloud");
@@ -78,8 +75,9 @@ TEST(EmbeddedCloudTest, AMailLinkFromBeforeARestartStillOpens) {
         ASSERT_FALSE(token.empty());
     }
     auto channel = MakeEmbeddedCloud(cloudFolder);
-    const fs::path mail = fs::directory_iterator(cloudFolder / "mailbox")->path();
-    const std::string link = Link(ReadFile(mail));
+    const auto mail = Cloud::NewestMailTo(cloudFolder / "mailbox", "bo@example.org");
+    ASSERT_TRUE(mail);
+    const std::string link = Link(mail->Text);
     ASSERT_THAT(link, StartsWith("http://127.0.0.1:"));
     const auto page = Platform::HttpGet(link);
     ASSERT_TRUE(page.Ok) << page.Error << page.Body;
