@@ -879,6 +879,49 @@ TEST_F(UserMenuFlowTest, PickingNothingShowsTheDefaultFigureAndUploadsNothing) {
     EXPECT_TRUE(!picker || !picker->ActiveSelf());
 }
 
+TEST_F(UserMenuFlowTest, APullFromTheLeftEdgeOpensTheUserMenuHomeAndTheDesignerMenuInTheDesigner) {
+    StartDevice(false);
+    ContinueAsGuest();
+    auto pull = [&](float fromX, float toX) {
+        const float y = 1400.0f;  // above the first-scene button
+        ASSERT_TRUE(Platform::Input::PressTouch(1, {fromX, y}));
+        Step(2);
+        for (int k = 1; k <= 20; ++k) {
+            ASSERT_TRUE(Platform::Input::MoveTouch(1, {fromX + (toX - fromX) * k / 20.0f, y}));
+            Step(1);
+        }
+        Step(8);
+        ASSERT_TRUE(Platform::Input::ReleaseTouch(1));
+        Step(40);
+    };
+    pull(4.0f, 700.0f);
+    ASSERT_TRUE(Menu().Drawer()->IsOpen());
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Guest") << "its header read as the button opens it";
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Exit");
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    pull(200.0f, 900.0f);
+    EXPECT_FALSE(Menu().RootEnabled()) << "a drag away from the edge is not the menu's";
+
+    UiDriver::Click("DashboardView/BtnFirstScene");
+    ASSERT_TRUE(RunUntil([&] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && !Loading(); }));
+    Step(2);
+    auto& designerMenu = UiManager::Get<UI::DesignerMenuView>();
+    // The first visit's tutorial prompt covers the screen, edge and all, until it is answered.
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Basic tutorial");
+    pull(4.0f, 700.0f);
+    EXPECT_FALSE(designerMenu.RootEnabled()) << "not from under a dialog";
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+    pull(300.0f, 900.0f);
+    EXPECT_FALSE(designerMenu.RootEnabled()) << "a drag on the scene is the scene's";
+    pull(4.0f, 700.0f);
+    EXPECT_TRUE(designerMenu.Drawer()->IsOpen());
+    EXPECT_FALSE(Menu().RootEnabled()) << "not the dashboard's menu";
+    EXPECT_TRUE(UiDriver::Require("DesignerMenuView/Drawer/BtnLogIn").ActiveSelf()) << "a guest's designer header";
+}
+
 // The desktop's own chooser (a stand-in program first on PATH) instead of the picture list.
 class DesktopDialogAvatarTest : public UserMenuFlowTest {
 protected:
