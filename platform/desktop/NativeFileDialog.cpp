@@ -45,14 +45,46 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// More of its error output than this is not kept: only the start tells why it failed.
+constexpr std::size_t MAX_ERRORS = 4096;
+
+// What one end of a pipe has delivered so far, read without waiting.
+struct PipeText {
+    int Fd = -1;
+    std::size_t Limit = 0;
+    std::string Text;
+
+    void Drain() {
+        if (Fd < 0) return;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(Fd, buffer, sizeof buffer);
+            if (got > 0) {
+                const std::size_t room = Limit - std::min(Text.size(), Limit);
+                Text.append(buffer, std::min(static_cast<std::size_t>(got), room));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got == 0) Close();
+            return;  // EOF, or nothing more for now
+        }
+    }
+    void Close() {
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
+    }
+};
+
 // One running chooser: its process (in a group of its own, so helpers it starts go with it) and
-// the read end of its standard output.
+// the read ends of its standard output and error.
 class ChildDialog {
 public:
-    ChildDialog(pid_t pid, int output) : _pid(pid), _output(output) {}
+    ChildDialog(pid_t pid, int output, int errors)
+        : _pid(pid), _output{output, NativeFileDialog::MAX_OUTPUT, {}}, _errors{errors, MAX_ERRORS, {}} {}
     ~ChildDialog() {
         Kill();
-        if (_output >= 0) ::close(_output);
+        _output.Close();
+        _errors.Close();
     }
     ChildDialog(const ChildDialog&) = delete;
     ChildDialog& operator=(const ChildDialog&) = delete;
@@ -96,31 +128,18 @@ public:
     bool Ended() const { return _ended; }
     bool Killed() const { return _killed; }
     int Status() const { return _status; }
-    const std::string& Output() const { return _text; }
+    const std::string& Output() const { return _output.Text; }
+    const std::string& Errors() const { return _errors.Text; }
 
 private:
     void Drain() {
-        if (_output < 0) return;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(_output, buffer, sizeof buffer);
-            if (got > 0) {
-                const std::size_t room = NativeFileDialog::MAX_OUTPUT - std::min(_text.size(), NativeFileDialog::MAX_OUTPUT);
-                _text.append(buffer, std::min(static_cast<std::size_t>(got), room));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            if (got == 0) {
-                ::close(_output);
-                _output = -1;
-            }
-            return;  // EOF, or nothing more for now
-        }
+        _output.Drain();
+        _errors.Drain();
     }
 
     pid_t _pid;
-    int _output;
-    std::string _text;
+    PipeText _output;
+    PipeText _errors;
     bool _ended = false;
     bool _killed = false;
     int _status = 0;
@@ -133,19 +152,26 @@ struct DialogState {
 
 DialogState& State() { return Host::Current().State<DialogState>(); }
 
-// Starts `program` with `arguments`, its output into a pipe we read; its input and errors go
-// nowhere (toolkit warnings are not ours to log). An error text when it could not be started.
+// Starts `program` with `arguments`, its output and errors into pipes we read (the errors only
+// to tell a failure from a cancel, never logged whole); its input is nothing. An error text
+// when it could not be started.
 std::string Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   std::shared_ptr<ChildDialog>& child) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::string("no pipe: ") + std::strerror(errno);
-    ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+    int errorEnds[2];
+    if (::pipe2(errorEnds, O_CLOEXEC) != 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return std::string("no pipe: ") + std::strerror(errno);
+    }
+    for (int end : {pipeEnds[0], errorEnds[0]}) ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -173,11 +199,13 @@ std::string Spawn(const std::filesystem::path& program, const std::vector<std::s
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipeEnds[1]);
+    ::close(errorEnds[1]);
     if (error != 0) {
         ::close(pipeEnds[0]);
+        ::close(errorEnds[0]);
         return program.string() + " did not start: " + std::strerror(error);
     }
-    child = std::make_shared<ChildDialog>(pid, pipeEnds[0]);
+    child = std::make_shared<ChildDialog>(pid, pipeEnds[0], errorEnds[0]);
     return {};
 }
 
@@ -198,7 +226,13 @@ FileDialogResult Interpret(const ChildDialog& child, const std::string& name) {
         return result;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
-        result.Outcome = FileDialogOutcome::Cancelled;
+        // Status 1 is also how a chooser ends that found no display to open (DISPLAY naming a
+        // server that is gone): that is no answer from the user.
+        const std::string errors = Lower(child.Errors());
+        const bool noDisplay = errors.find("cannot open display") != std::string::npos ||
+                               errors.find("could not connect to display") != std::string::npos;
+        result.Outcome = noDisplay ? FileDialogOutcome::Failed : FileDialogOutcome::Cancelled;
+        if (noDisplay) result.Detail = name + ": could not open the display";
         return result;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -13,8 +13,9 @@
 // over); a forced setting still applies there.
 //
 // Outcomes: a path on the first line of its output with exit status 0 is chosen; exit status 1,
-// or status 0 with nothing written, is the user's cancel; any other status or a signal means the
-// program itself failed (no display it could open, a crash), so a caller can offer its own list.
+// or status 0 with nothing written, is the user's cancel; any other status or a signal, or
+// status 1 with the toolkit saying it could not open the display, means the program itself
+// failed, so a caller can offer its own list.
 
 #include <filesystem>
 #include <string>

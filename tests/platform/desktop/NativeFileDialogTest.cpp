@@ -77,7 +77,11 @@ TEST_F(NativeFileDialogTest, WhatTheProgramAnswersIsAChoiceACancelOrAFailure) {
         {"status 1 is the cancel button", "zenity", "exit 1", FileDialogOutcome::Cancelled, ""},
         {"status 1 with text is still a cancel", "kdialog", "echo /tmp/x.png; exit 1", FileDialogOutcome::Cancelled, ""},
         {"status 0 and nothing written", "zenity", "exit 0", FileDialogOutcome::Cancelled, ""},
-        {"an error status (no display to open)", "zenity", "echo 'cannot open display' >&2; exit 255", FileDialogOutcome::Failed, ""},
+        {"an error status", "zenity", "echo 'it broke' >&2; exit 255", FileDialogOutcome::Failed, ""},
+        {"status 1 with no display to open", "zenity",
+         "echo '(zenity:1): Gtk-WARNING **: 02:37:32.358: cannot open display: :55' >&2; exit 1", FileDialogOutcome::Failed, ""},
+        {"a cancel with the toolkit's chatter", "zenity", "echo 'dconf-WARNING **: failed to commit changes' >&2; exit 1",
+         FileDialogOutcome::Cancelled, ""},
         {"a relative answer is not taken", "zenity", "echo face.png", FileDialogOutcome::Failed, ""},
         {"killed by a signal", "kdialog", "kill -9 $$", FileDialogOutcome::Failed, ""},
     };

@@ -23,9 +23,18 @@ class StandInChooser {
 public:
     StandInChooser() : _folder("kelvo-chooser-test") {
         std::filesystem::create_directories(Bin());
+        // PATH holds the stand-ins and the one tool they use, never the machine's own folders,
+        // whose real zenity or kdialog would otherwise be found.
+        const std::filesystem::path tools = _folder.Path() / "tools";
+        std::filesystem::create_directories(tools);
+        for (const char* sleep : {"/bin/sleep", "/usr/bin/sleep"})
+            if (std::filesystem::exists(sleep)) {
+                std::filesystem::create_symlink(sleep, tools / "sleep");
+                break;
+            }
         if (const char* path = std::getenv("PATH")) _path = path;
         if (const char* setting = std::getenv(Platform::NativeFileDialog::SETTING)) _setting = setting;
-        ::setenv("PATH", (Bin().string() + ":/usr/bin:/bin").c_str(), 1);
+        ::setenv("PATH", (Bin().string() + ":" + tools.string()).c_str(), 1);
     }
     ~StandInChooser() {
         if (_path) ::setenv("PATH", _path->c_str(), 1);
