@@ -57,6 +57,15 @@ protected:
         return chooser.Pid();
     }
 
+    // A dialog the user leaves up: `program` waits until it is killed; frames until it runs.
+    Task<FileDialogResult> OpenAndLeaveOpen(const char* program) {
+        chooser.Install(program, "exec sleep 30");
+        StandInChooser::Force(program);
+        auto open = NativeFileDialog::Open({});
+        WaitForPid();
+        return open;
+    }
+
     static constexpr const char* DISPLAY_VARIABLES[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"};
     std::vector<std::pair<std::string, std::string>> _saved;
     StandInChooser chooser;
@@ -183,10 +192,8 @@ TEST_F(NativeFileDialogTest, NoProgramOnThePathOrOneThatCannotStartIsUnavailable
 }
 
 TEST_F(NativeFileDialogTest, FramesGoOnWhileItIsOpenASecondOpenIsRefusedAndClosingKillsIt) {
-    chooser.Install("zenity", "exec sleep 30");
-    StandInChooser::Force("zenity");
-    auto first = NativeFileDialog::Open({});
-    const int pid = WaitForPid();
+    auto first = OpenAndLeaveOpen("zenity");
+    const int pid = chooser.Pid();
     ASSERT_GT(pid, 0);
     const std::uint64_t frames = host->FrameCount();
     for (int i = 0; i < 30; ++i) host->Tick(1.0 / 60.0);
@@ -208,10 +215,8 @@ TEST_F(NativeFileDialogTest, FramesGoOnWhileItIsOpenASecondOpenIsRefusedAndClosi
 }
 
 TEST_F(NativeFileDialogTest, ADialogLeftOpenGoesWithTheHost) {
-    chooser.Install("kdialog", "exec sleep 30");
-    StandInChooser::Force("kdialog");
-    auto open = NativeFileDialog::Open({});
-    const int pid = WaitForPid();
+    auto open = OpenAndLeaveOpen("kdialog");
+    const int pid = chooser.Pid();
     ASSERT_GT(pid, 0);
     ASSERT_FALSE(ProcessGone(pid));
     host.reset();
