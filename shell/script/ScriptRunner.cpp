@@ -12,6 +12,7 @@
 
 #include "appservices/PrefStorage.h"
 #include "appservices/ScenesManager.h"
+#include "platform/desktop/NativeFileDialog.h"
 #include "platform/io/OwnedTemporaryFolder.h"
 #include "shell/Application.h"
 #include "shell/DesignerScene.h"
@@ -168,6 +169,9 @@ HeadlessResult RunHeadlessScript(const HeadlessRun& run) {
         Platform::Host host(hostOptions);
         host.GetScreen().Width = run.Width;
         host.GetScreen().Height = run.Height;
+        // No window for a desktop dialog to sit over: taps on the avatar get the picture list,
+        // unless the run's settings force a chooser program.
+        Platform::NativeFileDialog::SetAutomaticAllowed(false);
         InstallApplication(host);
         {
             ScriptRunOptions options;

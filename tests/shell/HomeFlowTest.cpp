@@ -23,6 +23,7 @@
 #include "designer/PreviewRenderer.h"
 #include "document/KelvoSceneApi.h"
 #include "document/KelvoSceneParser.h"
+#include "platform/desktop/NativeFileDialog.h"
 #include "platform/host/Host.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
@@ -54,6 +55,7 @@
 #include "ui/webview/WebViewPanel.h"
 #include "appservices/FeedbackApi.h"
 #include "platform/ui/InputField.h"
+#include "tests/platform/desktop/StandInChooser.h"
 #include "tests/platform/mail/SmtpTestRelay.h"
 
 namespace Kelvo3D::Shell {
@@ -74,12 +76,15 @@ protected:
         Platform::Log::SetConsoleEnabled(false);
         // The session, the preferences and the embedded cloud all live in the scratch folder.
         ::setenv("KELVO_DATA_HOME", _folder.Path().c_str(), 1);
+        // A desktop's real file dialog never pops up under a test run from a desktop session.
+        ::setenv(Platform::NativeFileDialog::SETTING, "none", 1);
     }
     ~HomeFlowTest() override {
         StopDevice();
         ::unsetenv("KELVO_DATA_HOME");
         for (const char* name : RELAY_SETTINGS) ::unsetenv(name);
         ::unsetenv("PRIVACY_POLICY_LINK");
+        ::unsetenv(Platform::NativeFileDialog::SETTING);
     }
 
     static constexpr const char* RELAY_SETTINGS[] = {"EXPORT_SMTP_HOST",     "KELVO_SMTP_PORT",   "SENDER_MAIL_ADDRESS",
@@ -872,6 +877,155 @@ TEST_F(UserMenuFlowTest, PickingNothingShowsTheDefaultFigureAndUploadsNothing) {
     Step(2);
     auto* picker = Platform::FindWidget("AvatarPickerView");
     EXPECT_TRUE(!picker || !picker->ActiveSelf());
+}
+
+TEST_F(UserMenuFlowTest, APullFromTheLeftEdgeOpensTheUserMenuHomeAndTheDesignerMenuInTheDesigner) {
+    StartDevice(false);
+    ContinueAsGuest();
+    auto pull = [&](float fromX, float toX) {
+        const float y = 1400.0f;  // above the first-scene button
+        ASSERT_TRUE(Platform::Input::PressTouch(1, {fromX, y}));
+        Step(2);
+        for (int k = 1; k <= 20; ++k) {
+            ASSERT_TRUE(Platform::Input::MoveTouch(1, {fromX + (toX - fromX) * k / 20.0f, y}));
+            Step(1);
+        }
+        Step(8);
+        ASSERT_TRUE(Platform::Input::ReleaseTouch(1));
+        Step(40);
+    };
+    pull(4.0f, 700.0f);
+    ASSERT_TRUE(Menu().Drawer()->IsOpen());
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/TxtName"), "Guest") << "its header read as the button opens it";
+    EXPECT_EQ(TextOf("UserMenuView/Drawer/BtnSignOut/Label"), "Exit");
+    UiDriver::Click("UserMenuView/Drawer/BtnClose");
+    Step(40);
+    pull(200.0f, 900.0f);
+    EXPECT_FALSE(Menu().RootEnabled()) << "a drag away from the edge is not the menu's";
+
+    UiDriver::Click("DashboardView/BtnFirstScene");
+    ASSERT_TRUE(RunUntil([&] { return AppServices::ScenesManager::IsLoaded(AppServices::SceneType::Designer) && !Loading(); }));
+    Step(2);
+    auto& designerMenu = UiManager::Get<UI::DesignerMenuView>();
+    // The first visit's tutorial prompt covers the screen, edge and all, until it is answered.
+    ASSERT_TRUE(DialogShown());
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Basic tutorial");
+    pull(4.0f, 700.0f);
+    EXPECT_FALSE(designerMenu.RootEnabled()) << "not from under a dialog";
+    UiManager::Get<UI::ModalWindow>().CloseWindow();
+    Step(2);
+    pull(300.0f, 900.0f);
+    EXPECT_FALSE(designerMenu.RootEnabled()) << "a drag on the scene is the scene's";
+    pull(4.0f, 700.0f);
+    EXPECT_TRUE(designerMenu.Drawer()->IsOpen());
+    EXPECT_FALSE(Menu().RootEnabled()) << "not the dashboard's menu";
+    EXPECT_TRUE(UiDriver::Require("DesignerMenuView/Drawer/BtnLogIn").ActiveSelf()) << "a guest's designer header";
+}
+
+// The desktop's own chooser (a stand-in program first on PATH) instead of the picture list.
+class DesktopDialogAvatarTest : public UserMenuFlowTest {
+protected:
+    DesktopDialogAvatarTest() {
+        std::filesystem::create_directories(Pictures());
+        Platform::RgbaImage face(300, 600);
+        for (std::size_t i = 0; i < face.Rgba.size(); ++i) face.Rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i % 251);
+        EXPECT_TRUE(Platform::WritePng(Pictures() / "face.png", face).empty());
+        Tests::StandInChooser::Force("zenity");
+    }
+    std::filesystem::path Pictures() { return _folder.Path() / "Pictures"; }
+    bool PictureListShown() {
+        auto* picker = Platform::FindWidget("AvatarPickerView");
+        return picker && picker->ActiveSelf();
+    }
+    // A tap on the avatar and the frames until the dialog has come and gone.
+    void TapAvatar() {
+        OpenMenu();
+        UiDriver::Click("UserMenuView/Drawer/Avatar");
+        ASSERT_TRUE(RunUntil([] { return !Platform::NativeFileDialog::IsOpen(); }, 10.0));
+        ASSERT_TRUE(RunUntil([&] { return !Loading(); }));
+        Step(2);
+    }
+
+    Tests::StandInChooser chooser;
+};
+
+TEST_F(DesktopDialogAvatarTest, TheChosenFileIsUploadedAndACancelUploadsNothingAndShowsTheDefaultFigure) {
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+    for (const char* cancel : {"exit 1", "exit 0"}) {
+        Menu().Avatar()->SetAvatar(Platform::RgbaImage(8, 8));
+        chooser.Install("zenity", cancel);
+        TapAvatar();
+        EXPECT_FALSE(PictureListShown()) << cancel;
+        EXPECT_FALSE(Menu().Avatar()->GetAvatar().has_value()) << cancel << ": nothing chosen is the default figure";
+        EXPECT_FALSE(DialogShown()) << cancel;
+        EXPECT_FALSE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value()) << cancel << ": nothing uploaded";
+    }
+    // The dialog opens in the picture folder, titled and filtered as the picture list is.
+    const std::vector<std::string> arguments = chooser.Arguments();
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(arguments[1], "--title=Select a PNG image");
+    EXPECT_EQ(arguments[2], "--filename=" + Pictures().string() + "/");
+    EXPECT_EQ(arguments[3].rfind("--file-filter=Pictures | *.png *.jpg *.jpeg", 0), 0u) << arguments[3];
+
+    chooser.Install("zenity", "echo '" + (Pictures() / "face.png").string() + "'");
+    TapAvatar();
+    EXPECT_FALSE(PictureListShown());
+    ASSERT_TRUE(Menu().Avatar()->GetAvatar().has_value());
+    EXPECT_EQ(Menu().Avatar()->GetAvatar()->Height, 400);
+    const auto stored = Finish(Cloud::KelvoStorage::DownloadAvatar());
+    ASSERT_TRUE(stored.has_value());
+    const auto decoded = Platform::DecodeJpeg(*stored);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->Width, 200);
+
+    // A chosen file that is not a picture is refused as from the list: told, nothing stored.
+    std::ofstream(Pictures() / "notes.png") << "text";
+    chooser.Install("zenity", "echo '" + (Pictures() / "notes.png").string() + "'");
+    TapAvatar();
+    EXPECT_EQ(TextOf(DIALOG_HEADER), "Avatar");
+    EXPECT_EQ(Finish(Cloud::KelvoStorage::DownloadAvatar()), stored) << "the earlier avatar stays";
+}
+
+TEST_F(DesktopDialogAvatarTest, WithoutAProgramOrWhenItFailsThePictureListIsShown) {
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+    struct Case {
+        const char* What;
+        const char* Program;  // null: none on PATH
+    } cases[] = {{"no chooser on PATH", nullptr}, {"the chooser ends in error", "exit 255"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(chooser.Bin() / "zenity");
+        if (c.Program) chooser.Install("zenity", c.Program);
+        TapAvatar();
+        ASSERT_TRUE(PictureListShown()) << c.What;
+        EXPECT_FALSE(DialogShown()) << c.What;
+        UiDriver::Click("AvatarPickerView/Card/List/Viewport/Content/Item[0]");
+        ASSERT_TRUE(RunUntil([&] { return Menu().Avatar()->GetAvatar().has_value() && !Loading(); })) << c.What;
+        EXPECT_TRUE(Finish(Cloud::KelvoStorage::DownloadAvatar()).has_value()) << c.What;
+        Menu().Avatar()->SetAvatar(std::optional<Platform::RgbaImage>{});
+    }
+}
+
+TEST_F(DesktopDialogAvatarTest, ASecondTapWhileTheDialogIsUpIsIgnoredAndQuittingClosesIt) {
+    StartDevice(false);
+    SignUpAndShowDashboard("ada@example.com");
+    chooser.Install("zenity", "exec sleep 30");
+    OpenMenu();
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    ASSERT_TRUE(RunUntil([&] { return chooser.Pid() > 0; }, 10.0));
+    const int pid = chooser.Pid();
+    const std::uint64_t frames = _host->FrameCount();
+    Step(20);
+    EXPECT_EQ(_host->FrameCount(), frames + 20) << "the app keeps drawing";
+    std::filesystem::remove(chooser.PidFile());
+    UiDriver::Click("UserMenuView/Drawer/Avatar");
+    Step(20);
+    EXPECT_EQ(chooser.Pid(), 0) << "no second dialog";
+    EXPECT_FALSE(PictureListShown());
+    EXPECT_TRUE(Platform::NativeFileDialog::IsOpen());
+    StopDevice();
+    EXPECT_NE(::kill(pid, 0), 0) << "the dialog goes with the app";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/host/Log.h"
 #include "ui/dashboard/DashboardView.h"
 #include "ui/dialog/ModalWindow.h"
+#include "ui/navigation_drawer/DrawerEdgeHandle.h"
 #include "ui/user_menu/UserMenuView.h"
 #include "ui/windows/AppWindows.h"
 #include "ui/windows/UiManager.h"
@@ -38,6 +39,8 @@ DashboardController::DashboardController() {
     _subscriptions.push_back(view.OnDeleteKelvoScene.SubscribeScoped(
         [this](std::vector<std::string> ids) { HandleOnDeleteKelvoScene(std::move(ids)); }));
     _subscriptions.push_back(view.OnOpenUserPanel.SubscribeScoped([] { UiManager::Get<UserMenuView>().SetActive(true); }));
+    // The settings button's menu also comes out of the screen's left edge.
+    if (auto* edge = view._drawerEdge.Get()) edge->Target = &UiManager::Get<UserMenuView>();
 }
 
 Platform::Task<void> DashboardController::HandleOnActiveDashboardPanel(bool active) {

@@ -17,7 +17,9 @@
 #include "ui/controllers/MailFailureText.h"
 #include "ui/controllers/SignedOutScreen.h"
 #include "ui/dashboard/DashboardView.h"
+#include "ui/designer_window/DesignerWindow.h"
 #include "ui/navigation_drawer/AvatarButton.h"
+#include "ui/navigation_drawer/DrawerEdgeHandle.h"
 #include "ui/user_menu/UserMenuView.h"
 #include "ui/dialog/ModalWindow.h"
 #include "ui/windows/AppWindows.h"
@@ -62,6 +64,10 @@ DesignerMenuController::DesignerMenuController(Designer::FiguresManager* figures
     _subscriptions.push_back(view.OnActionClick.SubscribeScoped([this](NavigationDrawerActionType type) {
         Start(DesignerMenuViewOnActionClick(type), "designer menu");
     }));
+    // The header's menu button's drawer also comes out of the screen's left edge.
+    if (auto* window = Platform::Host::Current().FindObjectOfType<DesignerWindow>(true); window && window->Root())
+        if (Platform::SceneObject* strip = window->Root()->Find(DrawerEdgeHandle::OBJECT_NAME))
+            if (auto* edge = strip->GetComponent<DrawerEdgeHandle>()) edge->Target = &view;
     if (auto* network = AppServices::NetworkUtility::Instance())
         _subscriptions.push_back(network->OnConnectionRestored.SubscribeScoped([] { PromptSaving(); }));
     Current().Controller = this;

@@ -3,6 +3,7 @@
 #include "appservices/FeedbackApi.h"
 #include "cloud/KelvoAuth.h"
 #include "cloud/KelvoStorage.h"
+#include "platform/desktop/NativeFileDialog.h"
 #include "platform/host/Resources.h"
 #include "platform/host/Log.h"
 #include "platform/host/Screen.h"
@@ -136,6 +137,39 @@ Platform::Task<void> UserMenuController::SignOut() {
 }
 
 void UserMenuController::OpenAvatarPicker() {
+    if (!Cloud::KelvoAuth::IsPasswordProvider()) return;
+    if (Platform::NativeFileDialog::IsOpen()) return;
+    if (Platform::NativeFileDialog::Program() == Platform::FileDialogProgram::None) {
+        OpenPictureList();
+        return;
+    }
+    Platform::Forget(ChooseWithDesktopDialog(), "avatar dialog");
+}
+
+Platform::Task<void> UserMenuController::ChooseWithDesktopDialog() {
+    auto alive = _alive;
+    Platform::FileDialogRequest request{AvatarPickerView::TITLE, AvatarFile::PicturesFolder(), "Pictures",
+                                        AvatarFile::PicturePatterns()};
+    auto open = Platform::NativeFileDialog::Open(std::move(request));
+    const Platform::FileDialogResult result = co_await open;
+    if (!*alive) co_return;
+    switch (result.Outcome) {
+        case Platform::FileDialogOutcome::Chosen: {
+            auto choose = ChooseAvatar(result.Path);
+            co_await choose;
+            break;
+        }
+        case Platform::FileDialogOutcome::Cancelled: ShowAvatar(std::nullopt); break;
+        case Platform::FileDialogOutcome::Unavailable:
+        case Platform::FileDialogOutcome::Failed:
+            Platform::Log::Info(std::string(LOG_PREFIX) + "no desktop file dialog (" + result.Detail + "); the picture list instead");
+            OpenPictureList();
+            break;
+        case Platform::FileDialogOutcome::Busy: break;
+    }
+}
+
+void UserMenuController::OpenPictureList() {
     if (!Cloud::KelvoAuth::IsPasswordProvider()) return;
     AvatarPickerView& picker = Picker();
     _pickerSubscriptions.clear();

@@ -34,14 +34,19 @@ public:
     Platform::Task<void> HandleActionClick(NavigationDrawerActionType actionType);
     Platform::Task<void> SignOut();
     Platform::Task<void> SendFeedback(std::string subject, std::string text);
-    // Accounts only: the picture list of the picture folder; a pick goes to ChooseAvatar, no
-    // pick leaves the menu on the default figure and uploads nothing.
+    // Accounts only: the desktop's own file dialog where there is one, else (or when it fails
+    // to start) the picture list of the picture folder; a pick goes to ChooseAvatar, no pick
+    // leaves the menu on the default figure and uploads nothing. A tap while the desktop's
+    // dialog is up is ignored.
     void OpenAvatarPicker();
     // Checks, rescales, uploads and shows the picture; a refusal or a failed upload is told and
     // leaves the avatar as it was. True when the new avatar is stored and shown.
     Platform::Task<bool> ChooseAvatar(std::filesystem::path path);
 
 private:
+    Platform::Task<void> ChooseWithDesktopDialog();
+    void OpenPictureList();
+
     std::vector<Platform::ScopedSubscription> _subscriptions;
     std::vector<Platform::ScopedSubscription> _pickerSubscriptions;
     std::string _avatarOwner;  // the uid whose avatar the menu shows

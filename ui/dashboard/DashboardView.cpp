@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 #include "ui/windows/VerticalScroll.h"
 #include "ui/icons/IconCanvas.h"
+#include "ui/navigation_drawer/DrawerEdgeHandle.h"
 
 namespace Kelvo3D::UI {
 
@@ -329,6 +330,8 @@ SceneObject& BuildDashboardView() {
     WidgetBuilder::Stretch(scroll, {.Left = 24.0f, .Right = 24.0f, .Bottom = 0.0f, .Top = HEADER_HEIGHT});
     WidgetBuilder::AddImage(scroll, nullptr, Theme::INVISIBLE, true);
     auto& scrollRect = AddVerticalScroll(scroll);
+    // Over the grid's margin, under the header's buttons and whatever opens above.
+    auto& edge = DrawerEdgeHandle::Add(root, NavigationSideType::Left);
 
     SceneObject& keyboardObject = WidgetBuilder::Create("RenameKeyboard", root);
     auto& keyboard = keyboardObject.AddComponent<Platform::TouchScreenKeyboardWrapper>();
@@ -339,6 +342,7 @@ SceneObject& BuildDashboardView() {
     view._scrlRect = &scrollRect;
     view._btnCollab = &collab;
     view._keyboard = &keyboard;
+    view._drawerEdge = &edge;
     view.SetRoot(&root);
     // Through the panel, so that it counts itself hidden and listens once shown.
     view.SetActive(false);

@@ -10,6 +10,7 @@
 //   DashboardView/BtnFirstScene
 //   DashboardView/ScrollRect/Viewport/Content/NewScene      the "new scene" tile
 //   DashboardView/ScrollRect/Viewport/Content/Tile[i]       the scene tiles, in list order
+//   DashboardView/DrawerEdge      the left edge's strip that pulls the user menu out
 
 #include <map>
 #include <string>
@@ -29,6 +30,8 @@ class TouchScreenKeyboardWrapper;
 }  // namespace Kelvo3D::Platform
 
 namespace Kelvo3D::UI {
+
+class DrawerEdgeHandle;
 
 class DashboardView : public PanelBase {
 public:
@@ -60,6 +63,7 @@ public:
     Platform::Ref<Platform::ScrollRect> _scrlRect;
     Platform::Ref<Platform::Button> _btnCollab;
     Platform::Ref<Platform::TouchScreenKeyboardWrapper> _keyboard;
+    Platform::Ref<DrawerEdgeHandle> _drawerEdge;
 
     void EnableRoot() override;
     void DisableRoot() override;

@@ -22,6 +22,7 @@
 #include "ui/designer_window/GroupButton.h"
 #include "ui/designer_window/GroupPanel.h"
 #include "ui/designer_window/HeaderPanel.h"
+#include "ui/navigation_drawer/DrawerEdgeHandle.h"
 #include "ui/designer_window/MaterialSwatch.h"
 #include "ui/designer_window/PrimitiveActorButton.h"
 #include "ui/designer_window/ScreenShapeLayout.h"
@@ -311,6 +312,8 @@ void BuildSurfaceScanning(SceneObject& canvas) {
 }
 
 void BuildDesignerPanels(SceneObject& canvas) {
+    // First, so that every panel of the window lies over it and keeps its own touches.
+    DrawerEdgeHandle::Add(canvas, NavigationSideType::Left);
     BuildFigurePanel(canvas);
     BuildGroupPanel(canvas);
     BuildSurfaceScanning(canvas);

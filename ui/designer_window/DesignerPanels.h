@@ -4,6 +4,8 @@
 // load from the resources. Other folders add the joystick, tutorial, video and touch parts.
 //
 // Widget paths (for scripts, UiDriver and the state dump), below the window's root "MainWindow":
+//   DrawerEdge                                  the left edge's strip that pulls the designer
+//                                               menu out (under every panel)
 //   Header                                      HeaderPanel, the top strip (shown)
 //   Header/BtnOpenMenu                          opens the navigation drawer
 //   Header/BtnOpenGuide                         opens the guide pop-up

@@ -12,6 +12,7 @@
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SystemKeyboard.h"
 #include "platform/ui/Text.h"
@@ -19,6 +20,7 @@
 #include "ui/Theme.h"
 #include "ui/icons/CloseButton.h"
 #include "ui/icons/IconCanvas.h"
+#include "ui/windows/KeyboardFit.h"
 
 namespace Kelvo3D::UI {
 namespace {
@@ -33,6 +35,14 @@ using Theme::TEXT_DARK;
 constexpr Vector4 PLACEHOLDER{0.6f, 0.62f, 0.66f, 1.0f};
 constexpr float CARD_WIDTH = 900.0f;
 constexpr float CARD_HEIGHT = 1080.0f;
+// The wide arrangement: a left column of the fields, a right column of the buttons.
+constexpr float WIDE_WIDTH = 1560.0f;
+constexpr float WIDE_HEIGHT = 600.0f;
+constexpr float WIDE_FIELDS_X = -200.0f;  // the fields' column centre, from the card's
+constexpr float WIDE_FIELDS_WIDTH = 1060.0f;
+constexpr float WIDE_BUTTONS_X = 555.0f;
+constexpr float FIELDS_WIDTH = CARD_WIDTH - 100.0f;
+constexpr Vector2 BUTTON{370.0f, 130.0f};
 // Of the screen's height left free, kept clear above and below the card.
 constexpr float EDGE_MARGIN = 0.03f;
 // Above the user menu, below the dialog (1000) that thanks for the mail.
@@ -44,10 +54,12 @@ SceneObject& Placed(std::string name, SceneObject& parent, Vector2 anchor, Vecto
     return object;
 }
 
-Platform::InputField& Field(std::string name, SceneObject& card, float top, float height, std::string placeholder) {
-    SceneObject& object = Placed(std::move(name), card, {0.5f, 1.0f}, {0.0f, top - height / 2.0f}, {CARD_WIDTH - 100.0f, height});
-    WidgetBuilder::AddImage(object, IconCanvas::CardSprite(static_cast<int>(CARD_WIDTH - 100.0f), static_cast<int>(height), 20.0f, "feedback-field"),
-                            FIELD_COLOR, true);
+Platform::InputField& Field(std::string name, SceneObject& card, std::string placeholder) {
+    SceneObject& object = WidgetBuilder::Create(std::move(name), card);
+    // Its rounded fill comes with the arrangement (FeedbackView::Arrange).
+    WidgetBuilder::AddImage(object, nullptr, FIELD_COLOR, true);
+    // A subject longer than the field is cut at its edge rather than drawn over the card.
+    object.AddComponent<Platform::RectMask>();
     auto& field = object.AddComponent<Platform::InputField>();
     for (const char* part : {"Text", "Placeholder"}) {
         SceneObject& line = WidgetBuilder::Create(part, object);
@@ -72,16 +84,15 @@ SceneObject& BuildFeedbackView() {
 
     constexpr Vector2 CARD{CARD_WIDTH, CARD_HEIGHT};
     SceneObject& card = Placed("Card", root, {0.5f, 0.5f}, {0.0f, 0.0f}, CARD);
-    WidgetBuilder::AddImage(card, IconCanvas::CardSprite(static_cast<int>(CARD_WIDTH), static_cast<int>(CARD_HEIGHT), 40.0f, "feedback-card"),
-                            Theme::SOLID_DIALOG_COLOR, true);
+    auto& cardImage = WidgetBuilder::AddImage(card, nullptr, Theme::SOLID_DIALOG_COLOR, true);
 
-    SceneObject& header = Placed("TxtHeader", card, {0.5f, 1.0f}, {0.0f, -90.0f}, {CARD_WIDTH - 240.0f, 90.0f});
+    SceneObject& header = WidgetBuilder::Create("TxtHeader", card);
     WidgetBuilder::AddText(header, 56.0f, Theme::WHITE, Platform::HorizontalAlignment::Center).Content = "Feedback";
 
-    auto& title = Field("InptfldTitle", card, -180.0f, 120.0f, "Subject");
+    auto& title = Field("InptfldTitle", card, "Subject");
     title.TextComponent->Wrap = false;
     title.Placeholder->Wrap = false;
-    auto& form = Field("InptfldForm", card, -330.0f, 500.0f, "Tell us what you think");
+    auto& form = Field("InptfldForm", card, "Tell us what you think");
     form.TextComponent->Wrap = true;
     // A text area reads from its top left, as typed.
     for (const char* part : {"Text", "Placeholder"}) {
@@ -90,22 +101,19 @@ SceneObject& BuildFeedbackView() {
         line.GetComponent<Platform::Text>()->VerticalAlign = Platform::VerticalAlignment::Top;
     }
 
-    constexpr Vector2 BUTTON{370.0f, 130.0f};
-    auto& apply = WidgetBuilder::AddTextButton(
+    WidgetBuilder::AddTextButton(
         "BtnApply", card, "Send",
         {.Background = IconCanvas::CardSprite(370, 130, 24.0f, "feedback-button"), .Color = Theme::ACCENT, .Size = BUTTON});
-    WidgetBuilder::Place(apply.Object(), {0.5f, 0.0f}, {0.5f, 0.5f}, {210.0f, 120.0f}, BUTTON);
-    auto& cancel = WidgetBuilder::AddTextButton(
+    WidgetBuilder::AddTextButton(
         "BtnCancel1", card, "Cancel",
         {.Background = IconCanvas::CardSprite(370, 130, 24.0f, "feedback-button"), .Color = Theme::OVERLAY_BUTTON_COLOR, .Size = BUTTON});
-    WidgetBuilder::Place(cancel.Object(), {0.5f, 0.0f}, {0.5f, 0.5f}, {-210.0f, 120.0f}, BUTTON);
-
-    auto& close = AddCloseButton("BtnCancel0", card, 100.0f, "feedback");
-    WidgetBuilder::Place(close.Object(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-80.0f, -80.0f}, {100.0f, 100.0f});
+    AddCloseButton("BtnCancel0", card, 100.0f, "feedback");
 
     auto& view = root.AddComponent<FeedbackView>();
     view._inptfldTitle = &title;
     view._inptfldForm = &form;
+    view._card = &card;
+    view._cardImage = &cardImage;
     view.SetRoot(&root);
     root.SetActive(false);
     return root;
@@ -125,24 +133,68 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-void FeedbackView::OnCreate() { PanelBase::OnCreate(); }
+void FeedbackView::OnCreate() {
+    PanelBase::OnCreate();
+    Arrange(Arrangement::Tall);
+}
 
-void FeedbackView::FitAboveKeyboard() {
-    SceneObject* root = Root();
-    SceneObject* card = root ? root->Find("Card") : nullptr;
+void FeedbackView::Arrange(Arrangement arrangement) {
+    SceneObject* card = _card.Get();
+    if (!card) return;
+    _arrangement = arrangement;
+    const bool wide = arrangement == Arrangement::Wide;
+    const Vector2 size = wide ? Vector2{WIDE_WIDTH, WIDE_HEIGHT} : Vector2{CARD_WIDTH, CARD_HEIGHT};
+    auto& sprites = _sprites[wide ? 1 : 0];
+    // Rounded fills drawn at the size they are shown, so their corners are not stretched.
+    auto rounded = [&](int slot, Vector2 of, float radius) {
+        if (!sprites[slot])
+            sprites[slot] = IconCanvas::CardSprite(static_cast<int>(of.x), static_cast<int>(of.y), radius,
+                                                   std::string(wide ? "feedback-wide-" : "feedback-") + std::to_string(slot));
+        return sprites[slot];
+    };
+    WidgetBuilder::Rect(*card).SizeDelta = size;
+    if (auto* image = _cardImage.Get()) image->Sprite = rounded(0, size, 40.0f);
+    int fieldSlot = 1;
+    auto place = [&](const char* name, Vector2 anchor, Vector2 position, Vector2 partSize) {
+        SceneObject* part = card->Find(name);
+        if (!part) return;
+        WidgetBuilder::Place(*part, anchor, {0.5f, 0.5f}, position, partSize);
+        if (part->GetComponent<Platform::InputField>())
+            if (auto* fill = part->GetComponent<Platform::Image>()) fill->Sprite = rounded(fieldSlot++, partSize, 20.0f);
+    };
+    const Vector2 top{0.5f, 1.0f};
+    if (wide) {
+        place("TxtHeader", top, {WIDE_FIELDS_X, -70.0f}, {660.0f, 80.0f});
+        place("InptfldTitle", top, {WIDE_FIELDS_X, -195.0f}, {WIDE_FIELDS_WIDTH, 110.0f});
+        place("InptfldForm", top, {WIDE_FIELDS_X, -415.0f}, {WIDE_FIELDS_WIDTH, 270.0f});
+        place("BtnApply", top, {WIDE_BUTTONS_X, -300.0f}, BUTTON);
+        place("BtnCancel1", top, {WIDE_BUTTONS_X, -460.0f}, BUTTON);
+        place("BtnCancel0", {1.0f, 1.0f}, {-70.0f, -70.0f}, {90.0f, 90.0f});
+    } else {
+        place("TxtHeader", top, {0.0f, -90.0f}, {CARD_WIDTH - 300.0f, 90.0f});  // clear of the cross
+        place("InptfldTitle", top, {0.0f, -240.0f}, {FIELDS_WIDTH, 120.0f});
+        place("InptfldForm", top, {0.0f, -580.0f}, {FIELDS_WIDTH, 500.0f});
+        place("BtnApply", {0.5f, 0.0f}, {210.0f, 120.0f}, BUTTON);
+        place("BtnCancel1", {0.5f, 0.0f}, {-210.0f, 120.0f}, BUTTON);
+        place("BtnCancel0", {1.0f, 1.0f}, {-80.0f, -80.0f}, {100.0f, 100.0f});
+    }
+}
+
+void FeedbackView::OnLateUpdate() {
+    SceneObject* card = _card.Get();
     if (!card || !card->ActiveInHierarchy()) return;
-    Platform::RectTransform& rect = WidgetBuilder::Rect(*card);
-    const float scale = std::abs(Platform::RectTransform::PlacementOf(*card).Scale.y / card->GetTransform().LocalScale().y);
+    const float scale = CanvasScaleAbove(*card);
     if (scale <= 0.0f) return;
-    // Screen pixels up from the bottom edge, where the keyboard sits. The card keeps a margin
-    // from the edges and shrinks to what the keyboard leaves, so Send stays on screen to be
-    // pressed while the user types.
-    const float screen = static_cast<float>(Platform::Canvas::ScreenSize().y);
-    const float keyboard = Platform::SystemKeyboard::VisibleHeight();
-    const float free = std::max(1.0f, (screen - keyboard) * (1.0f - 2.0f * EDGE_MARGIN));
-    const float fit = std::min(1.0f, free / std::max(1.0f, rect.SizeDelta.y * scale));
-    card->GetTransform().SetLocalScale({fit, fit, 1.0f});
-    rect.AnchoredPosition = {0.0f, keyboard / 2.0f / scale};
+    // Screen pixels: the height the keyboard leaves, and the screen's width, in canvas units.
+    const Vector2 screen{static_cast<float>(Platform::Canvas::ScreenSize().x), static_cast<float>(Platform::Canvas::ScreenSize().y)};
+    const float freeUnits = (screen.y - Platform::SystemKeyboard::VisibleHeight()) * (1.0f - 2.0f * EDGE_MARGIN) / scale;
+    const float widthUnits = screen.x / scale;
+    const bool wide = Platform::SystemKeyboard::IsVisible() && freeUnits < CARD_HEIGHT && widthUnits >= WIDE_WIDTH * 1.05f;
+    const Arrangement wanted = wide ? Arrangement::Wide : Arrangement::Tall;
+    if (wanted != _arrangement) Arrange(wanted);
+    // The card keeps a margin from the edges and shrinks to what the keyboard leaves, so Send
+    // stays on screen to be pressed while the user types.
+    FitAboveKeyboard(*card, EDGE_MARGIN);
 }
 
 void FeedbackView::EnableRoot() {

@@ -13,6 +13,7 @@
 //   Card/BtnCancel1              "Cancel"
 //   Card/BtnCancel0              the close cross
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@
 #include "ui/windows/UiManager.h"
 
 namespace Kelvo3D::Platform {
+class Image;
 class InputField;
 class Text;
+class Texture;
 }
 
 namespace Kelvo3D::UI {
@@ -41,17 +44,29 @@ public:
     void DisableRoot() override;
     void Send();
 
+    // The card's two arrangements: tall (header, subject, text, then Cancel and Send under
+    // them), and wide while the keyboard leaves a landscape screen too little height for the tall
+    // one (subject and a shorter text on the left, Send and Cancel in a column on the right), so
+    // the form stays readable above the keyboard instead of shrinking to a stamp.
+    enum class Arrangement { Tall, Wide };
+    Arrangement CurrentArrangement() const { return _arrangement; }
+
+    // Set by the layout.
+    Platform::Ref<Platform::SceneObject> _card;
+    Platform::Ref<Platform::Image> _cardImage;
+
 protected:
     void OnCreate() override;
     // Follows the on-screen keyboard, which comes and goes with the fields' focus.
-    void OnLateUpdate() override { FitAboveKeyboard(); }
+    void OnLateUpdate() override;
 
 private:
-    // Centres the card in the screen the keyboard leaves, shrunk to fit it: Send is never under
-    // the keyboard. In the middle of the screen while there is no keyboard.
-    void FitAboveKeyboard();
+    void Arrange(Arrangement arrangement);
 
     std::vector<Platform::ScopedSubscription> _subscriptions;
+    Arrangement _arrangement = Arrangement::Tall;
+    // The rounded fills of the card and its two fields, per arrangement, made on first use.
+    std::shared_ptr<Platform::Texture> _sprites[2][3];
 };
 
 // Where the last feedback of this run is: being sent, taken by the relay, or not sent.

@@ -5,6 +5,7 @@
 
 #include "platform/host/SceneManager.h"
 #include "platform/host/SceneObject.h"
+#include "platform/host/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/RectTransform.h"
@@ -148,6 +149,21 @@ void NavigationDrawer::OnDrag(const Platform::PointerEventData& event) {
     _lastDeltaX = event.Delta.x;
     _lastDragFrame = Platform::Time::FrameCount();
     SetPosition(Position() + event.Delta.x * UnitsPerPixel());
+    FollowBackdrop();
+}
+
+void NavigationDrawer::BeginDragFromEdge(const Platform::PointerEventData& event) {
+    OnBeginDrag(event);
+    // Where the finger was before this event: the drag's first OnDrag, with the same event,
+    // moves the panel on by its delta.
+    const float fingerX = event.Position.x - event.Delta.x;
+    const float fromEdge = Side == NavigationSideType::Left ? fingerX : static_cast<float>(Platform::Screen::Width()) - fingerX;
+    const float out = std::max(fromEdge, 0.0f) * UnitsPerPixel();
+    SetPosition(_closedPosition + (Side == NavigationSideType::Left ? out : -out));
+    FollowBackdrop();
+}
+
+void NavigationDrawer::FollowBackdrop() {
     if (DarkenBackground && _openPosition != _closedPosition)
         SetBackdropAlpha(1.0f - (_openPosition - Position()) / (_openPosition - _closedPosition));
 }

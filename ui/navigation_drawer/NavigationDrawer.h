@@ -52,6 +52,10 @@ public:
     void OnBeginDrag(const Platform::PointerEventData& event) override;
     void OnDrag(const Platform::PointerEventData& event) override;
     void OnEndDrag(const Platform::PointerEventData& event) override;
+    // A drag from the screen's edge while closed: the panel comes out to the finger at once
+    // (its outer edge under it) and follows it as any drag does; OnDrag (with the same event
+    // first) and OnEndDrag go on from here.
+    void BeginDragFromEdge(const Platform::PointerEventData& event);
 
     // Takes the panel's width again (after a layout change), keeping it open or closed.
     void MeasurePanel();
@@ -82,6 +86,8 @@ private:
     void SetBackdropAlpha(float alpha);
     void ShowLayers(bool shown);
     void StartAnimation(AnimationState state);
+    // With DarkenBackground, the backdrop as dark as the panel is out.
+    void FollowBackdrop();
     // Canvas units per screen pixel for the finger's movement.
     float UnitsPerPixel() const;
 

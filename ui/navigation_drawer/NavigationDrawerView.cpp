@@ -187,6 +187,26 @@ void NavigationDrawerView::SetActive(bool active) {
     drawer->Close();
 }
 
+bool NavigationDrawerView::BeginEdgeDrag(const Platform::PointerEventData& event) {
+    NavigationDrawer* drawer = _drawer.Get();
+    if (!drawer || RootEnabled()) return false;
+    PanelBase::SetActive(true);
+    RefreshHeader();
+    // Measured for the screen as it is now: it may have turned while the view was hidden.
+    const bool landscape = Platform::Screen::Width() > Platform::Screen::Height();
+    if (!_placed || landscape != _landscape) PlaceEntries(landscape);
+    drawer->BeginDragFromEdge(event);
+    return true;
+}
+
+void NavigationDrawerView::EdgeDrag(const Platform::PointerEventData& event) {
+    if (auto* drawer = _drawer.Get()) drawer->OnDrag(event);
+}
+
+void NavigationDrawerView::EndEdgeDrag(const Platform::PointerEventData& event) {
+    if (auto* drawer = _drawer.Get()) drawer->OnEndDrag(event);
+}
+
 void NavigationDrawerView::EnableRoot() {}
 
 void NavigationDrawerView::DisableRoot() { Detach(); }

@@ -33,6 +33,7 @@
 
 #include "platform/events/Event.h"
 #include "platform/host/Ref.h"
+#include "platform/ui/PointerHandlers.h"
 #include "ui/designer_menu/NavigationDrawerActionType.h"
 #include "ui/windows/PanelBase.h"
 
@@ -91,6 +92,11 @@ public:
 
     // True slides the drawer in and reads the header; false slides it out.
     void SetActive(bool active) override;
+    // A pull from the screen's edge (DrawerEdgeHandle): shows the view with its header and has
+    // the drawer follow the finger; false (and nothing done) unless the drawer is closed.
+    bool BeginEdgeDrag(const Platform::PointerEventData& event);
+    void EdgeDrag(const Platform::PointerEventData& event);
+    void EndEdgeDrag(const Platform::PointerEventData& event);
     NavigationDrawer* Drawer() const { return _drawer.Get(); }
     AvatarButton* Avatar() const { return _avatar.Get(); }
     // The entries sit in the landscape place.

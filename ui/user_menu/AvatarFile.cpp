@@ -42,6 +42,10 @@ std::filesystem::path AvatarFile::PicturesFolder() {
     return {};
 }
 
+std::vector<std::string> AvatarFile::PicturePatterns() {
+    return {"*.png", "*.jpg", "*.jpeg", "*.PNG", "*.JPG", "*.JPEG"};
+}
+
 std::vector<std::filesystem::path> AvatarFile::ListPictures(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;

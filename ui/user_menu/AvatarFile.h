@@ -32,6 +32,8 @@ public:
     static std::filesystem::path PicturesFolder();
     // Empty goes back to the default.
     static void SetPicturesFolder(std::filesystem::path folder);
+    // The names a file chooser offers: the endings ListPictures takes, in both cases.
+    static std::vector<std::string> PicturePatterns();
     // The regular files of `folder` named .png, .jpg or .jpeg (any case), sorted by name.
     static std::vector<std::filesystem::path> ListPictures(const std::filesystem::path& folder);
     // Width and height from a PNG or JPEG header, without decoding; none when it is neither.

@@ -9,6 +9,7 @@
 #include "platform/host/Preferences.h"
 #include "platform/host/Screen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SystemKeyboard.h"
@@ -118,6 +119,62 @@ TEST_F(FeedbackViewTest, SendStaysAboveTheKeyboardAndTheCardOnScreen) {
             EXPECT_EQ(BottomAndTop("FeedbackView/Card/BtnApply").first, sendBottom);
         }
         Platform::SystemKeyboard::Hide();
+    }
+}
+
+Platform::UiRect ScreenRectOf(const std::string& path) {
+    return Platform::RectTransform::PlacementOf(UiDriver::Require(path)).Screen();
+}
+bool Inside(const Platform::UiRect& inner, const Platform::UiRect& outer) {
+    return inner.X >= outer.X - 0.5f && inner.Y >= outer.Y - 0.5f && inner.X + inner.Width <= outer.X + outer.Width + 0.5f &&
+           inner.Y + inner.Height <= outer.Y + outer.Height + 0.5f;
+}
+bool Overlap(const Platform::UiRect& a, const Platform::UiRect& b) {
+    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+TEST_F(FeedbackViewTest, InLandscapeWithTheKeyboardUpTheFormTurnsWideInsteadOfShrinkingToAStamp) {
+    struct Case {
+        const char* What;
+        int Width, Height;
+        FeedbackView::Arrangement Arrangement;
+    } cases[] = {
+        {"landscape", 1920, 1080, FeedbackView::Arrangement::Wide},
+        {"small landscape", 960, 540, FeedbackView::Arrangement::Wide},
+        {"portrait: room enough above the keyboard", 1080, 1920, FeedbackView::Arrangement::Tall},
+        {"small portrait", 540, 960, FeedbackView::Arrangement::Tall},
+    };
+    const char* parts[] = {"TxtHeader", "InptfldTitle", "InptfldForm", "BtnApply", "BtnCancel1", "BtnCancel0"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Platform::Screen::SetSize(c.Width, c.Height);
+        host.Tick(1.0 / 60.0);
+        EXPECT_EQ(view->CurrentArrangement(), FeedbackView::Arrangement::Tall) << "no keyboard";
+        UiDriver::Click("FeedbackView/Card/InptfldForm");
+        host.Tick(1.0 / 60.0);
+        host.Tick(1.0 / 60.0);
+        ASSERT_TRUE(Platform::SystemKeyboard::IsVisible());
+        EXPECT_EQ(view->CurrentArrangement(), c.Arrangement);
+        const Platform::UiRect card = ScreenRectOf("FeedbackView/Card");
+        EXPECT_GE(card.Y, Platform::SystemKeyboard::VisibleHeight()) << "whole above the keyboard";
+        EXPECT_LE(card.Y + card.Height, static_cast<float>(c.Height));
+        EXPECT_GE(card.X, 0.0f);
+        EXPECT_LE(card.X + card.Width, static_cast<float>(c.Width));
+        // Readable: the text is drawn at least at 80 % of its size on a screen of this width.
+        const float fullSize = static_cast<float>(std::min(c.Width, c.Height)) / 1080.0f;
+        EXPECT_GE(std::abs(Platform::RectTransform::PlacementOf(UiDriver::Require("FeedbackView/Card/InptfldForm")).Scale.y),
+                  0.8f * fullSize);
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            const Platform::UiRect part = ScreenRectOf(std::string("FeedbackView/Card/") + parts[i]);
+            EXPECT_TRUE(Inside(part, card)) << parts[i];
+            for (std::size_t j = i + 1; j < std::size(parts); ++j)
+                EXPECT_FALSE(Overlap(part, ScreenRectOf(std::string("FeedbackView/Card/") + parts[j]))) << parts[i] << " / " << parts[j];
+        }
+        // The keyboard gone (the field let go), the form is tall again.
+        Platform::EventSystem::SetSelected(nullptr);
+        Platform::SystemKeyboard::Hide();
+        host.Tick(1.0 / 60.0);
+        EXPECT_EQ(view->CurrentArrangement(), FeedbackView::Arrangement::Tall);
     }
 }
 

@@ -7,7 +7,13 @@
 #include "platform/host/Host.h"
 #include "platform/host/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/host/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/WidgetBuilder.h"
+#include "ui/Theme.h"
+#include "ui/navigation_drawer/DrawerEdgeHandle.h"
 #include "platform/ui/UiDriver.h"
 #include "ui/navigation_drawer/NavigationDrawerView.h"
 #include "ui/user_menu/UserMenuView.h"
@@ -181,6 +187,124 @@ TEST_F(NavigationDrawerViewTest, TurningToLandscapeMovesTheEntriesOnceAndWidensT
     Step(5);
     EXPECT_EQ(view->PlaceChanges(), 2);
     EXPECT_FALSE(view->EntriesInLandscapePlace());
+}
+
+// A screen under the drawer as the dashboard is: a full-screen face, a button that reaches the
+// left edge, and the edge's strip over the face but under the button.
+class DrawerEdgeTest : public NavigationDrawerViewTest {
+protected:
+    DrawerEdgeTest() {
+        using Platform::WidgetBuilder;
+        Platform::SceneObject& screen = Platform::SceneObject::Create("Screen");
+        WidgetBuilder::Stretch(screen);
+        screen.AddComponent<Platform::Canvas>().SortOrder = 700;
+        screen.AddComponent<Platform::CanvasScaler>();
+        WidgetBuilder::AddImage(screen, nullptr, Theme::WHITE, true);
+        edge = &DrawerEdgeHandle::Add(screen, NavigationSideType::Left);
+        edge->Target = view;
+        Platform::SceneObject& button = WidgetBuilder::Create("EdgeButton", screen);
+        // Screen pixels 0–200 across, 1600–1800 up (the canvas is at scale 1).
+        WidgetBuilder::Place(button, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1600.0f}, {200.0f, 200.0f});
+        WidgetBuilder::AddImage(button, nullptr, Theme::ACCENT, true);
+        button.AddComponent<Platform::Button>().OnClick.Subscribe([this] { ++buttonClicks; });
+        Step(1);
+    }
+    // A finger from `from` to `to` in `steps` frames, held `stillFrames`, lifted.
+    void Pull(Vector2 from, Vector2 to, int steps, int stillFrames, float midwayCheck = -1.0f) {
+        ASSERT_TRUE(Input::PressTouch(1, from));
+        Step(2);
+        for (int k = 1; k <= steps; ++k) {
+            ASSERT_TRUE(Input::MoveTouch(1, from + (to - from) * (static_cast<float>(k) / steps)));
+            Step(1);
+        }
+        Step(stillFrames);
+        if (midwayCheck >= 0.0f) {
+            EXPECT_TRUE(view->RootEnabled()) << "shown while it is pulled";
+            EXPECT_TRUE(Drawer().IsDragging());
+            // The panel's outer edge (its right side) is under the finger.
+            EXPECT_NEAR(Drawer().Position() + (Drawer().OpenPosition() - Drawer().ClosedPosition()) / 2.0f, midwayCheck, 1.0f);
+            EXPECT_GT(Drawer().BackdropAlpha(), 0.0f);
+        }
+        ASSERT_TRUE(Input::ReleaseTouch(1));
+        Step(40);
+    }
+
+    DrawerEdgeHandle* edge = nullptr;
+    int buttonClicks = 0;
+};
+
+TEST_F(DrawerEdgeTest, APullFromTheEdgeFollowsTheFingerAndSettlesByTheDrawersOwnRules) {
+    ASSERT_FALSE(view->RootEnabled());
+    struct Case {
+        const char* What;
+        float ToX;
+        int Steps;
+        int Still;
+        bool Opens;
+    } cases[] = {
+        {"a slow pull past the middle opens", 520.0f, 20, 10, true},
+        {"a slow pull short of the middle goes back", 300.0f, 20, 10, false},
+        {"a quick short flick outwards opens", 150.0f, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        Pull({6.0f, 900.0f}, {c.ToX, 900.0f}, c.Steps, c.Still, c.Still > 0 ? c.ToX : -1.0f);
+        EXPECT_EQ(Drawer().IsOpen(), c.Opens) << c.What;
+        EXPECT_EQ(view->RootEnabled(), c.Opens) << c.What;
+        if (!c.Opens) continue;
+        // Pulled open, it is the menu as the settings button opens it.
+        UiDriver::Click("UserMenuView/Drawer/Entries/MessageUs");
+        ASSERT_FALSE(clicks.empty()) << c.What;
+        EXPECT_EQ(clicks.back(), NavigationDrawerActionType::MessageUs);
+        Step(40);
+        ASSERT_FALSE(view->RootEnabled());
+    }
+    // Out past the middle and flicked back towards the edge: closed.
+    ASSERT_TRUE(Input::PressTouch(1, {6.0f, 900.0f}));
+    Step(2);
+    for (float x : {200.0f, 400.0f, 600.0f, 560.0f, 500.0f}) {
+        ASSERT_TRUE(Input::MoveTouch(1, {x, 900.0f}));
+        Step(1);
+    }
+    ASSERT_TRUE(Input::ReleaseTouch(1));
+    Step(40);
+    EXPECT_FALSE(view->RootEnabled());
+}
+
+TEST_F(DrawerEdgeTest, ItTakesNoDragThatStartsElsewhereRunsAlongTheEdgeOrStartsOnAButton) {
+    struct Case {
+        const char* What;
+        Vector2 From;
+        Vector2 To;
+    } cases[] = {
+        {"just beside the strip (2 % of the width in, where a box selection may start)", {22.0f, 900.0f}, {600.0f, 900.0f}},
+        {"along the edge", {6.0f, 500.0f}, {40.0f, 1100.0f}},
+        {"towards the edge", {12.0f, 900.0f}, {0.0f, 900.0f}},
+        {"on a button that reaches the edge", {6.0f, 1700.0f}, {600.0f, 1700.0f}},
+    };
+    for (const Case& c : cases) {
+        Pull(c.From, c.To, 12, 0);
+        EXPECT_FALSE(view->RootEnabled()) << c.What;
+        EXPECT_FALSE(edge->IsPulling()) << c.What;
+    }
+    // The button keeps its taps at the very edge.
+    ASSERT_TRUE(Input::PressTouch(1, {4.0f, 1700.0f}));
+    Step(2);
+    ASSERT_TRUE(Input::ReleaseTouch(1));
+    Step(2);
+    EXPECT_EQ(buttonClicks, 1);
+    // An open drawer is not pulled again from under its backdrop.
+    OpenFully();
+    Pull({6.0f, 900.0f}, {300.0f, 900.0f}, 12, 0);
+    EXPECT_FALSE(edge->IsPulling());
+}
+
+TEST_F(DrawerEdgeTest, TurnedWhileHiddenThePullMeasuresTheDrawerForTheScreenAsItIsNow) {
+    Platform::Screen::SetSize(1920, 1080);
+    Step(5);
+    ASSERT_FALSE(view->RootEnabled());
+    Pull({6.0f, 500.0f}, {900.0f, 500.0f}, 20, 10, 900.0f);
+    EXPECT_TRUE(view->EntriesInLandscapePlace());
+    EXPECT_TRUE(Drawer().IsOpen());
 }
 
 }  // namespace
