@@ -258,9 +258,10 @@ void CollabClient::SyncSceneRequest() {
     SendToMaster(PacketCode::SyncSceneRequest, PacketSerializer::AsBytes(SyncSceneRequestTrigger{}));
 }
 
-void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene) {
+void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
+                             const std::vector<PlayerPivot>& pivots) {
     if (!IsConnected()) return;
-    Send(PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{playerId, scene}), true);
+    Send(PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{playerId, scene, pivots}), true);
 }
 
 // ---- the send buffer ---------------------------------------------------------------------
@@ -507,56 +508,98 @@ void CollabClient::ReceivePacket(const Packet& packet) {
             case PacketCode::SyncSceneRequest: {
                 Decode<SyncSceneRequestTrigger>(packet);
                 if (!Net() || !Net()->IsMasterClient()) break;
-                SyncScene(sender, storage.GetKelvoSceneAsBytes());
+                // Settled first: the figures are captured where their pivots stand.
+                const std::vector<PlayerPivot> pivots = SettleHoldersPivots();
+                SyncScene(sender, storage.GetKelvoSceneAsBytes(), pivots);
                 break;
             }
-            case PacketCode::SyncScene: {
-                const auto trigger = Decode<SyncSceneTrigger>(packet);
-                if (trigger.PlayerId != PlayerId()) break;  // addressed to another player
-                if (!Net() || Net()->MasterClientId() != sender) throw Refused("the sender is not the master client");
-                if (!_awaitingScene) throw Refused("no scene was asked for");
-                const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
-                if (!scene) throw Refused("the archive holds no scene");
-                _awaitingScene = false;
-                // The player may have begun editing while the answer was on its way: what it made
-                // and holds since is its own and newer than anything the scene says of it.
-                std::set<std::string> local;
-                for (FigureActor* figure : storage.GetFigures()) local.insert(figure->Id);
-                // Not recorded for undo: undoing a figure that came with the room's scene would
-                // delete it here only, where the others still have it.
-                _figureCreator->SyncScene(scene, false);
-                // Figures recorded as held by someone who is not here, or by this player from an
-                // earlier stay in the room, are free; the others hang under their holder's pivot.
-                std::set<int> present;
-                for (const NetPlayer& player : Net()->GetPlayers()) present.insert(player.Id);
-                std::set<int> holders;
-                bool releasedOwn = false;
-                for (FigureActor* figure : storage.GetFigures()) {
-                    if (!figure->Selected() || local.count(figure->Id)) continue;
-                    const int holder = figure->SelectedByPlayerId;
-                    if (holder == PlayerId() || !present.count(holder)) {
-                        releasedOwn = releasedOwn || holder == PlayerId();
-                        figure->SetSelection(false, NO_PLAYER);
-                    } else {
-                        holders.insert(holder);
-                    }
-                }
-                for (int holder : holders) storage.SetRootForSelected(holder, false);
-                if (releasedOwn) {
-                    // The others still see those figures held by this player; what it holds now
-                    // stays held there too.
-                    const std::vector<std::string> held = storage.GetSelectedIds(PlayerId());
-                    if (held.empty())
-                        DeselectAllFigures();
-                    else
-                        SelectFigures(held);
-                }
-                break;
-            }
+            case PacketCode::SyncScene: ApplyScene(packet); break;
             case PacketCode::CreateModel: break;  // reserved: nothing sends it
         }
     } catch (const std::exception& e) {
         Drop(packet, e.what());
+    }
+}
+
+std::vector<PlayerPivot> CollabClient::SettleHoldersPivots() {
+    Figures::FiguresStorage& storage = *_figuresStorage;
+    std::set<int> holders;
+    for (FigureActor* figure : storage.GetFigures())
+        if (figure->Selected() && figure->SelectedByPlayerId != NO_PLAYER) holders.insert(figure->SelectedByPlayerId);
+    std::vector<PlayerPivot> pivots;
+    for (int holder : holders) {
+        Figures::FiguresContainer& pivot = storage.GetContainer(holder);
+        // A pivot halfway to its holder's last value would be sent with figures that stand
+        // halfway too, and the joiner would stop there: the holder sends nothing more.
+        if (holder != PlayerId()) pivot.ApplyRemoteTargets();
+        const Platform::Transform* root = pivot.Root();
+        if (!root) continue;
+        pivots.push_back({holder, ToLocation(root->Position()), ToRotation(root->Rotation()), ToScale(root->LocalScale())});
+    }
+    return pivots;
+}
+
+void CollabClient::ApplyScene(const Packet& packet) {
+    Figures::FiguresStorage& storage = *_figuresStorage;
+    const std::int32_t sender = packet.Sender;
+    const auto trigger = Decode<SyncSceneTrigger>(packet);
+    if (trigger.PlayerId != PlayerId()) return;  // addressed to another player
+    if (!Net() || Net()->MasterClientId() != sender) throw Refused("the sender is not the master client");
+    if (!_awaitingScene) throw Refused("no scene was asked for");
+    std::map<int, const PlayerPivot*> pivots;
+    for (const PlayerPivot& pivot : trigger.Pivots) {
+        if (pivot.Scale && !InRange(ToVector3(*pivot.Scale), Figures::FigureDefines::MIN_SCALE,
+                                    Figures::FigureDefines::MAX_SCALE))
+            throw Refused("the pivot of player " + std::to_string(pivot.PlayerId) + " is scaled outside the pivot's range");
+        pivots.emplace(pivot.PlayerId, &pivot);
+    }
+    const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
+    if (!scene) throw Refused("the archive holds no scene");
+    _awaitingScene = false;
+    // The player may have begun editing while the answer was on its way: what it made and holds
+    // since is its own and newer than anything the scene says of it.
+    std::set<std::string> local;
+    for (FigureActor* figure : storage.GetFigures()) local.insert(figure->Id);
+    // Not recorded for undo: undoing a figure that came with the room's scene would delete it
+    // here only, where the others still have it.
+    _figureCreator->SyncScene(scene, false);
+    // Figures recorded as held by someone who is not here, or by this player from an earlier
+    // stay in the room, are free; the others hang under their holder's pivot.
+    std::set<int> present;
+    for (const NetPlayer& player : Net()->GetPlayers()) present.insert(player.Id);
+    std::set<int> holders;
+    bool releasedOwn = false;
+    for (FigureActor* figure : storage.GetFigures()) {
+        if (!figure->Selected() || local.count(figure->Id)) continue;
+        const int holder = figure->SelectedByPlayerId;
+        if (holder == PlayerId() || !present.count(holder)) {
+            releasedOwn = releasedOwn || holder == PlayerId();
+            figure->SetSelection(false, NO_PLAYER);
+        } else {
+            holders.insert(holder);
+        }
+    }
+    for (int holder : holders) {
+        // The holder's pivot where it stands on the master: the box around the figures is not
+        // it once the holder has turned, scaled or moved it. Values the holder sent since stay
+        // pending on the pivot and carry the figures on from there.
+        const auto found = pivots.find(holder);
+        const PlayerPivot* pivot = found == pivots.end() ? nullptr : found->second;
+        if (pivot && pivot->Location && pivot->Rotation && pivot->Scale) {
+            storage.SetRootAt(holder, ToVector3(*pivot->Location), ToQuaternion(*pivot->Rotation),
+                              ToVector3(*pivot->Scale));
+        } else {
+            storage.SetRootForSelected(holder, false);
+        }
+    }
+    if (releasedOwn) {
+        // The others still see those figures held by this player; what it holds now stays held
+        // there too.
+        const std::vector<std::string> held = storage.GetSelectedIds(PlayerId());
+        if (held.empty())
+            DeselectAllFigures();
+        else
+            SelectFigures(held);
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include "collab/net/NetClient.h"
 #include "collab/net/NetRecords.h"
+#include "collab/packets/PacketRecords.h"
 #include "collab/sync/LogicTimer.h"
 #include "figures/FigureSync.h"
 #include "platform/events/Event.h"
@@ -82,7 +83,9 @@ public:
                          const Platform::Quaternion& rotation, const Platform::Vector3& scale) override;
     void SyncPlayerColorRequest();
     void SyncSceneRequest();
-    void SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene);
+    // Pivots: where the holders' selection pivots stand here, for the figures they hold in it.
+    void SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
+                   const std::vector<PlayerPivot>& pivots = {});
 
     // --- receives (the room client's events) ---
     void ReceivePacket(const Packet& packet);
@@ -123,6 +126,8 @@ private:
     void SendToMaster(PacketCode code, std::optional<std::vector<std::uint8_t>> bytes);
     void FlushPackets();
     void SmoothRemotePivots(float deltaTime);
+    std::vector<PlayerPivot> SettleHoldersPivots();
+    void ApplyScene(const Packet& packet);
     void Drop(const Packet& packet, std::string_view why) const;
 
     Platform::Ref<NetClient> _net;

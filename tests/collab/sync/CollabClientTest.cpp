@@ -480,6 +480,34 @@ TEST_F(CollabClientTest, TheMasterAnswersASceneRequestWithItsFiguresAddressedToT
     EXPECT_EQ(scene->KelvoPrimitives.size(), 2u);
 }
 
+// A joiner gets the figures Bob holds where his pivot is taking them, and his pivot with them: his
+// next value is absolute and must find the pivot where it is on every other device.
+TEST_F(CollabClientTest, TheMasterSendsEachHoldersPivotSettledWithTheFiguresOnIt) {
+    Join();
+    auto& bob = Peer();
+    auto& joiner = Peer();
+    const int holder = bob.Client.LocalActorNumber();
+    CreateFrom(bob, PrimitiveRecord("a", {1, 0, 0}));
+    const Vector3 offset = Figure("a")->GetTransform().Position() - _storage.GetContainer(holder).Position();
+    SendFrom(bob, PacketCode::LocationRootOfFigures, LocationRootOfFiguresTrigger{Location{5, 0, 0}});
+    joiner.Client.RaiseEvent(static_cast<std::uint8_t>(PacketCode::SyncSceneRequest), std::vector<std::uint8_t>{},
+                             Rooms::Receivers::MasterClient, true);
+    ASSERT_TRUE(FramesUntil([&] { return !Received(joiner, PacketCode::SyncScene).empty(); }));
+
+    const auto trigger = PacketSerializer::AsPacket<SyncSceneTrigger>(*Received(joiner, PacketCode::SyncScene)[0].Data);
+    ASSERT_EQ(trigger.Pivots.size(), 1u) << "one holder, one pivot";
+    const PlayerPivot& pivot = trigger.Pivots[0];
+    EXPECT_EQ(pivot.PlayerId, holder);
+    EXPECT_EQ(pivot.Location, (Location{5, 0, 0})) << "not a point on the way there";
+    ASSERT_TRUE(pivot.Rotation && pivot.Scale);
+    EXPECT_EQ(pivot.Scale, (Scale{1, 1, 1}));
+    const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
+    ASSERT_TRUE(scene && scene->KelvoPrimitives.size() == 1);
+    const auto& at = scene->KelvoPrimitives[0].Transform.LocalPosition;
+    EXPECT_LT(glm::length(Vector3(at[0], at[1], at[2]) - (Vector3(5, 0, 0) + offset)), 1e-4f)
+        << "the figure is captured on its pivot";
+}
+
 class CollabJoinerTest : public CollabClientTest {
 protected:
     // A peer made the room, so it is the master client; the local player joins it.
@@ -544,6 +572,43 @@ TEST_F(CollabJoinerTest, ARejoinEmptiesTheSceneAndAsksTheMasterForItsOwn) {
     ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SyncSceneRequest).empty(); }));
     SendBytes(Master(), PacketCode::SyncScene, SceneFor(_collab->PlayerId(), 1, 0));
     EXPECT_NE(Figure("p0"), nullptr);
+}
+
+// Bob turned his pivot to 30° before this player joined and has sent 40° since, before the scene
+// came: the figure he holds turns 10° further about his pivot, not 40° about the box around it.
+TEST_F(CollabJoinerTest, AHoldersPivotComesWithTheSceneAndHisNewerValuesCarryOnFromIt) {
+    auto& bob = Peer();
+    const int holder = bob.Client.LocalActorNumber();
+    Document::KelvoScene scene;
+    auto held = PrimitiveRecord("held", {2, 0, 0});
+    held.Transform.LocalRotation = {0, 30, 0};
+    held.Selected = true;
+    held.SelectedByPlayerId = holder;
+    scene.KelvoPrimitives.push_back(held);
+    const PlayerPivot pivot{holder, Location{1, 0, 0}, Rotation{0, 30, 0}, Scale{1, 1, 1}};
+    _collab->SyncSceneRequest();
+
+    const std::string refused = "dropped packet 101 (SyncScene) from player " +
+                                std::to_string(Master().Client.LocalActorNumber()) + ": the pivot of player " +
+                                std::to_string(holder) + " is scaled outside the pivot's range";
+    PlayerPivot flattened = pivot;
+    flattened.Scale = Scale{0, 0, 0};
+    SendFrom(Master(), PacketCode::SyncScene, SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene), {flattened}});
+    EXPECT_EQ(LinesContaining(refused), 1u);
+    EXPECT_EQ(_storage.Count(), 0u);
+    EXPECT_TRUE(_collab->IsAwaitingScene()) << "a refused scene is no answer";
+
+    SendFrom(bob, PacketCode::RotationRootOfFigures, RotationRootOfFiguresTrigger{Rotation{0, 40, 0}});
+    SendFrom(Master(), PacketCode::SyncScene, SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene), {pivot}});
+    ASSERT_NE(Figure("held"), nullptr);
+    ASSERT_EQ(Figure("held")->SelectedByPlayerId, holder);
+    SendBytes(bob, PacketCode::DeselectAllFigures, std::nullopt);
+
+    const auto& transform = Figure("held")->GetTransform();
+    const Vector3 expected = Vector3(1, 0, 0) + Platform::EulerToQuaternion({0, 10, 0}) * Vector3(1, 0, 0);
+    EXPECT_LT(glm::length(transform.Position() - expected), 1e-4f);
+    EXPECT_NEAR(transform.EulerAngles().y, 40.0f, 1e-3f);
+    EXPECT_TRUE(Platform::VectorsEqual(transform.LossyScale(), Vector3(1.0f)));
 }
 
 // The master leaves before it answers a joiner: the request goes again to the next master, whose
