@@ -21,6 +21,7 @@
 #include "platform/host/SceneObject.h"
 #include "services/rooms/RoomServer.h"
 #include "tests/figures/FigureTestSupport.h"
+#include "tests/collab/sync/SyncTestSupport.h"
 #include "tests/services/rooms/RoomTestSupport.h"
 
 namespace Kelvo3D::Collab {
@@ -30,12 +31,7 @@ using Platform::Vector3;
 using Tests::Rooms::RecordingClient;
 namespace Rooms = Platform::Rooms;
 
-Document::KelvoPrimitiveObject PrimitiveRecord(const std::string& id, Vector3 position = Vector3(0.0f)) {
-    auto record = Figures::Testing::FlatRecord<Document::KelvoPrimitiveObject>(id, true);
-    record.KelvoPrimitiveType = Document::KelvoPrimitiveType::Cube;
-    record.Transform.LocalPosition = {position.x, position.y, position.z};
-    return record;
-}
+using Testing::PrimitiveRecord;
 
 class CountingHistory : public Figures::FigureHistory {
 public:
@@ -53,17 +49,10 @@ protected:
         Figures::MaterialResources::RegisterBuiltIns();
         auto materials = Figures::FigureMaterials::Initialize();
         for (int frame = 0; frame < 10 && !materials.IsDone(); ++frame) _host.Tick(1.0 / 60.0);
-        Services::Rooms::RoomServerSettings settings;
-        settings.Listen = "127.0.0.1:0";
-        settings.LobbyUpdateMs = 20;
-        _server = std::make_unique<Services::Rooms::RoomServerThread>(settings);
-        ASSERT_EQ(_server->StartError(), "");
-        ::setenv(NetClient::ADDRESS_SETTING, _server->Server().Address().c_str(), 1);
+        _server = std::make_unique<Testing::LoopbackRoomServer>();
+        ASSERT_TRUE(_server->Started());
     }
-    void TearDown() override {
-        _peers.clear();
-        ::unsetenv(NetClient::ADDRESS_SETTING);
-    }
+    void TearDown() override { _peers.clear(); }
 
     // The local player joins "team" (first unless a peer made it already) and its sync client is
     // made, as the Designer scene makes it, once connected.
@@ -81,7 +70,7 @@ protected:
         _collab->Construct(&_storage, _creator.get());
     }
     RecordingClient& Peer() {
-        _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+        _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
         EXPECT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
         auto& peer = *_peers.back();
         EXPECT_TRUE(FramesUntil([&] { return NetClient::Instance()->GetPlayers().size() >= _peers.size() + 1 ||
@@ -144,7 +133,7 @@ protected:
 
     Platform::CapturingLogSink _log;
     Platform::Host _host;
-    std::unique_ptr<Services::Rooms::RoomServerThread> _server;
+    std::unique_ptr<Testing::LoopbackRoomServer> _server;
     std::vector<std::unique_ptr<RecordingClient>> _peers;
     std::int64_t _clockNanoseconds = 0;
     CountingHistory _history;
@@ -513,7 +502,7 @@ protected:
     // A peer made the room, so it is the master client; the local player joins it.
     void SetUp() override {
         CollabClientTest::SetUp();
-        _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+        _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
         ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
         Join();
         ASSERT_FALSE(NetClient::Instance()->IsMasterClient());
@@ -663,9 +652,9 @@ TEST_F(CollabJoinerTest, WhatTheJoinerMadeAndHoldsBeforeTheSceneArrivedStaysItsO
 
 TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster) {
     // Two players before this one: when the first leaves, the second is the master.
-    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
     ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
-    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
     ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
     Join();
     auto& first = *_peers[0];
@@ -684,6 +673,14 @@ TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster)
     SendBytes(second, PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene)}));
     EXPECT_NE(Figure("p0"), nullptr);
     EXPECT_FALSE(_collab->IsAwaitingScene());
+}
+
+TEST_F(CollabClientTest, TheCreatorOfTheRoomAnswersItsOwnSceneRequestAndWaitsForNothing) {
+    Join();
+    ASSERT_TRUE(NetClient::Instance()->IsMasterClient());
+    _collab->SyncSceneRequest();
+    EXPECT_TRUE(FramesUntil([&] { return !_collab->IsAwaitingScene(); }))
+        << "its answer goes to the others only: it would wait for ever";
 }
 
 TEST_F(CollabClientTest, ARejoinThatFindsItselfMasterKeepsTheScene) {

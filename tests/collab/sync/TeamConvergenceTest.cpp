@@ -15,15 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-#include <optional>
 #include <type_traits>
 #include <unistd.h>
 
-#include "collab/packets/PacketConversions.h"
-#include "collab/packets/PacketSerializer.h"
-#include "collab/packets/RecordArchive.h"
 #include "figures/FigureCreator.h"
 #include "figures/FigureMaterials.h"
 #include "figures/FiguresStorage.h"
@@ -32,8 +29,7 @@
 #include "platform/host/Log.h"
 #include "platform/host/SceneObject.h"
 #include "platform/tasks/FrameScheduler.h"
-#include "services/rooms/RoomServer.h"
-#include "tests/figures/FigureTestSupport.h"
+#include "tests/collab/sync/SyncTestSupport.h"
 
 namespace Kelvo3D::Collab {
 namespace {
@@ -48,12 +44,7 @@ struct Pose {
 };
 using Poses = std::map<std::string, Pose>;
 
-Document::KelvoPrimitiveObject PrimitiveRecord(const std::string& id, Vector3 position) {
-    auto record = Figures::Testing::FlatRecord<Document::KelvoPrimitiveObject>(id, true);
-    record.KelvoPrimitiveType = Document::KelvoPrimitiveType::Cube;
-    record.Transform.LocalPosition = {position.x, position.y, position.z};
-    return record;
-}
+using Testing::PrimitiveRecord;
 
 // The first difference between two players' figures, or "".
 std::string Difference(const Poses& a, const Poses& b) {
@@ -257,14 +248,9 @@ class TeamConvergenceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         Platform::Log::SetConsoleEnabled(false);
-        Services::Rooms::RoomServerSettings settings;
-        settings.Listen = "127.0.0.1:0";
-        settings.LobbyUpdateMs = 20;
-        _server = std::make_unique<Services::Rooms::RoomServerThread>(settings);
-        ASSERT_EQ(_server->StartError(), "");
-        ::setenv(NetClient::ADDRESS_SETTING, _server->Server().Address().c_str(), 1);
+        _server = std::make_unique<Testing::LoopbackRoomServer>();
+        ASSERT_TRUE(_server->Started());
     }
-    void TearDown() override { ::unsetenv(NetClient::ADDRESS_SETTING); }
 
     // A player that enters the room and asks its master for the scene, as a reloaded Designer does.
     static void AskForTheScene(ThreadPlayer& player) {
@@ -285,7 +271,7 @@ protected:
         return ::testing::AssertionFailure() << difference;
     }
 
-    std::unique_ptr<Services::Rooms::RoomServerThread> _server;
+    std::unique_ptr<Testing::LoopbackRoomServer> _server;
 };
 
 // Bob has turned, scaled and moved his selection when Cy joins; his later values are where his
@@ -338,6 +324,47 @@ TEST_P(TeamConvergenceTest, ALateJoinerFollowsAPivotItsHolderHadAlreadyTurnedAnd
         ASSERT_TRUE(other->Until([&](ThreadPlayer& p) { return p.HeldBy(bobId) == 0; }));
     EXPECT_TRUE(Alike(bob, ada)) << "Ada";
     EXPECT_TRUE(Alike(bob, cy)) << "Cy, who joined while Bob's pivot was turned";
+}
+
+// Ada, the master, leaves in the middle of a drag and a turn that she never ends: the others free
+// her figures where her last values put them, alike, and Bob, the next master, gives a joiner the
+// same scene.
+TEST_F(TeamConvergenceTest, TheMasterLeavingMidDragLeavesTheOthersAlikeAndTheNextMasterAnswersJoiners) {
+    ThreadPlayer ada;
+    ada.Do([](ThreadPlayer& p) {
+        p.Creator->CreatePrimitive(PrimitiveRecord("a", {0, 0, 0}), false);
+        p.Creator->CreatePrimitive(PrimitiveRecord("b", {3, 0, 0}), false);
+        return 0;
+    });
+    ThreadPlayer bob;
+    AskForTheScene(bob);
+    ThreadPlayer cy;
+    AskForTheScene(cy);
+    for (ThreadPlayer* p : {&bob, &cy}) ASSERT_TRUE(p->Until([](ThreadPlayer& q) { return q.Storage->Count() == 2; }));
+    const int adaId = ada.Do([](ThreadPlayer& p) {
+        p.Select({"a", "b"});
+        p.Pivot().SetYaxisRotation(20.0f);
+        p.Collab->RotationRootOfFigures(p.Pivot().Root()->Rotation(), false);
+        p.Pivot().SetPosition(p.Pivot().Position() + Vector3(1, 0, 1));
+        p.Collab->LocationRootOfFigures(p.Pivot().Position(), false);  // sent on the next tick, unreliably
+        return p.Id();
+    });
+    for (ThreadPlayer* p : {&bob, &cy})
+        ASSERT_TRUE(p->Until([&](ThreadPlayer& q) { return q.ReceivedFrom(adaId, PacketCode::LocationRootOfFigures) == 1; }));
+    ada.Do([](ThreadPlayer&) {
+        NetClient::Instance()->DisconnectFromMasterServer();
+        return 0;
+    });
+    for (ThreadPlayer* p : {&bob, &cy})
+        ASSERT_TRUE(p->Until([&](ThreadPlayer& q) { return q.Storage->GetSelected(adaId).empty(); }));
+    ASSERT_TRUE(bob.Until([](ThreadPlayer&) { return NetClient::Instance()->IsMasterClient(); }));
+    EXPECT_TRUE(Alike(bob, cy));
+    EXPECT_TRUE(Alike(ada, bob)) << "where Ada left them";
+
+    ThreadPlayer dan;
+    AskForTheScene(dan);
+    ASSERT_TRUE(dan.Until([](ThreadPlayer& p) { return p.Storage->Count() == 2; }));
+    EXPECT_TRUE(Alike(bob, dan));
 }
 
 INSTANTIATE_TEST_SUITE_P(, TeamConvergenceTest, ::testing::Bool(),
