@@ -244,7 +244,7 @@ private:
     std::vector<std::pair<std::int32_t, PacketCode>> _received;
 };
 
-class TeamConvergenceTest : public ::testing::TestWithParam<bool> {
+class TeamConvergenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::Log::SetConsoleEnabled(false);
@@ -274,10 +274,13 @@ protected:
     std::unique_ptr<Testing::LoopbackRoomServer> _server;
 };
 
+// Parameter: the holder's further values reach the joiner before it asks for the scene.
+class TeamLateJoinerTest : public TeamConvergenceTest, public ::testing::WithParamInterface<bool> {};
+
 // Bob has turned, scaled and moved his selection when Cy joins; his later values are where his
 // pivot stands, not steps from where Cy first saw it. Bob's further values reach Cy after the
 // scene or, in the second run, before she asks for it.
-TEST_P(TeamConvergenceTest, ALateJoinerFollowsAPivotItsHolderHadAlreadyTurnedAndScaled) {
+TEST_P(TeamLateJoinerTest, ALateJoinerFollowsAPivotItsHolderHadAlreadyTurnedAndScaled) {
     const bool valuesBeforeScene = GetParam();
     ThreadPlayer ada;  // makes the room: the master client
     ada.Do([](ThreadPlayer& p) {
@@ -367,7 +370,7 @@ TEST_F(TeamConvergenceTest, TheMasterLeavingMidDragLeavesTheOthersAlikeAndTheNex
     EXPECT_TRUE(Alike(bob, dan));
 }
 
-INSTANTIATE_TEST_SUITE_P(, TeamConvergenceTest, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(, TeamLateJoinerTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ValuesBeforeTheScene" : "ValuesAfterTheScene"; });
 
 }  // namespace
