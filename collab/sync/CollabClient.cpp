@@ -293,10 +293,34 @@ void CollabClient::PlayerInRoomEntered(const NetPlayer& player) { OnPlayerInRoom
 
 void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
     OnPlayerRoomLeft.Raise(player);
-    if (_figuresStorage && player.Id != PlayerId()) _figuresStorage->DeselectAll(player.Id);
+    if (!_figuresStorage || player.Id == PlayerId()) return;
+    const std::vector<std::string> freed = _figuresStorage->GetSelectedIds(player.Id);
+    _figuresStorage->DeselectAll(player.Id);
+    if (freed.empty() || !Net()) return;
+    // A player who leaves in the middle of a drag or a turn never sends its final value, and the
+    // unreliable ones before it may have reached some players and not others: the figures would
+    // stay apart for good. The master's placement becomes everyone's; when the master itself
+    // left, the next one sends it once it knows.
+    if (Net()->IsMasterClient()) {
+        SendPlacement(freed);
+    } else if (Net()->MasterClientId() == player.Id) {
+        _placementOwed.insert(_placementOwed.end(), freed.begin(), freed.end());
+    }
+}
+
+void CollabClient::SendPlacement(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        FigureActor* figure = _figuresStorage ? _figuresStorage->GetFigure(id) : nullptr;
+        // One taken since by a player of this device's is theirs to place.
+        if (!figure || figure->Selected()) continue;
+        const Platform::Transform& transform = figure->GetTransform();
+        TransformFigure(id, transform.Position(), transform.Rotation(), transform.LocalScale());
+    }
 }
 
 void CollabClient::MasterClientSwitched(std::int32_t master) {
+    if (master == PlayerId() && !_placementOwed.empty()) SendPlacement(_placementOwed);
+    _placementOwed.clear();
     // The colour comes as this player's property, set by the master that was asked; a master
     // that left first never set it (a new master answers itself too).
     if (_colorAskedOf >= 0 && master != _colorAskedOf && Net()) {

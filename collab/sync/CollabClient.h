@@ -91,9 +91,11 @@ public:
     void ReceivePacket(const Packet& packet);
     void ReceiveUpdatedPlayer(const NetPlayer& player);
     void PlayerInRoomEntered(const NetPlayer& player);
+    // Frees what the player held; the master then sends where those figures stand here.
     void PlayerRoomLeft(const NetPlayer& player);
     // A scene asked of a master who left unanswered is asked again of the new one; when that is
-    // this player, nobody holds the scene but this device and the wait ends.
+    // this player, nobody holds the scene but this device and the wait ends. A new master places
+    // the figures its predecessor held when it left.
     void MasterClientSwitched(std::int32_t master);
     void DisconnectError();
     void RoomReconnect(bool success);
@@ -128,6 +130,8 @@ private:
     void SmoothRemotePivots(float deltaTime);
     std::vector<PlayerPivot> SettleHoldersPivots();
     void ApplyScene(const Packet& packet);
+    // Sends where the free figures of these ids stand here, each as a TransformFigure.
+    void SendPlacement(const std::vector<std::string>& ids);
     void Drop(const Packet& packet, std::string_view why) const;
 
     Platform::Ref<NetClient> _net;
@@ -138,6 +142,7 @@ private:
     bool _awaitingScene = false;
     std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
     std::int32_t _colorAskedOf = -1;  // the master client the colour was asked of; -1: not asked
+    std::vector<std::string> _placementOwed;  // freed by a master who left, for the next master to place
     std::unique_ptr<LogicTimer> _logicTimer;
     LogicTimer::Clock _timerClock;
     Figures::FiguresStorage* _figuresStorage = nullptr;

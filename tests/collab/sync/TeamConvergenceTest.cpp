@@ -370,6 +370,62 @@ TEST_F(TeamConvergenceTest, TheMasterLeavingMidDragLeavesTheOthersAlikeAndTheNex
     EXPECT_TRUE(Alike(bob, dan));
 }
 
+// Parameter: the player who leaves is the master client.
+class TeamLeaverTest : public TeamConvergenceTest, public ::testing::WithParamInterface<bool> {};
+
+// The holder leaves in the middle of a turn whose last unreliable value one player never got, and
+// no final value comes: without more, that player would keep the figures turned less for good.
+TEST_P(TeamLeaverTest, AHolderWhoLeavesMidTurnLeavesEveryoneWhereTheMasterHasHisFigures) {
+    const bool leaverIsMaster = GetParam();
+    ThreadPlayer ada;
+    ada.Do([](ThreadPlayer& p) {
+        p.Creator->CreatePrimitive(PrimitiveRecord("a", {0, 0, 0}), false);
+        p.Creator->CreatePrimitive(PrimitiveRecord("b", {3, 0, 0}), false);
+        return 0;
+    });
+    ThreadPlayer bob;
+    AskForTheScene(bob);
+    ThreadPlayer cy;
+    AskForTheScene(cy);
+    for (ThreadPlayer* p : {&bob, &cy}) ASSERT_TRUE(p->Until([](ThreadPlayer& q) { return q.Storage->Count() == 2; }));
+    ThreadPlayer& leaver = leaverIsMaster ? ada : bob;
+    ThreadPlayer& stays = leaverIsMaster ? bob : ada;
+    auto turn = [](ThreadPlayer& p) {
+        p.Pivot().SetYaxisRotation(15.0f);
+        p.Collab->RotationRootOfFigures(p.Pivot().Root()->Rotation(), false);
+        return p.Id();
+    };
+    const int leaverId = leaver.Do([&](ThreadPlayer& p) {
+        p.Select({"a", "b"});
+        return turn(p);
+    });
+    auto turns = [&](std::size_t count) {
+        return [&, count](ThreadPlayer& p) { return p.ReceivedFrom(leaverId, PacketCode::RotationRootOfFigures) == count; };
+    };
+    ASSERT_TRUE(cy.Until(turns(1)));
+    cy.Do([](ThreadPlayer&) {
+        NetClient::Instance()->SetTrafficCut(true);
+        return 0;
+    });
+    leaver.Do(turn);
+    ASSERT_TRUE(stays.Until(turns(2)));
+    leaver.Do([](ThreadPlayer&) {
+        NetClient::Instance()->DisconnectFromMasterServer();
+        return 0;
+    });
+    ASSERT_TRUE(stays.Until([&](ThreadPlayer& p) { return p.HeldBy(leaverId) == 0 && NetClient::Instance()->IsMasterClient(); }));
+    cy.Do([](ThreadPlayer&) {
+        NetClient::Instance()->SetTrafficCut(false);
+        return 0;
+    });
+    ASSERT_TRUE(cy.Until([&](ThreadPlayer& p) { return p.HeldBy(leaverId) == 0; }));
+    EXPECT_EQ(cy.Do(turns(1)), true) << "the second turn was to be lost on the way to Cy";
+    EXPECT_TRUE(Alike(stays, cy));
+}
+
+INSTANTIATE_TEST_SUITE_P(, TeamLeaverTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TheMasterLeaves" : "AnotherLeaves"; });
+
 INSTANTIATE_TEST_SUITE_P(, TeamLateJoinerTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ValuesBeforeTheScene" : "ValuesAfterTheScene"; });
 
