@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -259,6 +260,17 @@ protected:
             return 0;
         });
     }
+    // The master makes two figures and the others get them with her scene.
+    static void ShareTwoFigures(ThreadPlayer& master, std::initializer_list<ThreadPlayer*> others) {
+        master.Do([](ThreadPlayer& p) {
+            p.Creator->CreatePrimitive(PrimitiveRecord("a", {0, 0, 0}), false);
+            p.Creator->CreatePrimitive(PrimitiveRecord("b", {3, 0, 0}), false);
+            return 0;
+        });
+        for (ThreadPlayer* p : others) AskForTheScene(*p);
+        for (ThreadPlayer* p : others)
+            ASSERT_TRUE(p->Until([](ThreadPlayer& q) { return q.Storage->Count() == 2; }));
+    }
     static ::testing::AssertionResult Alike(ThreadPlayer& a, ThreadPlayer& b) {
         auto figures = [](ThreadPlayer& p) { return p.Figures(); };
         std::string difference;
@@ -333,17 +345,8 @@ TEST_P(TeamLateJoinerTest, ALateJoinerFollowsAPivotItsHolderHadAlreadyTurnedAndS
 // her figures where her last values put them, alike, and Bob, the next master, gives a joiner the
 // same scene.
 TEST_F(TeamConvergenceTest, TheMasterLeavingMidDragLeavesTheOthersAlikeAndTheNextMasterAnswersJoiners) {
-    ThreadPlayer ada;
-    ada.Do([](ThreadPlayer& p) {
-        p.Creator->CreatePrimitive(PrimitiveRecord("a", {0, 0, 0}), false);
-        p.Creator->CreatePrimitive(PrimitiveRecord("b", {3, 0, 0}), false);
-        return 0;
-    });
-    ThreadPlayer bob;
-    AskForTheScene(bob);
-    ThreadPlayer cy;
-    AskForTheScene(cy);
-    for (ThreadPlayer* p : {&bob, &cy}) ASSERT_TRUE(p->Until([](ThreadPlayer& q) { return q.Storage->Count() == 2; }));
+    ThreadPlayer ada, bob, cy;  // in this order: Ada made the room, so she is the master
+    ASSERT_NO_FATAL_FAILURE(ShareTwoFigures(ada, {&bob, &cy}));
     const int adaId = ada.Do([](ThreadPlayer& p) {
         p.Select({"a", "b"});
         p.Pivot().SetYaxisRotation(20.0f);
@@ -377,17 +380,8 @@ class TeamLeaverTest : public TeamConvergenceTest, public ::testing::WithParamIn
 // no final value comes: without more, that player would keep the figures turned less for good.
 TEST_P(TeamLeaverTest, AHolderWhoLeavesMidTurnLeavesEveryoneWhereTheMasterHasHisFigures) {
     const bool leaverIsMaster = GetParam();
-    ThreadPlayer ada;
-    ada.Do([](ThreadPlayer& p) {
-        p.Creator->CreatePrimitive(PrimitiveRecord("a", {0, 0, 0}), false);
-        p.Creator->CreatePrimitive(PrimitiveRecord("b", {3, 0, 0}), false);
-        return 0;
-    });
-    ThreadPlayer bob;
-    AskForTheScene(bob);
-    ThreadPlayer cy;
-    AskForTheScene(cy);
-    for (ThreadPlayer* p : {&bob, &cy}) ASSERT_TRUE(p->Until([](ThreadPlayer& q) { return q.Storage->Count() == 2; }));
+    ThreadPlayer ada, bob, cy;  // in this order: Ada made the room, so she is the master
+    ASSERT_NO_FATAL_FAILURE(ShareTwoFigures(ada, {&bob, &cy}));
     ThreadPlayer& leaver = leaverIsMaster ? ada : bob;
     ThreadPlayer& stays = leaverIsMaster ? bob : ada;
     auto turn = [](ThreadPlayer& p) {
