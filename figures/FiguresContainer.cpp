@@ -72,6 +72,14 @@ void FiguresContainer::ApplyRemoteTargets() {
     ResetRemoteTargets();
 }
 
+void FiguresContainer::Place(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    if (auto* root = Root()) {
+        root->SetPosition(position);
+        root->SetRotation(rotation);
+        root->SetLocalScale(scale);
+    }
+}
+
 void FiguresContainer::SetRemotePosition(const Vector3& position) {
     _remoteTargetPosition = position;
     _canRemoteTargetPositionUpdate = true;

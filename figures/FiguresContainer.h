@@ -28,6 +28,10 @@ public:
     void SetScale(float factor);
     void Reset();
 
+    // Puts the root where its holder's stands, pending remote targets kept: they are that holder's
+    // newer values.
+    void Place(const Platform::Vector3& position, const Platform::Quaternion& rotation, const Platform::Vector3& scale);
+
     void SetRemotePosition(const Platform::Vector3& position);
     void SetRemoteRotation(const Platform::Quaternion& rotation);
     void SetRemoteScale(const Platform::Vector3& scale);

@@ -338,6 +338,16 @@ void FiguresStorage::SetRootForSelected(int playerId, bool moveRootToDown) {
     }
 }
 
+void FiguresStorage::SetRootAt(int playerId, const Vector3& position, const Platform::Quaternion& rotation,
+                               const Vector3& scale) {
+    const std::vector<FigureActor*> held = GetSelected(playerId);
+    for (FigureActor* figure : held) Detach(*figure);
+    FiguresContainer& container = GetContainer(playerId);
+    container.Place(position, rotation, scale);
+    if (auto* root = container.RootObject())
+        for (FigureActor* figure : held) figure->Object().SetParent(root, true);
+}
+
 void FiguresStorage::ClearRoot(int playerId) {
     for (FigureActor* figure : GetFigures())
         if (OpenTo(*figure, playerId)) Detach(*figure);

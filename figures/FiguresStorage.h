@@ -58,6 +58,12 @@ public:
     // The player's selection, with the rest of every group it touches that is free, under the
     // player's pivot.
     void SetRootForSelected(int playerId, bool moveRootToDown);
+    // The player's held figures under the player's pivot placed as given, each staying where it
+    // stands. A pivot the player had turned or scaled before this device saw it is not the box
+    // around the figures: the player's later values are absolute and would turn or scale them
+    // once more.
+    void SetRootAt(int playerId, const Platform::Vector3& position, const Platform::Quaternion& rotation,
+                   const Platform::Vector3& scale);
     // Lets go of every figure but those other players hold, where it stands.
     void ClearRoot(int playerId);
 

@@ -64,9 +64,15 @@ void VisitFields(R& r, V& v) {
         v.Field(4, "Scale", r.Scale);
     } else if constexpr (std::same_as<T, FigureMeshTrigger>) {
         v.Field(1, "FigureMesh", r.FigureMesh);
+    } else if constexpr (std::same_as<T, PlayerPivot>) {
+        v.Field(1, "PlayerId", r.PlayerId);
+        v.Field(2, "Location", r.Location);
+        v.Field(3, "Rotation", r.Rotation);
+        v.Field(4, "Scale", r.Scale);
     } else if constexpr (std::same_as<T, SyncSceneTrigger>) {
         v.Field(1, "PlayerId", r.PlayerId);
         v.template Archive<Document::KelvoScene>(2, "Scene", r.Scene);
+        v.Field(3, "Pivots", r.Pivots);
     } else if constexpr (std::same_as<T, SyncPlayerColorTrigger>) {
         v.Field(1, "PlayerId", r.PlayerId);
         v.Field(2, "ColorId", r.ColorId);
@@ -84,6 +90,7 @@ void VisitFields(R& r, V& v) {
     X(CreateSketchTrigger) X(DuplicateFiguresTrigger) X(DeleteFiguresTrigger) X(SelectFiguresTrigger)        \
     X(GroupStateFiguresTrigger) X(SetMaterialTrigger) X(LocationRootOfFiguresTrigger)                        \
     X(RotationRootOfFiguresTrigger) X(ScaleRootOfFiguresTrigger) X(TransformFigureTrigger) X(FigureMeshTrigger) \
-    X(SyncSceneRequestTrigger) X(SyncSceneTrigger) X(SyncPlayerColorRequestTrigger) X(SyncPlayerColorTrigger)
+    X(SyncSceneRequestTrigger) X(PlayerPivot) X(SyncSceneTrigger) X(SyncPlayerColorRequestTrigger)           \
+    X(SyncPlayerColorTrigger)
 
 }  // namespace Kelvo3D::Collab::Detail

@@ -144,10 +144,21 @@ struct SyncSceneRequestTrigger {
     bool operator==(const SyncSceneRequestTrigger&) const = default;
 };
 
-// PlayerId names the addressee, not the sender.
+// A holder's selection pivot on the master client: world position and rotation, local scale.
+struct PlayerPivot {
+    std::int32_t PlayerId = 0;
+    std::optional<Collab::Location> Location;
+    std::optional<Collab::Rotation> Rotation;
+    std::optional<Collab::Scale> Scale;
+    bool operator==(const PlayerPivot&) const = default;
+};
+
+// PlayerId names the addressee, not the sender. Pivots: one per player holding figures of the
+// scene; empty from a master that does not send them.
 struct SyncSceneTrigger {
     std::int32_t PlayerId = 0;
     Bytes Scene;  // a KelvoScene's archive
+    std::vector<PlayerPivot> Pivots = {};
     bool operator==(const SyncSceneTrigger&) const = default;
 };
 

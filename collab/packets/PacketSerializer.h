@@ -33,7 +33,7 @@ concept PacketRecord =
     std::same_as<T, LocationRootOfFiguresTrigger> || std::same_as<T, RotationRootOfFiguresTrigger> ||
     std::same_as<T, ScaleRootOfFiguresTrigger> || std::same_as<T, TransformFigureTrigger> ||
     std::same_as<T, FigureMeshTrigger> || std::same_as<T, SyncSceneRequestTrigger> ||
-    std::same_as<T, SyncSceneTrigger> || std::same_as<T, SyncPlayerColorRequestTrigger> ||
+    std::same_as<T, PlayerPivot> || std::same_as<T, SyncSceneTrigger> || std::same_as<T, SyncPlayerColorRequestTrigger> ||
     std::same_as<T, SyncPlayerColorTrigger>;
 
 // Bounds on what decoding one packet may cost.

@@ -258,9 +258,10 @@ void CollabClient::SyncSceneRequest() {
     SendToMaster(PacketCode::SyncSceneRequest, PacketSerializer::AsBytes(SyncSceneRequestTrigger{}));
 }
 
-void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene) {
+void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
+                             const std::vector<PlayerPivot>& pivots) {
     if (!IsConnected()) return;
-    Send(PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{playerId, scene}), true);
+    Send(PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{playerId, scene, pivots}), true);
 }
 
 // ---- the send buffer ---------------------------------------------------------------------
@@ -292,10 +293,34 @@ void CollabClient::PlayerInRoomEntered(const NetPlayer& player) { OnPlayerInRoom
 
 void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
     OnPlayerRoomLeft.Raise(player);
-    if (_figuresStorage && player.Id != PlayerId()) _figuresStorage->DeselectAll(player.Id);
+    if (!_figuresStorage || player.Id == PlayerId()) return;
+    const std::vector<std::string> freed = _figuresStorage->GetSelectedIds(player.Id);
+    _figuresStorage->DeselectAll(player.Id);
+    if (freed.empty() || !Net()) return;
+    // A player who leaves in the middle of a drag or a turn never sends its final value, and the
+    // unreliable ones before it may have reached some players and not others: the figures would
+    // stay apart for good. The master's placement becomes everyone's; when the master itself
+    // left, the next one sends it once it knows.
+    if (Net()->IsMasterClient()) {
+        SendPlacement(freed);
+    } else if (Net()->MasterClientId() == player.Id) {
+        _placementOwed.insert(_placementOwed.end(), freed.begin(), freed.end());
+    }
+}
+
+void CollabClient::SendPlacement(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        FigureActor* figure = _figuresStorage ? _figuresStorage->GetFigure(id) : nullptr;
+        // One taken since by a player of this device's is theirs to place.
+        if (!figure || figure->Selected()) continue;
+        const Platform::Transform& transform = figure->GetTransform();
+        TransformFigure(id, transform.Position(), transform.Rotation(), transform.LocalScale());
+    }
 }
 
 void CollabClient::MasterClientSwitched(std::int32_t master) {
+    if (master == PlayerId() && !_placementOwed.empty()) SendPlacement(_placementOwed);
+    _placementOwed.clear();
     // The colour comes as this player's property, set by the master that was asked; a master
     // that left first never set it (a new master answers itself too).
     if (_colorAskedOf >= 0 && master != _colorAskedOf && Net()) {
@@ -507,56 +532,101 @@ void CollabClient::ReceivePacket(const Packet& packet) {
             case PacketCode::SyncSceneRequest: {
                 Decode<SyncSceneRequestTrigger>(packet);
                 if (!Net() || !Net()->IsMasterClient()) break;
-                SyncScene(sender, storage.GetKelvoSceneAsBytes());
+                // Its own request come back (it made the room, or the master left): the scene it
+                // holds is the room's, and the answer goes to the others, who ignore it.
+                if (sender == PlayerId()) _awaitingScene = false;
+                // Settled first: the figures are captured where their pivots stand.
+                const std::vector<PlayerPivot> pivots = SettleHoldersPivots();
+                SyncScene(sender, storage.GetKelvoSceneAsBytes(), pivots);
                 break;
             }
-            case PacketCode::SyncScene: {
-                const auto trigger = Decode<SyncSceneTrigger>(packet);
-                if (trigger.PlayerId != PlayerId()) break;  // addressed to another player
-                if (!Net() || Net()->MasterClientId() != sender) throw Refused("the sender is not the master client");
-                if (!_awaitingScene) throw Refused("no scene was asked for");
-                const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
-                if (!scene) throw Refused("the archive holds no scene");
-                _awaitingScene = false;
-                // The player may have begun editing while the answer was on its way: what it made
-                // and holds since is its own and newer than anything the scene says of it.
-                std::set<std::string> local;
-                for (FigureActor* figure : storage.GetFigures()) local.insert(figure->Id);
-                // Not recorded for undo: undoing a figure that came with the room's scene would
-                // delete it here only, where the others still have it.
-                _figureCreator->SyncScene(scene, false);
-                // Figures recorded as held by someone who is not here, or by this player from an
-                // earlier stay in the room, are free; the others hang under their holder's pivot.
-                std::set<int> present;
-                for (const NetPlayer& player : Net()->GetPlayers()) present.insert(player.Id);
-                std::set<int> holders;
-                bool releasedOwn = false;
-                for (FigureActor* figure : storage.GetFigures()) {
-                    if (!figure->Selected() || local.count(figure->Id)) continue;
-                    const int holder = figure->SelectedByPlayerId;
-                    if (holder == PlayerId() || !present.count(holder)) {
-                        releasedOwn = releasedOwn || holder == PlayerId();
-                        figure->SetSelection(false, NO_PLAYER);
-                    } else {
-                        holders.insert(holder);
-                    }
-                }
-                for (int holder : holders) storage.SetRootForSelected(holder, false);
-                if (releasedOwn) {
-                    // The others still see those figures held by this player; what it holds now
-                    // stays held there too.
-                    const std::vector<std::string> held = storage.GetSelectedIds(PlayerId());
-                    if (held.empty())
-                        DeselectAllFigures();
-                    else
-                        SelectFigures(held);
-                }
-                break;
-            }
+            case PacketCode::SyncScene: ApplyScene(packet); break;
             case PacketCode::CreateModel: break;  // reserved: nothing sends it
         }
     } catch (const std::exception& e) {
         Drop(packet, e.what());
+    }
+}
+
+std::vector<PlayerPivot> CollabClient::SettleHoldersPivots() {
+    Figures::FiguresStorage& storage = *_figuresStorage;
+    std::set<int> holders;
+    for (FigureActor* figure : storage.GetFigures())
+        if (figure->Selected() && figure->SelectedByPlayerId != NO_PLAYER) holders.insert(figure->SelectedByPlayerId);
+    std::vector<PlayerPivot> pivots;
+    for (int holder : holders) {
+        Figures::FiguresContainer& pivot = storage.GetContainer(holder);
+        // A pivot halfway to its holder's last value would be sent with figures that stand
+        // halfway too, and the joiner would stop there: the holder sends nothing more.
+        if (holder != PlayerId()) pivot.ApplyRemoteTargets();
+        const Platform::Transform* root = pivot.Root();
+        if (!root) continue;
+        pivots.push_back({holder, ToLocation(root->Position()), ToRotation(root->Rotation()), ToScale(root->LocalScale())});
+    }
+    return pivots;
+}
+
+void CollabClient::ApplyScene(const Packet& packet) {
+    Figures::FiguresStorage& storage = *_figuresStorage;
+    const std::int32_t sender = packet.Sender;
+    const auto trigger = Decode<SyncSceneTrigger>(packet);
+    if (trigger.PlayerId != PlayerId()) return;  // addressed to another player
+    if (!Net() || Net()->MasterClientId() != sender) throw Refused("the sender is not the master client");
+    if (!_awaitingScene) throw Refused("no scene was asked for");
+    std::map<int, const PlayerPivot*> pivots;
+    for (const PlayerPivot& pivot : trigger.Pivots) {
+        if (pivot.Scale && !InRange(ToVector3(*pivot.Scale), Figures::FigureDefines::MIN_SCALE,
+                                    Figures::FigureDefines::MAX_SCALE))
+            throw Refused("the pivot of player " + std::to_string(pivot.PlayerId) + " is scaled outside the pivot's range");
+        pivots.emplace(pivot.PlayerId, &pivot);
+    }
+    const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
+    if (!scene) throw Refused("the archive holds no scene");
+    _awaitingScene = false;
+    // The player may have begun editing while the answer was on its way: what it made and holds
+    // since is its own and newer than anything the scene says of it.
+    std::set<std::string> local;
+    for (FigureActor* figure : storage.GetFigures()) local.insert(figure->Id);
+    // Not recorded for undo: undoing a figure that came with the room's scene would delete it
+    // here only, where the others still have it.
+    _figureCreator->SyncScene(scene, false);
+    // Figures recorded as held by someone who is not here, or by this player from an earlier
+    // stay in the room, are free; the others hang under their holder's pivot.
+    std::set<int> present;
+    for (const NetPlayer& player : Net()->GetPlayers()) present.insert(player.Id);
+    std::set<int> holders;
+    bool releasedOwn = false;
+    for (FigureActor* figure : storage.GetFigures()) {
+        if (!figure->Selected() || local.count(figure->Id)) continue;
+        const int holder = figure->SelectedByPlayerId;
+        if (holder == PlayerId() || !present.count(holder)) {
+            releasedOwn = releasedOwn || holder == PlayerId();
+            figure->SetSelection(false, NO_PLAYER);
+        } else {
+            holders.insert(holder);
+        }
+    }
+    for (int holder : holders) {
+        // The holder's pivot where it stands on the master: the box around the figures is not
+        // it once the holder has turned, scaled or moved it. Values the holder sent since stay
+        // pending on the pivot and carry the figures on from there.
+        const auto found = pivots.find(holder);
+        const PlayerPivot* pivot = found == pivots.end() ? nullptr : found->second;
+        if (pivot && pivot->Location && pivot->Rotation && pivot->Scale) {
+            storage.SetRootAt(holder, ToVector3(*pivot->Location), ToQuaternion(*pivot->Rotation),
+                              ToVector3(*pivot->Scale));
+        } else {
+            storage.SetRootForSelected(holder, false);
+        }
+    }
+    if (releasedOwn) {
+        // The others still see those figures held by this player; what it holds now stays held
+        // there too.
+        const std::vector<std::string> held = storage.GetSelectedIds(PlayerId());
+        if (held.empty())
+            DeselectAllFigures();
+        else
+            SelectFigures(held);
     }
 }
 

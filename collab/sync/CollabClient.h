@@ -26,6 +26,7 @@
 
 #include "collab/net/NetClient.h"
 #include "collab/net/NetRecords.h"
+#include "collab/packets/PacketRecords.h"
 #include "collab/sync/LogicTimer.h"
 #include "figures/FigureSync.h"
 #include "platform/events/Event.h"
@@ -82,15 +83,19 @@ public:
                          const Platform::Quaternion& rotation, const Platform::Vector3& scale) override;
     void SyncPlayerColorRequest();
     void SyncSceneRequest();
-    void SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene);
+    // Pivots: where the holders' selection pivots stand here, for the figures they hold in it.
+    void SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
+                   const std::vector<PlayerPivot>& pivots = {});
 
     // --- receives (the room client's events) ---
     void ReceivePacket(const Packet& packet);
     void ReceiveUpdatedPlayer(const NetPlayer& player);
     void PlayerInRoomEntered(const NetPlayer& player);
+    // Frees what the player held; the master then sends where those figures stand here.
     void PlayerRoomLeft(const NetPlayer& player);
     // A scene asked of a master who left unanswered is asked again of the new one; when that is
-    // this player, nobody holds the scene but this device and the wait ends.
+    // this player, nobody holds the scene but this device and the wait ends. A new master places
+    // the figures its predecessor held when it left.
     void MasterClientSwitched(std::int32_t master);
     void DisconnectError();
     void RoomReconnect(bool success);
@@ -123,6 +128,10 @@ private:
     void SendToMaster(PacketCode code, std::optional<std::vector<std::uint8_t>> bytes);
     void FlushPackets();
     void SmoothRemotePivots(float deltaTime);
+    std::vector<PlayerPivot> SettleHoldersPivots();
+    void ApplyScene(const Packet& packet);
+    // Sends where the free figures of these ids stand here, each as a TransformFigure.
+    void SendPlacement(const std::vector<std::string>& ids);
     void Drop(const Packet& packet, std::string_view why) const;
 
     Platform::Ref<NetClient> _net;
@@ -133,6 +142,7 @@ private:
     bool _awaitingScene = false;
     std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
     std::int32_t _colorAskedOf = -1;  // the master client the colour was asked of; -1: not asked
+    std::vector<std::string> _placementOwed;  // freed by a master who left, for the next master to place
     std::unique_ptr<LogicTimer> _logicTimer;
     LogicTimer::Clock _timerClock;
     Figures::FiguresStorage* _figuresStorage = nullptr;

@@ -3,6 +3,8 @@
 #include "designer/ARRaycastManagerWrapper.h"
 #include "designer/FiguresManager.h"
 #include "designer/TouchJoystick.h"
+#include "document/KelvoSceneParser.h"
+#include "figures/PrimitiveActor.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
@@ -74,8 +76,13 @@ void AddPrimitive(ScriptContext& run, const ScriptCommand& c) {
                                                        point, false))
         run.Fail("no AR surface under " + c.Text(1) + " " + c.Text(2) +
                  " (let the tracker find planes first)");
-    manager.FigureCreator()->CreateDefaultPrimitive(
+    // As the primitive buttons create: the earlier selection is let go first, and in a Team the
+    // other players are told of both, or they never see the figure.
+    manager.DeselectAllFigures(true);
+    Figures::PrimitiveActor& primitive = manager.FigureCreator()->CreateDefaultPrimitive(
         manager.LocalPlayerId(), static_cast<Document::KelvoPrimitiveType>(c.Int(0)), point);
+    manager.Sync().CreatePrimitive(
+        Document::KelvoSceneParser::Serialize(primitive.Id, primitive.GetData({}, {}, false)));
     run.Step(1);
 }
 
@@ -166,7 +173,8 @@ void AddDesignerEditCommands(ScriptCommandTable& table) {
         {.Name = "add-primitive",
          .Required = {{"TYPE", Kind::PrimitiveType}, {"X", Kind::Fraction}, {"Y", Kind::Fraction}},
          .Help =
-             "places a default primitive on the AR surface under X Y (a stand-in until gestures place them)",
+             "places a default primitive on the AR surface under X Y, selected alone and sent to the Team (a "
+             "stand-in until gestures place them)",
          .Handler = AddPrimitive});
     table.Add(
         {.Name = "create",

@@ -96,6 +96,30 @@ TEST(GeneratedCodeTest, NumbersAndEnumerationsAgree) {
     const auto readSync = StockRead<pb::SyncSceneTrigger>(PacketSerializer::AsBytes(sync));
     EXPECT_EQ(readSync.playerid(), 4);
     EXPECT_EQ(readSync.scene(), std::string("\x50\x4b\x05\x06", 4));
+    EXPECT_EQ(readSync.pivots_size(), 0) << "no pivots, no field: what an older master sends";
+
+    const SyncSceneTrigger withPivots{4, {0x50}, {{7, Location{1, 0, -2}, Rotation{0, 30, 0}, Scale{1.5f, 1.5f, 1.5f}},
+                                                  {9, Location{}, Rotation{}, Scale{1, 1, 1}}}};
+    pb::SyncSceneTrigger stockPivots;
+    stockPivots.set_playerid(4);
+    stockPivots.set_scene(std::string("\x50", 1));
+    auto* first = stockPivots.add_pivots();
+    first->set_playerid(7);
+    first->mutable_location()->set_x(1.0f);
+    first->mutable_location()->set_z(-2.0f);
+    first->mutable_rotation()->set_y(30.0f);
+    first->mutable_scale()->set_x(1.5f);
+    first->mutable_scale()->set_y(1.5f);
+    first->mutable_scale()->set_z(1.5f);
+    auto* second = stockPivots.add_pivots();
+    second->set_playerid(9);
+    second->mutable_location();
+    second->mutable_rotation();
+    second->mutable_scale()->set_x(1.0f);
+    second->mutable_scale()->set_y(1.0f);
+    second->mutable_scale()->set_z(1.0f);
+    EXPECT_EQ(PacketSerializer::AsBytes(withPivots), StockBytes(stockPivots));
+    EXPECT_EQ(PacketSerializer::AsPacket<SyncSceneTrigger>(StockBytes(stockPivots)), withPivots);
 }
 
 TEST(GeneratedCodeTest, ZeroLengthRecordsAgree) {

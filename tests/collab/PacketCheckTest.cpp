@@ -45,6 +45,10 @@ const CheckCase CASES[] = {
     {"MaterialPastTheColours", Of(SetMaterialTrigger{"f", static_cast<Document::KelvoMaterialType>(109)}),
      "SetMaterialTrigger.MaterialType 109 is not a known material"},
     {"EmptyTrigger", Of(SyncSceneRequestTrigger{}), std::nullopt},
+    {"InfinitePivotRotation",
+     Of(SyncSceneTrigger{2, {}, {PlayerPivot{3, Location{}, Rotation{0, 0, 0}, Scale{1, 1, 1}},
+                                 PlayerPivot{4, Location{}, Rotation{0, INFINITE, 0}, Scale{1, 1, 1}}}}),
+     "SyncSceneTrigger.Pivots[1].Rotation.Y is not a finite number"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meaning, PacketCheckTest, ::testing::ValuesIn(CASES),

@@ -19,6 +19,8 @@
 #include "services/rooms/RoomServer.h"
 #include "shell/Application.h"
 #include "shell/scenes/SceneInitializers.h"
+#include "shell/script/ScriptParser.h"
+#include "shell/script/ScriptRunner.h"
 #include "shell/DesignerControllers.h"
 #include "shell/DesignerScene.h"
 #include "tests/figures/FigureTestSupport.h"
@@ -65,6 +67,18 @@ protected:
         }
         return done();
     }
+    // The local player makes the room "team" from the dashboard and the peer joins it.
+    void MakeTeamWithPeer() {
+        _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+        auto* net = Collab::NetClient::Instance();
+        auto connect = net->ConnectToMasterServer();
+        ASSERT_TRUE(RunUntil([&] { return connect.IsDone(); }) && connect.Result());
+        auto join = net->JoinOrCreateRoom("team", false);
+        ASSERT_TRUE(RunUntil([&] { return join.IsDone(); }) && join.Result());
+        _peer = std::make_unique<Tests::Rooms::RecordingClient>(_server->Server().Address());
+        ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peer, "team"));
+        ASSERT_TRUE(RunUntil([&] { return net->GetPlayers().size() == 2; }));
+    }
     std::vector<Tests::Rooms::ReceivedEvent> Received(PacketCode code) const {
         std::vector<Tests::Rooms::ReceivedEvent> events;
         for (const auto& e : _peer->Events)
@@ -79,15 +93,8 @@ protected:
 };
 
 TEST_F(TeamDesignerTest, TheDesignerInATeamSendsThroughTheSyncClientAndAsksForColourAndScene) {
-    _host.LoadSceneNow("0_main", Platform::LoadSceneMode::Single);
+    ASSERT_NO_FATAL_FAILURE(MakeTeamWithPeer());
     auto* net = Collab::NetClient::Instance();
-    auto connect = net->ConnectToMasterServer();
-    ASSERT_TRUE(RunUntil([&] { return connect.IsDone(); }) && connect.Result());
-    auto join = net->JoinOrCreateRoom("team", false);
-    ASSERT_TRUE(RunUntil([&] { return join.IsDone(); }) && join.Result());
-    _peer = std::make_unique<Tests::Rooms::RecordingClient>(_server->Server().Address());
-    ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peer, "team"));
-    ASSERT_TRUE(RunUntil([&] { return net->GetPlayers().size() == 2; }));
 
     auto load = AppServices::ScenesManager::LoadDesignerScene(std::nullopt);
     ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }));
@@ -127,6 +134,35 @@ TEST_F(TeamDesignerTest, TheDesignerInATeamSendsThroughTheSyncClientAndAsksForCo
     auto unload = AppServices::ScenesManager::UnloadDesignerScene();
     ASSERT_TRUE(RunUntil([&] { return unload.IsDone(); }));
     EXPECT_TRUE(RunUntil([&] { return !net->IsConnected(); }));
+}
+
+// The script's stand-in for placing a primitive creates as the primitive buttons do: the earlier
+// selection let go and both told to the other player, who would otherwise never see the figure.
+TEST_F(TeamDesignerTest, AScriptsAddedPrimitiveReachesTheOtherPlayer) {
+    ASSERT_NO_FATAL_FAILURE(MakeTeamWithPeer());
+    auto load = AppServices::ScenesManager::LoadDesignerScene(std::nullopt);
+    ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }));
+    load.Result();
+    auto* manager = _host.FindObjectOfType<Designer::FiguresManager>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !manager->IsLoadingScene(); }));
+
+    ScriptRunner runner(_host);
+    runner.Run(ScriptParser::Parse("device 0 0 0 0 -0.45 1.2\nwait 3\nadd-primitive cube 0.5 0.5\n"
+                                   "add-primitive sphere 0.45 0.55\n"));
+    ASSERT_TRUE(RunUntil([&] { return Received(PacketCode::CreatePrimitive).size() == 2; }));
+    std::vector<std::string> sent;
+    for (const auto& e : Received(PacketCode::CreatePrimitive)) {
+        const auto trigger = Collab::PacketSerializer::AsPacket<Collab::CreatePrimitiveTrigger>(*e.Data);
+        const auto record = Collab::UnpackRecord<Document::KelvoPrimitiveObject>(trigger.PrimitiveObject);
+        ASSERT_TRUE(record);
+        sent.push_back(record->Id);
+    }
+    std::vector<std::string> made;
+    for (auto* figure : manager->FiguresStorage()->GetFigures()) made.push_back(figure->Id);
+    EXPECT_EQ(sent, made);
+    EXPECT_EQ(Received(PacketCode::DeselectAllFigures).size(), 1u) << "the first cube, before the sphere";
+    EXPECT_EQ(manager->FiguresStorage()->GetSelectedIds(manager->LocalPlayerId()), std::vector<std::string>{made.back()});
 }
 
 // The other player made the room, so it is the master client and answers the colour request; the

@@ -21,6 +21,7 @@
 #include "platform/host/SceneObject.h"
 #include "services/rooms/RoomServer.h"
 #include "tests/figures/FigureTestSupport.h"
+#include "tests/collab/sync/SyncTestSupport.h"
 #include "tests/services/rooms/RoomTestSupport.h"
 
 namespace Kelvo3D::Collab {
@@ -30,12 +31,7 @@ using Platform::Vector3;
 using Tests::Rooms::RecordingClient;
 namespace Rooms = Platform::Rooms;
 
-Document::KelvoPrimitiveObject PrimitiveRecord(const std::string& id, Vector3 position = Vector3(0.0f)) {
-    auto record = Figures::Testing::FlatRecord<Document::KelvoPrimitiveObject>(id, true);
-    record.KelvoPrimitiveType = Document::KelvoPrimitiveType::Cube;
-    record.Transform.LocalPosition = {position.x, position.y, position.z};
-    return record;
-}
+using Testing::PrimitiveRecord;
 
 class CountingHistory : public Figures::FigureHistory {
 public:
@@ -53,17 +49,10 @@ protected:
         Figures::MaterialResources::RegisterBuiltIns();
         auto materials = Figures::FigureMaterials::Initialize();
         for (int frame = 0; frame < 10 && !materials.IsDone(); ++frame) _host.Tick(1.0 / 60.0);
-        Services::Rooms::RoomServerSettings settings;
-        settings.Listen = "127.0.0.1:0";
-        settings.LobbyUpdateMs = 20;
-        _server = std::make_unique<Services::Rooms::RoomServerThread>(settings);
-        ASSERT_EQ(_server->StartError(), "");
-        ::setenv(NetClient::ADDRESS_SETTING, _server->Server().Address().c_str(), 1);
+        _server = std::make_unique<Testing::LoopbackRoomServer>();
+        ASSERT_TRUE(_server->Started());
     }
-    void TearDown() override {
-        _peers.clear();
-        ::unsetenv(NetClient::ADDRESS_SETTING);
-    }
+    void TearDown() override { _peers.clear(); }
 
     // The local player joins "team" (first unless a peer made it already) and its sync client is
     // made, as the Designer scene makes it, once connected.
@@ -81,7 +70,7 @@ protected:
         _collab->Construct(&_storage, _creator.get());
     }
     RecordingClient& Peer() {
-        _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+        _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
         EXPECT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
         auto& peer = *_peers.back();
         EXPECT_TRUE(FramesUntil([&] { return NetClient::Instance()->GetPlayers().size() >= _peers.size() + 1 ||
@@ -144,7 +133,7 @@ protected:
 
     Platform::CapturingLogSink _log;
     Platform::Host _host;
-    std::unique_ptr<Services::Rooms::RoomServerThread> _server;
+    std::unique_ptr<Testing::LoopbackRoomServer> _server;
     std::vector<std::unique_ptr<RecordingClient>> _peers;
     std::int64_t _clockNanoseconds = 0;
     CountingHistory _history;
@@ -480,12 +469,40 @@ TEST_F(CollabClientTest, TheMasterAnswersASceneRequestWithItsFiguresAddressedToT
     EXPECT_EQ(scene->KelvoPrimitives.size(), 2u);
 }
 
+// A joiner gets the figures Bob holds where his pivot is taking them, and his pivot with them: his
+// next value is absolute and must find the pivot where it is on every other device.
+TEST_F(CollabClientTest, TheMasterSendsEachHoldersPivotSettledWithTheFiguresOnIt) {
+    Join();
+    auto& bob = Peer();
+    auto& joiner = Peer();
+    const int holder = bob.Client.LocalActorNumber();
+    CreateFrom(bob, PrimitiveRecord("a", {1, 0, 0}));
+    const Vector3 offset = Figure("a")->GetTransform().Position() - _storage.GetContainer(holder).Position();
+    SendFrom(bob, PacketCode::LocationRootOfFigures, LocationRootOfFiguresTrigger{Location{5, 0, 0}});
+    joiner.Client.RaiseEvent(static_cast<std::uint8_t>(PacketCode::SyncSceneRequest), std::vector<std::uint8_t>{},
+                             Rooms::Receivers::MasterClient, true);
+    ASSERT_TRUE(FramesUntil([&] { return !Received(joiner, PacketCode::SyncScene).empty(); }));
+
+    const auto trigger = PacketSerializer::AsPacket<SyncSceneTrigger>(*Received(joiner, PacketCode::SyncScene)[0].Data);
+    ASSERT_EQ(trigger.Pivots.size(), 1u) << "one holder, one pivot";
+    const PlayerPivot& pivot = trigger.Pivots[0];
+    EXPECT_EQ(pivot.PlayerId, holder);
+    EXPECT_EQ(pivot.Location, (Location{5, 0, 0})) << "not a point on the way there";
+    ASSERT_TRUE(pivot.Rotation && pivot.Scale);
+    EXPECT_EQ(pivot.Scale, (Scale{1, 1, 1}));
+    const auto scene = UnpackRecord<Document::KelvoScene>(trigger.Scene);
+    ASSERT_TRUE(scene && scene->KelvoPrimitives.size() == 1);
+    const auto& at = scene->KelvoPrimitives[0].Transform.LocalPosition;
+    EXPECT_LT(glm::length(Vector3(at[0], at[1], at[2]) - (Vector3(5, 0, 0) + offset)), 1e-4f)
+        << "the figure is captured on its pivot";
+}
+
 class CollabJoinerTest : public CollabClientTest {
 protected:
     // A peer made the room, so it is the master client; the local player joins it.
     void SetUp() override {
         CollabClientTest::SetUp();
-        _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+        _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
         ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
         Join();
         ASSERT_FALSE(NetClient::Instance()->IsMasterClient());
@@ -546,6 +563,43 @@ TEST_F(CollabJoinerTest, ARejoinEmptiesTheSceneAndAsksTheMasterForItsOwn) {
     EXPECT_NE(Figure("p0"), nullptr);
 }
 
+// Bob turned his pivot to 30° before this player joined and has sent 40° since, before the scene
+// came: the figure he holds turns 10° further about his pivot, not 40° about the box around it.
+TEST_F(CollabJoinerTest, AHoldersPivotComesWithTheSceneAndHisNewerValuesCarryOnFromIt) {
+    auto& bob = Peer();
+    const int holder = bob.Client.LocalActorNumber();
+    Document::KelvoScene scene;
+    auto held = PrimitiveRecord("held", {2, 0, 0});
+    held.Transform.LocalRotation = {0, 30, 0};
+    held.Selected = true;
+    held.SelectedByPlayerId = holder;
+    scene.KelvoPrimitives.push_back(held);
+    const PlayerPivot pivot{holder, Location{1, 0, 0}, Rotation{0, 30, 0}, Scale{1, 1, 1}};
+    _collab->SyncSceneRequest();
+
+    const std::string refused = "dropped packet 101 (SyncScene) from player " +
+                                std::to_string(Master().Client.LocalActorNumber()) + ": the pivot of player " +
+                                std::to_string(holder) + " is scaled outside the pivot's range";
+    PlayerPivot flattened = pivot;
+    flattened.Scale = Scale{0, 0, 0};
+    SendFrom(Master(), PacketCode::SyncScene, SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene), {flattened}});
+    EXPECT_EQ(LinesContaining(refused), 1u);
+    EXPECT_EQ(_storage.Count(), 0u);
+    EXPECT_TRUE(_collab->IsAwaitingScene()) << "a refused scene is no answer";
+
+    SendFrom(bob, PacketCode::RotationRootOfFigures, RotationRootOfFiguresTrigger{Rotation{0, 40, 0}});
+    SendFrom(Master(), PacketCode::SyncScene, SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene), {pivot}});
+    ASSERT_NE(Figure("held"), nullptr);
+    ASSERT_EQ(Figure("held")->SelectedByPlayerId, holder);
+    SendBytes(bob, PacketCode::DeselectAllFigures, std::nullopt);
+
+    const auto& transform = Figure("held")->GetTransform();
+    const Vector3 expected = Vector3(1, 0, 0) + Platform::EulerToQuaternion({0, 10, 0}) * Vector3(1, 0, 0);
+    EXPECT_LT(glm::length(transform.Position() - expected), 1e-4f);
+    EXPECT_NEAR(transform.EulerAngles().y, 40.0f, 1e-3f);
+    EXPECT_TRUE(Platform::VectorsEqual(transform.LossyScale(), Vector3(1.0f)));
+}
+
 // The master leaves before it answers a joiner: the request goes again to the next master, whose
 // scene is taken; when the joiner is the next master itself, it stops waiting.
 TEST_F(CollabJoinerTest, ASceneTheMasterLeftUnansweredIsAskedOfTheNextMaster) {
@@ -598,9 +652,9 @@ TEST_F(CollabJoinerTest, WhatTheJoinerMadeAndHoldsBeforeTheSceneArrivedStaysItsO
 
 TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster) {
     // Two players before this one: when the first leaves, the second is the master.
-    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
     ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
-    _peers.push_back(std::make_unique<RecordingClient>(_server->Server().Address()));
+    _peers.push_back(std::make_unique<RecordingClient>(_server->Address()));
     ASSERT_TRUE(Tests::Rooms::ConnectAndJoin(*_peers.back(), "team"));
     Join();
     auto& first = *_peers[0];
@@ -619,6 +673,14 @@ TEST_F(CollabClientTest, ASceneAndColourTheMasterLeftUnansweredGoToTheNewMaster)
     SendBytes(second, PacketCode::SyncScene, PacketSerializer::AsBytes(SyncSceneTrigger{_collab->PlayerId(), PackRecord(scene)}));
     EXPECT_NE(Figure("p0"), nullptr);
     EXPECT_FALSE(_collab->IsAwaitingScene());
+}
+
+TEST_F(CollabClientTest, TheCreatorOfTheRoomAnswersItsOwnSceneRequestAndWaitsForNothing) {
+    Join();
+    ASSERT_TRUE(NetClient::Instance()->IsMasterClient());
+    _collab->SyncSceneRequest();
+    EXPECT_TRUE(FramesUntil([&] { return !_collab->IsAwaitingScene(); }))
+        << "its answer goes to the others only: it would wait for ever";
 }
 
 TEST_F(CollabClientTest, ARejoinThatFindsItselfMasterKeepsTheScene) {
