@@ -147,6 +147,10 @@ void CollabClient::GetRoomParams(std::string& roomName, bool& isPrivate) const {
 
 void CollabClient::Send(PacketCode code, std::optional<std::vector<std::uint8_t>> bytes, bool isReliable) {
     if (!IsConnected()) return;
+    // A buffered drag position was made before this packet and goes before it: sent at the next
+    // tick it would land after, on whatever this packet changed (a figure made or let go since
+    // now hangs under the pivot it moves).
+    FlushPackets();
     if (bytes) {
         Net()->SendPacket(code, std::span<const std::uint8_t>(*bytes), isReliable);
     } else {
@@ -156,6 +160,7 @@ void CollabClient::Send(PacketCode code, std::optional<std::vector<std::uint8_t>
 
 void CollabClient::SendToMaster(PacketCode code, std::optional<std::vector<std::uint8_t>> bytes) {
     if (!IsConnected()) return;
+    FlushPackets();
     if (bytes) {
         Net()->SendPacketToMasterClient(code, std::span<const std::uint8_t>(*bytes), true);
     } else {

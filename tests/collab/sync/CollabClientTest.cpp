@@ -248,6 +248,28 @@ TEST_F(CollabClientTest, ADragSendsTheNewestPositionOncePerTickAndTheFinalOneAlo
         << "the final position is never overtaken by an older buffered one";
 }
 
+// A drag that ends over the trash sends no final position: the one still buffered must not reach
+// the others after what comes next (a figure made next would hang under the pivot it moves).
+TEST_F(CollabClientTest, ABufferedPositionNeverArrivesAfterAPacketSentLater) {
+    Join();
+    auto& peer = Peer();
+    const auto code = [](PacketCode c) { return static_cast<std::uint8_t>(c); };
+    _collab->LocationRootOfFigures({1, 0, 0}, false);
+    _collab->DeleteFigures({"dropped"});
+    _collab->CreatePrimitive(Document::KelvoSceneParser::Serialize("next", PrimitiveRecord("next")));
+    _clockNanoseconds += 300'000'000;
+    ASSERT_TRUE(FramesUntil([&] { return !Received(peer, PacketCode::CreatePrimitive).empty(); }));
+    Frames(10);
+    std::vector<std::uint8_t> order;
+    for (const auto& e : peer.Events)
+        if (e.Code == code(PacketCode::LocationRootOfFigures) || e.Code == code(PacketCode::DeleteFigures) ||
+            e.Code == code(PacketCode::CreatePrimitive))
+            order.push_back(e.Code);
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{code(PacketCode::LocationRootOfFigures), code(PacketCode::DeleteFigures),
+                                                code(PacketCode::CreatePrimitive)}));
+    EXPECT_EQ(_collab->PendingPackets(), 0u);
+}
+
 TEST(LogicTimerTest, ALongFrameRunsOneTickPerWholeStep) {
     std::int64_t now = 0;
     int ticks = 0;

@@ -109,7 +109,10 @@ std::string Address(Process& rooms) {
 class TeamEndToEndTest : public ::testing::Test {
 protected:
     TeamEndToEndTest() {
-        _folder = fs::temp_directory_path() / ("kelvo-e2e-" + std::to_string(::getpid()));
+        // One folder per test: a failed test's folder stays for reading while the next one runs.
+        _folder = fs::temp_directory_path() /
+                  ("kelvo-e2e-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(_folder);
         fs::create_directories(_folder);
     }
