@@ -126,11 +126,16 @@ public:
         _owner.OnPlayerRoomLeft.Raise(ToNetPlayer(player));
     }
 
-    void OnPlayerPropertiesUpdate(const Rooms::RoomPlayer& player, const Rooms::Properties&) override {
+    void OnPlayerPropertiesUpdate(const Rooms::RoomPlayer& player, const Rooms::Properties& changed) override {
         Log("OnPlayerPropertiesUpdate");
         const auto& room = _owner._roomClient ? _owner._roomClient->Room() : std::nullopt;
         if (!room || !room->FindPlayer(player.Actor)) return;
         _owner.OnPlayerPropertiesUpdated.Raise(ToNetPlayer(player));
+        if (player.Actor != _owner._roomClient->LocalActorNumber()) return;
+        for (const Rooms::Property& property : changed)
+            if (property.Key == PlayerDefines::SceneAskKey)
+                if (const auto* value = std::get_if<std::int32_t>(&property.Value.Value))
+                    _owner.OnOwnStreamMarked.Raise(*value);
     }
 
     void OnMasterClientSwitched(std::int32_t master) override {
@@ -340,6 +345,12 @@ void NetClient::UpdatePlayerColorProperty(std::int32_t playerId, std::int32_t co
     if (!_roomClient || !_roomClient->Room()) return;
     if (!_roomClient->Room()->FindPlayer(playerId)) return;
     _roomClient->SetPlayerProperties(playerId, {{std::string(PlayerDefines::ColorKey), Rooms::PropertyValue{colorId}}});
+}
+
+void NetClient::MarkOwnStream(std::int32_t value) {
+    if (!_roomClient || !_roomClient->Room()) return;
+    _roomClient->SetPlayerProperties(_roomClient->LocalActorNumber(),
+                                     {{std::string(PlayerDefines::SceneAskKey), Rooms::PropertyValue{value}}});
 }
 
 void NetClient::Send(PacketCode code, std::optional<std::span<const std::uint8_t>> packet, bool isReliable,

@@ -79,6 +79,10 @@ public:
     std::vector<NetPlayer> GetPlayers() const;
     void UpdateLocalPlayerNameProperty(const std::string& playerName);
     void UpdatePlayerColorProperty(std::int32_t playerId, std::int32_t colorId);
+    // Sets `value` as this player's scene-ask property. The service hands the change back to
+    // this player in the same stream as everyone's events, so OnOwnStreamMarked tells where the
+    // request sent right after it stands among them.
+    void MarkOwnStream(std::int32_t value);
 
     // `packet` absent sends an event without content (not the same as an empty one).
     void SendPacket(PacketCode packetCode, std::optional<std::span<const std::uint8_t>> packet, bool isReliable);
@@ -99,6 +103,7 @@ public:
 
     Platform::Event<const Packet&> OnPacketReceived;
     Platform::Event<const NetPlayer&> OnPlayerPropertiesUpdated;
+    Platform::Event<std::int32_t> OnOwnStreamMarked;
     Platform::Event<const NetPlayer&> OnPlayerInRoomEntered;
     Platform::Event<const NetPlayer&> OnPlayerRoomLeft;
     // The room's new master client's actor number.

@@ -71,6 +71,8 @@ struct PlayerDefines {
     PlayerDefines() = delete;
     static constexpr std::string_view NameKey = "PlayerName";
     static constexpr std::string_view ColorKey = "PlayerColor";
+    // A number a player sets on itself when it asks for the scene (see NetClient::MarkOwnStream).
+    static constexpr std::string_view SceneAskKey = "SceneAsk";
 };
 
 }  // namespace Kelvo3D::Collab

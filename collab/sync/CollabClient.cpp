@@ -29,6 +29,7 @@ using Figures::NO_PLAYER;
 namespace {
 
 constexpr std::string_view LOG_PREFIX = "[CollabClient] ";
+constexpr std::size_t MAX_HELD_FOR_SCENE = 100000;
 
 // A refusal of one packet: the message becomes its log line.
 class Refused : public std::runtime_error {
@@ -99,6 +100,9 @@ void CollabClient::OnEnable() {
     _subscriptions.push_back(net.OnPacketReceived.SubscribeScoped([this](const Packet& p) { ReceivePacket(p); }));
     _subscriptions.push_back(
         net.OnPlayerPropertiesUpdated.SubscribeScoped([this](const NetPlayer& p) { ReceiveUpdatedPlayer(p); }));
+    _subscriptions.push_back(net.OnOwnStreamMarked.SubscribeScoped([this](std::int32_t mark) {
+        if (_awaitingScene && mark == _sceneAsk) _holdingForScene = true;
+    }));
     _subscriptions.push_back(
         net.OnPlayerInRoomEntered.SubscribeScoped([this](const NetPlayer& p) { PlayerInRoomEntered(p); }));
     _subscriptions.push_back(net.OnPlayerRoomLeft.SubscribeScoped([this](const NetPlayer& p) { PlayerRoomLeft(p); }));
@@ -260,7 +264,19 @@ void CollabClient::SyncSceneRequest() {
     if (!IsConnected()) return;
     _awaitingScene = true;
     _sceneAskedOf = Net()->MasterClientId().value_or(-1);
+    // What reached this player before a request asked again is in the new master's scene too.
+    _holdingForScene = false;
+    _heldForScene.clear();
+    Net()->MarkOwnStream(++_sceneAsk);
     SendToMaster(PacketCode::SyncSceneRequest, PacketSerializer::AsBytes(SyncSceneRequestTrigger{}));
+}
+
+void CollabClient::EndSceneWait() {
+    _awaitingScene = false;
+    _holdingForScene = false;
+    const std::vector<Packet> held = std::move(_heldForScene);
+    _heldForScene.clear();
+    for (const Packet& packet : held) ReceivePacket(packet);
 }
 
 void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
@@ -340,7 +356,7 @@ void CollabClient::MasterClientSwitched(std::int32_t master) {
     if (!_awaitingScene || master == _sceneAskedOf) return;
     if (master == PlayerId()) {
         Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before sending the scene; this player is the master now");
-        _awaitingScene = false;
+        EndSceneWait();
         return;
     }
     Platform::Log::Info(std::string(LOG_PREFIX) + "the master left before sending the scene; asking player " +
@@ -390,6 +406,16 @@ void CollabClient::ReceivePacket(const Packet& packet) {
     // Only the requests to the master come back to their sender; an edit "from" this player
     // would be applied twice.
     if (sender == PlayerId() && !toMaster) return;
+    if (_holdingForScene && _awaitingScene && !toMaster && packet.Code != PacketCode::SyncScene) {
+        if (_heldForScene.size() < MAX_HELD_FOR_SCENE) {
+            _heldForScene.push_back(packet);
+            return;
+        }
+        // A scene this late is as good as lost; what comes now is applied as it comes.
+        Platform::Log::Warning(std::string(LOG_PREFIX) + "still no scene after " + std::to_string(MAX_HELD_FOR_SCENE) +
+                               " packets; applying them as they come");
+        _holdingForScene = false;
+    }
     const bool needsFigures = packet.Code != PacketCode::SyncPlayerColorRequest &&
                               packet.Code != PacketCode::CreateModel;
     if (needsFigures && (!_figuresStorage || !_figureCreator)) return;
@@ -539,10 +565,10 @@ void CollabClient::ReceivePacket(const Packet& packet) {
                 if (!Net() || !Net()->IsMasterClient()) break;
                 // Its own request come back (it made the room, or the master left): the scene it
                 // holds is the room's, and the answer goes to the others, who ignore it.
-                if (sender == PlayerId()) _awaitingScene = false;
                 // Settled first: the figures are captured where their pivots stand.
                 const std::vector<PlayerPivot> pivots = SettleHoldersPivots();
                 SyncScene(sender, storage.GetKelvoSceneAsBytes(), pivots);
+                if (sender == PlayerId()) EndSceneWait();
                 break;
             }
             case PacketCode::SyncScene: ApplyScene(packet); break;
@@ -633,6 +659,7 @@ void CollabClient::ApplyScene(const Packet& packet) {
         else
             SelectFigures(held);
     }
+    EndSceneWait();
 }
 
 // ---- smoothing ---------------------------------------------------------------------------

@@ -130,6 +130,8 @@ private:
     void SmoothRemotePivots(float deltaTime);
     std::vector<PlayerPivot> SettleHoldersPivots();
     void ApplyScene(const Packet& packet);
+    // The wait for the scene is over: what was held back meanwhile is applied, in its order.
+    void EndSceneWait();
     // Sends where the free figures of these ids stand here, each as a TransformFigure.
     void SendPlacement(const std::vector<std::string>& ids);
     void Drop(const Packet& packet, std::string_view why) const;
@@ -141,6 +143,11 @@ private:
     bool _isSubscribed = false;
     bool _awaitingScene = false;
     std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
+    // Packets that reached this player after its scene request reached the master: the master's
+    // scene was taken before them, so they are applied once it has been built.
+    std::int32_t _sceneAsk = 0;
+    bool _holdingForScene = false;
+    std::vector<Packet> _heldForScene;
     std::int32_t _colorAskedOf = -1;  // the master client the colour was asked of; -1: not asked
     std::vector<std::string> _placementOwed;  // freed by a master who left, for the next master to place
     std::unique_ptr<LogicTimer> _logicTimer;

@@ -634,6 +634,27 @@ TEST_F(CollabJoinerTest, ASceneTheMasterLeftUnansweredIsAskedOfTheNextMaster) {
     EXPECT_TRUE(Received(next, PacketCode::SyncSceneRequest).empty());
 }
 
+// Bob edits while the master's answer to the joiner is on its way: the master took its scene
+// before his edit, and the edit reaches the joiner before the scene, where the figure is not yet.
+// It is applied once the scene is built; an edit from before the request is not applied twice.
+TEST_F(CollabJoinerTest, EditsThatOvertakeTheSceneAreAppliedOnceItIsBuilt) {
+    auto& bob = Peer();
+    SendFrom(bob, PacketCode::SetMaterial, SetMaterialTrigger{"p0", Document::KelvoMaterialType::Color2});
+    _collab->SyncSceneRequest();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SyncSceneRequest).empty(); }));
+    Frames(3);
+    SendFrom(bob, PacketCode::SetMaterial, SetMaterialTrigger{"p0", Document::KelvoMaterialType::Color3});
+    SendFrom(bob, PacketCode::TransformFigure, TransformFigureTrigger{"p0", Location{5, 0, 0}, std::nullopt, std::nullopt});
+    EXPECT_EQ(_storage.Count(), 0u);
+
+    SendBytes(Master(), PacketCode::SyncScene, SceneFor(_collab->PlayerId(), 1, 0));
+    ASSERT_NE(Figure("p0"), nullptr);
+    EXPECT_EQ(Figure("p0")->MaterialType, Document::KelvoMaterialType::Color3);
+    EXPECT_NEAR(Figure("p0")->GetTransform().Position().x, 5.0f, 1e-5f);
+    EXPECT_EQ(LinesContaining("(SetMaterial) from player " + std::to_string(bob.Client.LocalActorNumber()) + ": no figure p0"),
+              1u) << "only the edit from before the request finds no figure";
+}
+
 // A slow answer lands while the joiner is already at work: its own figures and its grip on them
 // stay as they are; of the figures that came with the scene, only those held by a present other
 // player stay held.
