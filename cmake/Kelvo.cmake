@@ -94,6 +94,11 @@ function(kelvo_test_suite name)
       endif()
     endforeach()
   endif()
+  # Under the sanitizers the test files' own code is checked as well unoptimised, and builds in half
+  # the time; the libraries keep the build's level.
+  if(KELVO_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_compile_definitions(${name} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Tests never read or write the user's own preferences and files.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
