@@ -11,7 +11,7 @@
 #include "cloud/KelvoStorage.h"
 #include "platform/render/RgbaImage.h"
 #include "tests/cloud/CloudClientFixture.h"
-#include "tests/cloud/KelvoCloudProcess.h"
+#include "tests/services/cloud/CloudServerProcess.h"
 
 namespace Kelvo3D::Cloud {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(KelvoSceneApiTest, ScenesAreSavedListedLoadedRenamedAndDeletedInProcess) 
 }
 
 TEST_F(KelvoSceneApiTest, ScenesAreSavedListedLoadedRenamedAndDeletedOverHttp) {
-    Testing::KelvoCloudProcess server(Folder.Path());
+    Testing::CloudServerProcess server(Testing::CloudServerProcess::OnSqliteIn(Folder.Path()));
     Platform::HttpCloudChannelOptions options;
     options.Address = server.Address();
     StartDevice("aa:00:00:00:00:01", Platform::MakeHttpCloudChannel(options));
@@ -99,7 +99,7 @@ TEST_F(KelvoSceneApiTest, ScenesAreSavedListedLoadedRenamedAndDeletedOverHttp) {
     SaveListLoadRenameDelete();
 
     // The server goes away under the running app: clean failures, one line each.
-    server.Stop();
+    server.Kill(SIGTERM);
     KelvoSceneApi api;
     Log.Clear();
     EXPECT_THROW(Run(api.GetAllKelvoScenes()), std::runtime_error);
@@ -180,14 +180,16 @@ TEST_F(KelvoSceneApiTest, TheDependencyCheckFailsForNoBackendADownOneAndAnUnknow
         BackendOptions Options;
         const char* Status;
     };
-    std::unique_ptr<Testing::KelvoCloudProcess> server;
+    std::unique_ptr<Testing::CloudServerProcess> server;
     const auto http = [&](bool running) {
         return [&, running]() -> std::shared_ptr<Platform::CloudChannel> {
-            if (!server) server = std::make_unique<Testing::KelvoCloudProcess>(Folder.Path());
+            using Testing::CloudServerProcess;
+            if (!server)
+                server = std::make_unique<CloudServerProcess>(CloudServerProcess::OnSqliteIn(Folder.Path()));
             Platform::HttpCloudChannelOptions options;
             options.Address = server->Address();
             options.ConnectTimeoutMs = 500;
-            if (!running) server->Stop();
+            if (!running) server->Kill(SIGTERM);
             return Platform::MakeHttpCloudChannel(options);
         };
     };

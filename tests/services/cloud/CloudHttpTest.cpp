@@ -22,7 +22,7 @@ using Platform::CloudReply;
 class CloudHttpTest : public ::testing::Test {
 protected:
     std::unique_ptr<CloudServerProcess> Start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", "sqlite:" + (folder.Path() / "cloud.db").string()};
+        std::vector<std::string> args = CloudServerProcess::OnSqliteIn(folder.Path());
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<CloudServerProcess>(args);
     }

@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,14 +20,17 @@ namespace Kelvo3D::Cloud::Testing {
 
 class CloudServerProcess {
 public:
+    // The arguments of a server on loopback that keeps its data in SQLite in `folder`.
+    static std::vector<std::string> OnSqliteIn(const std::filesystem::path& folder) {
+        return {"--listen", "127.0.0.1:0", "--db", "sqlite:" + (folder / "cloud.db").string()};
+    }
+
     explicit CloudServerProcess(std::vector<std::string> args) {
         int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         _pid = fork();
         if (_pid == 0) {
             dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
             std::vector<char*> argv;
             std::string binary = KELVO_CLOUD_BINARY;
             argv.push_back(binary.data());
@@ -36,22 +40,30 @@ public:
             _exit(127);
         }
         close(out[1]);
+        // Kept open while the server runs, so that a later line of its output cannot end it.
+        _out = out[0];
         // The program says its port once it answers; give up after 20 s.
-        std::string line;
+        const std::string marker = "listening on ";
+        std::string text;
+        const auto said = [&] {
+            const auto at = text.find(marker);
+            return at != std::string::npos && text.find('\n', at) != std::string::npos;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out[0], POLLIN, 0};
+        while (!said() && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{_out, POLLIN, 0};
             if (poll(&p, 1, 200) <= 0) continue;
             char buffer[256];
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            const ssize_t n = read(_out, buffer, sizeof buffer);
             if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
+            text.append(buffer, static_cast<std::size_t>(n));
         }
-        close(out[0]);
+        const auto begin = text.find(marker);
+        const std::string line = said() ? text.substr(begin, text.find('\n', begin) - begin) : text;
         const auto colon = line.rfind(':', line.find(" ("));
-        if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
+        if (!said() || colon == std::string::npos) {
             Kill();
-            throw std::runtime_error("kelvo-cloud did not start: " + line);
+            throw std::runtime_error("kelvo-cloud did not start: " + text);
         }
         Port = std::stoi(line.substr(colon + 1));
     }
@@ -60,11 +72,13 @@ public:
     CloudServerProcess& operator=(const CloudServerProcess&) = delete;
 
     void Kill(int signal = SIGKILL) {
-        if (_pid <= 0) return;
-        kill(_pid, signal);
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
+        if (_pid > 0) {
+            kill(_pid, signal);
+            int status = 0;
+            waitpid(_pid, &status, 0);
+            _pid = -1;
+        }
+        CloseOutput();
     }
 
     // Asks the server to stop and waits at most `limit` for it; the exit status, or nullopt
@@ -82,6 +96,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         _pid = -1;
+        CloseOutput();
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -92,7 +107,13 @@ public:
     int Port = 0;
 
 private:
+    void CloseOutput() {
+        if (_out >= 0) close(_out);
+        _out = -1;
+    }
+
     pid_t _pid = -1;
+    int _out = -1;
 };
 
 }  // namespace Kelvo3D::Cloud::Testing
