@@ -274,9 +274,14 @@ void CollabClient::SyncSceneRequest() {
 void CollabClient::EndSceneWait() {
     _awaitingScene = false;
     _holdingForScene = false;
-    const std::vector<Packet> held = std::move(_heldForScene);
+    const std::vector<HeldEvent> held = std::move(_heldForScene);
     _heldForScene.clear();
-    for (const Packet& packet : held) ReceivePacket(packet);
+    for (const HeldEvent& event : held) {
+        if (event.Received)
+            ReceivePacket(*event.Received);
+        else if (_figuresStorage)
+            FreeLeaversFigures(event.LeftPlayer);
+    }
 }
 
 void CollabClient::SyncScene(std::int32_t playerId, const std::vector<std::uint8_t>& scene,
@@ -315,8 +320,17 @@ void CollabClient::PlayerInRoomEntered(const NetPlayer& player) { OnPlayerInRoom
 void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
     OnPlayerRoomLeft.Raise(player);
     if (!_figuresStorage || player.Id == PlayerId()) return;
-    const std::vector<std::string> freed = _figuresStorage->GetSelectedIds(player.Id);
-    _figuresStorage->DeselectAll(player.Id);
+    FreeLeaversFigures(player.Id);
+}
+
+void CollabClient::FreeLeaversFigures(std::int32_t leaver) {
+    // Behind the packets held for the scene: what the leaver did before leaving comes first.
+    if (_holdingForScene && _awaitingScene) {
+        _heldForScene.push_back({std::nullopt, leaver});
+        return;
+    }
+    const std::vector<std::string> freed = _figuresStorage->GetSelectedIds(leaver);
+    _figuresStorage->DeselectAll(leaver);
     if (freed.empty() || !Net()) return;
     // A player who leaves in the middle of a drag or a turn never sends its final value, and the
     // unreliable ones before it may have reached some players and not others: the figures would
@@ -324,7 +338,7 @@ void CollabClient::PlayerRoomLeft(const NetPlayer& player) {
     // left, the next one sends it once it knows.
     if (Net()->IsMasterClient()) {
         SendPlacement(freed);
-    } else if (Net()->MasterClientId() == player.Id) {
+    } else if (Net()->MasterClientId() == leaver) {
         _placementOwed.insert(_placementOwed.end(), freed.begin(), freed.end());
     }
 }
@@ -408,7 +422,7 @@ void CollabClient::ReceivePacket(const Packet& packet) {
     if (sender == PlayerId() && !toMaster) return;
     if (_holdingForScene && _awaitingScene && !toMaster && packet.Code != PacketCode::SyncScene) {
         if (_heldForScene.size() < MAX_HELD_FOR_SCENE) {
-            _heldForScene.push_back(packet);
+            _heldForScene.push_back({packet, 0});
             return;
         }
         // A scene this late is as good as lost; what comes now is applied as it comes.

@@ -132,6 +132,8 @@ private:
     void ApplyScene(const Packet& packet);
     // The wait for the scene is over: what was held back meanwhile is applied, in its order.
     void EndSceneWait();
+    // Lets go of what a player who left held; the master then places those figures.
+    void FreeLeaversFigures(std::int32_t leaver);
     // Sends where the free figures of these ids stand here, each as a TransformFigure.
     void SendPlacement(const std::vector<std::string>& ids);
     void Drop(const Packet& packet, std::string_view why) const;
@@ -145,9 +147,13 @@ private:
     std::int32_t _sceneAskedOf = -1;  // the master client the pending scene was asked of
     // Packets that reached this player after its scene request reached the master: the master's
     // scene was taken before them, so they are applied once it has been built.
+    struct HeldEvent {
+        std::optional<Packet> Received;
+        std::int32_t LeftPlayer = 0;  // without a packet: the player who left the room then
+    };
     std::int32_t _sceneAsk = 0;
     bool _holdingForScene = false;
-    std::vector<Packet> _heldForScene;
+    std::vector<HeldEvent> _heldForScene;
     std::int32_t _colorAskedOf = -1;  // the master client the colour was asked of; -1: not asked
     std::vector<std::string> _placementOwed;  // freed by a master who left, for the next master to place
     std::unique_ptr<LogicTimer> _logicTimer;

@@ -655,6 +655,22 @@ TEST_F(CollabJoinerTest, EditsThatOvertakeTheSceneAreAppliedOnceItIsBuilt) {
               1u) << "only the edit from before the request finds no figure";
 }
 
+// Bob takes a figure and leaves while the scene is on its way: held back with his packets, his
+// leaving still comes after them, so the figure ends free here as it does for the others.
+TEST_F(CollabJoinerTest, APlayerWhoTookAFigureAndLeftBeforeTheSceneArrivedHoldsNothing) {
+    auto& bob = Peer();
+    _collab->SyncSceneRequest();
+    ASSERT_TRUE(FramesUntil([&] { return !Received(Master(), PacketCode::SyncSceneRequest).empty(); }));
+    Frames(3);
+    SendFrom(bob, PacketCode::SelectFigures, SelectFiguresTrigger{{"p0"}});
+    bob.Client.Disconnect();
+    ASSERT_TRUE(FramesUntil([&] { return NetClient::Instance()->GetPlayers().size() == 2; }));
+
+    SendBytes(Master(), PacketCode::SyncScene, SceneFor(_collab->PlayerId(), 1, 0));
+    ASSERT_NE(Figure("p0"), nullptr);
+    EXPECT_FALSE(Figure("p0")->Selected()) << "held by player " << Figure("p0")->SelectedByPlayerId << ", who left";
+}
+
 // A slow answer lands while the joiner is already at work: its own figures and its grip on them
 // stay as they are; of the figures that came with the scene, only those held by a present other
 // player stay held.
