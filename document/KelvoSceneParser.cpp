@@ -27,6 +27,7 @@ constexpr std::string_view SCENE_CONTEXT = "scene document";
 constexpr std::string_view FIGURE_CONTEXT = "figure document";
 constexpr std::string_view JSON_EXTENSION = ".json";
 constexpr int DEFLATE_LEVEL = 5;
+constexpr int HANDING_OVER_DEFLATE_LEVEL = 1;
 // Inflating in chunks of this size bounds how far past a limit a bomb gets before it is stopped.
 constexpr std::size_t READ_CHUNK = std::size_t{1} << 20;
 // Deflate cannot expand data by more than about 1032:1; a header claiming more is lying.
@@ -100,7 +101,8 @@ std::string EntryNameFor(std::string_view id) {
     return name + std::string(JSON_EXTENSION);
 }
 
-std::vector<std::uint8_t> WriteContainer(std::string_view id, std::string_view json, std::string_view context) {
+std::vector<std::uint8_t> WriteContainer(std::string_view id, std::string_view json, std::string_view context,
+                                         int level = DEFLATE_LEVEL) {
     if (id.find('\0') != std::string_view::npos) {
         Fail(context, "the id holds a NUL byte and cannot name an entry");
     }
@@ -109,7 +111,7 @@ std::vector<std::uint8_t> WriteContainer(std::string_view id, std::string_view j
     }
     const std::string entryName = EntryNameFor(id);
 
-    return Detail::WriteSingleEntryZip(entryName, json, DEFLATE_LEVEL, std::time(nullptr), context);
+    return Detail::WriteSingleEntryZip(entryName, json, level, std::time(nullptr), context);
 }
 
 // --- Reading -----------------------------------------------------------------------------------
@@ -429,9 +431,10 @@ std::optional<T> ReadContainer(std::span<const std::uint8_t> bytes, const ReadLi
 
 // --- Public operations ---------------------------------------------------------------------------
 
-std::vector<std::uint8_t> KelvoSceneParser::Serialize(const KelvoScene& scene) {
+std::vector<std::uint8_t> KelvoSceneParser::Serialize(const KelvoScene& scene, Packing packing) {
     const Detail::JsonText json = Detail::WriteJson(scene, SCENE_CONTEXT);
-    return WriteContainer(scene.Id, json.View(), SCENE_CONTEXT);
+    return WriteContainer(scene.Id, json.View(), SCENE_CONTEXT,
+                          packing == Packing::ForHandingOver ? HANDING_OVER_DEFLATE_LEVEL : DEFLATE_LEVEL);
 }
 
 std::optional<KelvoScene> KelvoSceneParser::Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {

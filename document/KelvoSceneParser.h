@@ -1,9 +1,10 @@
 #pragma once
 // The scene document container and the single-figure container: a ZIP archive holding one deflated
-// (level 5) UTF-8 JSON entry named after the record's id plus ".json". The name is never a path:
-// of an id, bytes other than letters, digits, '-' and '_' become '_', and only its first 200 bytes
-// name the entry. Scenes are saved and synced this way; figure containers travel in the create and
-// duplicate packets of collaboration.
+// UTF-8 JSON entry named after the record's id plus ".json". The name is never a path: of an id,
+// bytes other than letters, digits, '-' and '_' become '_', and only its first 200 bytes name the
+// entry. Scenes are saved and synced this way; figure containers travel in the create and
+// duplicate packets of collaboration. Saved containers are deflated at level 5; a scene handed to
+// a joining player at once may be deflated at level 1 (see Packing): any reader reads both.
 //
 // Reading treats the bytes as hostile: the archive is read from memory, never extracted; every
 // entry is inflated completely (so damaged entries are found through their CRC) with its size, the
@@ -33,8 +34,13 @@ class KelvoSceneParser {
 public:
     KelvoSceneParser() = delete;
 
+    // How hard the entry is deflated. A large scene spends most of its writing time in deflate:
+    // for one that crosses the network once, at once, level 1 takes about a third of the time of
+    // level 5 for a container a few percent larger.
+    enum class Packing { ForKeeping, ForHandingOver };
+
     // The container of a scene, its entry named after scene.Id (".json" for an empty id).
-    static std::vector<std::uint8_t> Serialize(const KelvoScene& scene);
+    static std::vector<std::uint8_t> Serialize(const KelvoScene& scene, Packing packing = Packing::ForKeeping);
 
     // The scene in a container, or none when no entry's name ends in ".json".
     static std::optional<KelvoScene> Deserialize(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {});

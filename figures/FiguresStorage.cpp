@@ -429,7 +429,8 @@ Document::KelvoScene FiguresStorage::GetKelvoScene(const std::string& sceneId, c
 }
 
 std::vector<std::uint8_t> FiguresStorage::GetKelvoSceneAsBytes() const {
-    return Document::KelvoSceneParser::Serialize(GetKelvoScene({}, {}));
+    return Document::KelvoSceneParser::Serialize(GetKelvoScene({}, {}),
+                                                 Document::KelvoSceneParser::Packing::ForHandingOver);
 }
 
 }  // namespace Kelvo3D::Figures

@@ -84,6 +84,7 @@ public:
     const std::map<int, std::unique_ptr<FiguresContainer>>& Containers() const { return _containers; }
 
     Document::KelvoScene GetKelvoScene(const std::string& sceneId, const std::string& sceneName) const;
+    // The figures' scene as a container for a player joining the room: packed for handing over.
     std::vector<std::uint8_t> GetKelvoSceneAsBytes() const;
 
     // The world bounds of a figure's mesh as its renderer shows it.

@@ -143,6 +143,7 @@ TEST(KelvoSceneParserTest, AStockUnzipFindsTheContainerSound) {
         {"scene", KelvoSceneParser::Serialize(MakeScene())},
         {"empty scene", KelvoSceneParser::Serialize(KelvoScene{})},
         {"large scene", KelvoSceneParser::Serialize(large)},
+        {"large scene handed over", KelvoSceneParser::Serialize(large, KelvoSceneParser::Packing::ForHandingOver)},
         {"figure", KelvoSceneParser::Serialize("f1", MakePrimitive("f1"))},
     };
     std::string folder = (std::filesystem::path(::testing::TempDir()) / "kelvo-unzip-XXXXXX").string();
@@ -168,6 +169,23 @@ TEST(KelvoSceneParserTest, ScenesAndEachFigureKindReadBack) {
     EXPECT_EQ(KelvoSceneParser::Deserialize<KelvoSketchObject>(KelvoSceneParser::Serialize(sketch.Id, sketch)), sketch);
     const auto& model = scene.KelvoModels[0];
     EXPECT_EQ(KelvoSceneParser::Deserialize<KelvoModelObject>(KelvoSceneParser::Serialize(model.Id, model)), model);
+}
+
+// A scene handed to a joining player is the same entry, deflated less hard.
+TEST(KelvoSceneParserTest, AHandedOverSceneIsTheSameEntryDeflatedLessHard) {
+    KelvoScene large = MakeScene();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 40);
+    for (int i = 0; i < 20000; ++i) large.KelvoPrimitives[0].Renderer.Mesh.Vertices.push_back(0.001f * step(random));
+    const auto kept = KelvoSceneParser::Serialize(large);
+    const auto handedOver = KelvoSceneParser::Serialize(large, KelvoSceneParser::Packing::ForHandingOver);
+    const std::vector<ZipEntry> entries = ReadZip(handedOver);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(entries[0].Name, ReadZip(kept)[0].Name);
+    EXPECT_EQ(entries[0].Data, ToJson(large));
+    EXPECT_NE(handedOver, kept) << "packed as for keeping";
+    EXPECT_EQ(KelvoSceneParser::Deserialize(handedOver), large);
 }
 
 TEST(KelvoSceneParserTest, EmptySceneHasThreeEmptyArrays) {
