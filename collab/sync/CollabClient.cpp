@@ -577,11 +577,11 @@ void CollabClient::ReceivePacket(const Packet& packet) {
             case PacketCode::SyncSceneRequest: {
                 Decode<SyncSceneRequestTrigger>(packet);
                 if (!Net() || !Net()->IsMasterClient()) break;
-                // Its own request come back (it made the room, or the master left): the scene it
-                // holds is the room's, and the answer goes to the others, who ignore it.
                 // Settled first: the figures are captured where their pivots stand.
                 const std::vector<PlayerPivot> pivots = SettleHoldersPivots();
                 SyncScene(sender, storage.GetKelvoSceneAsBytes(), pivots);
+                // Its own request come back (it made the room, or the master left): the scene it
+                // holds is the room's, and the answer goes to the others, who ignore it.
                 if (sender == PlayerId()) EndSceneWait();
                 break;
             }
